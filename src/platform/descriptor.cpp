@@ -1,0 +1,99 @@
+#include "descriptor.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+
+namespace vorantis {
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Take();
+  }
+  return *this;
+}
+
+int FileDescriptor::Take() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void FileDescriptor::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+
+// poll() counts a timeout of -1 as "forever"; anything else negative is folded into that.
+int PollTimeout(std::chrono::milliseconds timeout) {
+  return timeout.count() < 0 ? -1 : static_cast<int>(timeout.count());
+}
+
+}  // namespace
+
+int WaitReadable(int fd, std::chrono::milliseconds timeout) {
+  pollfd entry{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, PollTimeout(timeout));
+  } while (ready < 0 && errno == EINTR);
+  return ready;
+}
+
+ReadResult ReadAvailable(int fd, char* buffer, std::size_t capacity,
+                         std::chrono::milliseconds timeout) {
+  int ready = WaitReadable(fd, timeout);
+  if (ready == 0) return {ReadResult::Kind::TimedOut, 0};
+  if (ready < 0) return {ReadResult::Kind::Failed, 0};
+  ssize_t count;
+  do {
+    count = ::read(fd, buffer, capacity);
+  } while (count < 0 && errno == EINTR);
+  if (count > 0) return {ReadResult::Kind::Data, static_cast<std::size_t>(count)};
+  if (count == 0) return {ReadResult::Kind::EndOfFile, 0};
+  return {ReadResult::Kind::Failed, 0};
+}
+
+namespace {
+
+// A broken pipe must come back as an error, not end Vorantis: SIGPIPE is blocked around the
+// write and a pending one is consumed before the old mask returns.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeBlock() {
+    timespec none{0, 0};
+    while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+};
+
+}  // namespace
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  SigpipeBlock block;
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace vorantis

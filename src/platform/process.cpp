@@ -1,0 +1,220 @@
+#include "process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vorantis {
+
+namespace {
+
+// What the child reports back through its close-on-exec pipe when it cannot become the program.
+struct ChildFailure {
+  enum Step : int { Redirect, ChangeDirectory, Execute } step;
+  int error;
+};
+
+// Everything the child needs, prepared before the fork so that the child only calls
+// async-signal-safe functions.
+struct ChildPlan {
+  std::vector<char*> argv;
+  const char* workingDirectory = nullptr;
+  FileDescriptor input;   // becomes descriptor 0 in the child
+  FileDescriptor output;  // becomes descriptor 1 in the child
+  int handed = -1;
+};
+
+bool OpenNull(int flags, FileDescriptor* fd, std::string* error) {
+  *fd = FileDescriptor(::open("/dev/null", flags | O_CLOEXEC));
+  if (fd->IsOpen()) return true;
+  *error = std::string("cannot open /dev/null: ") + std::strerror(errno);
+  return false;
+}
+
+// Prepares one standard stream: the child's end in *child, Vorantis's end (pipes only) in *own.
+bool OpenStream(StreamSetup setup, bool isInput, FileDescriptor* child, FileDescriptor* own,
+                std::string* error) {
+  if (setup == StreamSetup::Inherit) return true;
+  if (setup == StreamSetup::Null) return OpenNull(isInput ? O_RDONLY : O_WRONLY, child, error);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  *child = FileDescriptor(isInput ? ends[0] : ends[1]);
+  *own = FileDescriptor(isInput ? ends[1] : ends[0]);
+  return true;
+}
+
+[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd) {
+  ChildFailure failure{ChildFailure::Redirect, 0};
+  bool redirected = (!plan.input.IsOpen() || ::dup2(plan.input.Get(), 0) == 0) &&
+                    (!plan.output.IsOpen() || ::dup2(plan.output.Get(), 1) == 1) &&
+                    (plan.handed < 0 || ::fcntl(plan.handed, F_SETFD, 0) == 0);
+  if (redirected) {
+    failure.step = ChildFailure::ChangeDirectory;
+    if (!plan.workingDirectory || ::chdir(plan.workingDirectory) == 0) {
+      failure.step = ChildFailure::Execute;
+      ::execvp(plan.argv[0], plan.argv.data());
+    }
+  }
+  failure.error = errno;
+  [[maybe_unused]] ssize_t ignored = ::write(reportFd, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+std::string DescribeFailure(const ChildFailure& failure, const ProcessOptions& options) {
+  std::string reason = std::strerror(failure.error);
+  switch (failure.step) {
+    case ChildFailure::Redirect:
+      return "cannot redirect the streams of " + options.argv[0] + ": " + reason;
+    case ChildFailure::ChangeDirectory:
+      return "cannot change to directory " + options.workingDirectory + ": " + reason;
+    case ChildFailure::Execute:
+      break;
+  }
+  return "cannot execute " + options.argv[0] + ": " + reason;
+}
+
+// The child changes its directory before exec, so a relative program path with a "/" is fixed
+// against Vorantis's own directory first.
+std::string ProgramPath(const ProcessOptions& options) {
+  const std::string& program = options.argv[0];
+  if (options.workingDirectory.empty() || program.find('/') == std::string::npos) return program;
+  std::error_code ignored;
+  return std::filesystem::absolute(program, ignored).string();
+}
+
+// The report pipe closes without a word when exec succeeds.
+bool ReceiveFailure(int fd, ChildFailure* failure) {
+  ssize_t got;
+  do {
+    got = ::read(fd, failure, sizeof *failure);
+  } while (got < 0 && errno == EINTR);
+  return got == sizeof *failure;
+}
+
+ExitStatus DecodeWaitStatus(int status) {
+  if (WIFSIGNALED(status)) return {ExitStatus::Kind::Signaled, WTERMSIG(status)};
+  return {ExitStatus::Kind::Exited, WEXITSTATUS(status)};
+}
+
+// Forks the child and waits until it has either become the program or reported why not.
+// Returns the process id, or -1 with *error filled.
+pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    return -1;
+  }
+  FileDescriptor reportRead(report[0]), reportWrite(report[1]);
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    *error = std::string("cannot start a process: ") + std::strerror(errno);
+    return -1;
+  }
+  if (pid == 0) BecomeProgram(plan, reportWrite.Get());
+  reportWrite.Close();
+  plan.input.Close();
+  plan.output.Close();
+  ChildFailure failure{};
+  if (!ReceiveFailure(reportRead.Get(), &failure)) return pid;
+  int ignored;
+  while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+  }
+  *error = DescribeFailure(failure, options);
+  return -1;
+}
+
+}  // namespace
+
+bool Process::Start(const ProcessOptions& options, std::string* error) {
+  Release();
+  status_ = ExitStatus{};
+  if (options.argv.empty()) {
+    *error = "no program given";
+    return false;
+  }
+  ChildPlan plan;
+  FileDescriptor ownInput, ownOutput;
+  if (!OpenStream(options.input, true, &plan.input, &ownInput, error) ||
+      !OpenStream(options.output, false, &plan.output, &ownOutput, error))
+    return false;
+  std::vector<std::string> argv = options.argv;
+  argv[0] = ProgramPath(options);
+  for (std::string& argument : argv) plan.argv.push_back(argument.data());
+  plan.argv.push_back(nullptr);
+  if (!options.workingDirectory.empty()) plan.workingDirectory = options.workingDirectory.c_str();
+  plan.handed = options.handedDescriptor;
+  pid_t pid = Spawn(plan, options, error);
+  if (pid < 0) return false;
+  pid_ = pid;
+  input_ = std::move(ownInput);
+  output_ = std::move(ownOutput);
+  lines_ = LineReader(output_.Get());
+  return true;
+}
+
+bool Process::WriteLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  return input_.IsOpen() && WriteAll(input_.Get(), text.data(), text.size());
+}
+
+// Returns true once the program has ended (now or earlier) and its status is known.
+bool Process::Reap(int flags) {
+  if (pid_ <= 0 || status_.kind != ExitStatus::Kind::Running) return true;
+  int status = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(pid_, &status, flags);
+  } while (result < 0 && errno == EINTR);
+  if (result == 0) return false;
+  // A failed wait means the child is no longer ours to wait for; count it as ended.
+  status_ = result == pid_ ? DecodeWaitStatus(status) : ExitStatus{ExitStatus::Kind::Exited, -1};
+  return true;
+}
+
+bool Process::IsRunning() { return pid_ > 0 && !Reap(WNOHANG); }
+
+// A process descriptor becomes readable when the process ends; where the system offers none
+// (old kernels, strict sandboxes) the wait polls in short slices instead. The C library of
+// some systems declares pidfd_open without C linkage, hence the system call.
+bool Process::WaitFor(std::chrono::milliseconds timeout) {
+  if (!IsRunning()) return true;
+  FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+  if (!pidfd.IsOpen()) return WaitBySlices(timeout);
+  WaitReadable(pidfd.Get(), timeout);
+  return !IsRunning();
+}
+
+bool Process::WaitBySlices(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (IsRunning()) {
+    if (timeout.count() >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void Process::Kill() {
+  if (!IsRunning()) return;
+  ::kill(pid_, SIGKILL);
+  Reap(0);
+}
+
+void Process::Release() {
+  input_.Close();
+  output_.Close();
+  lines_ = LineReader();
+  Reap(WNOHANG);
+  pid_ = -1;
+}
+
+}  // namespace vorantis

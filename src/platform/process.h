@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "descriptor.h"
+#include "line_reader.h"
+
+namespace vorantis {
+
+/// Where a standard stream of a started program goes.
+enum class StreamSetup {
+  Inherit,  ///< shares Vorantis's own stream
+  Pipe,     ///< connected to Vorantis (WriteLine for input, ReadLine for output)
+  Null,     ///< /dev/null
+};
+
+struct ProcessOptions {
+  /// The program and its arguments, passed as they are (no shell). A program name without "/"
+  /// is searched in PATH; a relative one with "/" is taken from Vorantis's current directory.
+  std::vector<std::string> argv{};
+  std::string workingDirectory{};  ///< "" keeps Vorantis's current directory
+  StreamSetup input = StreamSetup::Inherit;
+  StreamSetup output = StreamSetup::Inherit;
+  /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for none.
+  int handedDescriptor = -1;
+};
+
+/// How a program ended, as far as is known.
+struct ExitStatus {
+  enum class Kind { Running, Exited, Signaled };
+  Kind kind = Kind::Running;
+  int number = 0;  ///< the exit code, or the signal number
+};
+
+/// One started program. Standard error is always inherited. At most one program per object.
+class Process {
+ public:
+  Process() = default;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() { Release(); }
+
+  /// Starts the program. Returns false and fills *error when it cannot be started (no such
+  /// program, not executable, working directory missing); nothing is left running then.
+  bool Start(const ProcessOptions& options, std::string* error);
+  /// True between a successful Start and Release.
+  bool IsStarted() const { return pid_ > 0; }
+  /// Writes `line` and one LF to the program's input pipe. False when the program has gone.
+  bool WriteLine(std::string_view line);
+  /// Closes the input pipe, so the program reads end-of-file.
+  void CloseInput() { input_.Close(); }
+  /// Reads one line of the output pipe (see LineReader::ReadLine); nothing once it has closed.
+  std::optional<std::string> ReadLine() { return lines_.ReadLine(); }
+  /// True while the program has not ended.
+  bool IsRunning();
+  /// Waits up to `timeout` for the program to end. Returns true when it has ended.
+  bool WaitFor(std::chrono::milliseconds timeout);
+  /// Ends the program at once (SIGKILL) and waits for it to go.
+  void Kill();
+  /// How it ended; Kind::Running while it runs or when it was never started.
+  ExitStatus Status() const { return status_; }
+  /// Closes Vorantis's ends of its streams and forgets the program without waiting for it.
+  /// A program that has ended is reaped; one still running is left to run on.
+  void Release();
+
+ private:
+  bool Reap(int flags);
+  bool WaitBySlices(std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  ExitStatus status_;
+  FileDescriptor input_;
+  FileDescriptor output_;
+  LineReader lines_;
+};
+
+}  // namespace vorantis

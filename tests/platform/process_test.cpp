@@ -1,0 +1,194 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/pipe.h"
+#include "../support/scratch_directory.h"
+
+namespace vorantis {
+namespace {
+
+using testing::CurrentDirectory;
+using testing::ScratchDirectory;
+
+std::vector<std::string> Shell(const std::string& script, std::vector<std::string> arguments = {}) {
+  std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+std::vector<std::string> ReadAllLines(Process& process) {
+  std::vector<std::string> lines;
+  while (auto line = process.ReadLine()) lines.push_back(*line);
+  return lines;
+}
+
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char chunk[256];
+  for (;;) {
+    ReadResult result = ReadAvailable(fd, chunk, sizeof chunk, kWaitForever);
+    if (result.kind != ReadResult::Kind::Data) return text;
+    text.append(chunk, result.count);
+  }
+}
+
+TEST(Process, PassesArgumentsWithoutAnyShellInterpretation) {
+  std::vector<std::string> arguments{"a b", "$HOME", "*", "'q' \"r\"", ""};
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = Shell("printf '%s\\n' \"$@\"", arguments),
+                             .output = StreamSetup::Pipe},
+                            &error))
+      << error;
+  EXPECT_EQ(ReadAllLines(process), arguments);
+  EXPECT_TRUE(process.WaitFor(kWaitForever));
+  EXPECT_EQ(process.Status().kind, ExitStatus::Kind::Exited);
+  EXPECT_EQ(process.Status().number, 0);
+}
+
+TEST(Process, RunsInTheGivenWorkingDirectory) {
+  ScratchDirectory scratch;
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = Shell("pwd -P"),
+                             .workingDirectory = scratch.Path().string(),
+                             .output = StreamSetup::Pipe},
+                            &error))
+      << error;
+  EXPECT_EQ(process.ReadLine(), std::filesystem::canonical(scratch.Path()).string());
+}
+
+TEST(Process, RelativeProgramPathIsTakenFromTheCallersDirectory) {
+  ScratchDirectory scratch;
+  scratch.Write("tools/hello.sh", "#!/bin/sh\necho hello from tools\n", true);
+  std::filesystem::create_directory(scratch.Path() / "elsewhere");
+  CurrentDirectory here(scratch.Path());
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = {"tools/hello.sh"},
+                             .workingDirectory = "elsewhere",
+                             .output = StreamSetup::Pipe},
+                            &error))
+      << error;
+  EXPECT_EQ(process.ReadLine(), "hello from tools");
+}
+
+TEST(Process, TalksLinesThroughInputAndOutputPipes) {
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = {"cat"}, .input = StreamSetup::Pipe, .output = StreamSetup::Pipe}, &error)) << error;
+  EXPECT_TRUE(process.WriteLine("first\r"));
+  EXPECT_EQ(process.ReadLine(), "first");  // the CR is dropped
+  EXPECT_TRUE(process.WriteLine("sec\rond"));
+  EXPECT_EQ(process.ReadLine(), "second");
+  process.CloseInput();  // cat ends at the end of its input
+  EXPECT_EQ(process.ReadLine(), std::nullopt);
+  EXPECT_TRUE(process.WaitFor(kWaitForever));
+  EXPECT_FALSE(process.IsRunning());
+}
+
+TEST(Process, ClosedOutputEndsEveryReadAndKeepsAnUnfinishedLastLine) {
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = Shell("printf 'one\\ntwo'"), .output = StreamSetup::Pipe},
+                            &error));
+  EXPECT_EQ(process.ReadLine(), "one");
+  EXPECT_EQ(process.ReadLine(), "two");
+  EXPECT_EQ(process.ReadLine(), std::nullopt);
+  EXPECT_EQ(process.ReadLine(), std::nullopt);
+}
+
+TEST(Process, WritingToAProgramThatHasGoneFailsWithoutEndingTheCaller) {
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = {"true"}, .input = StreamSetup::Pipe}, &error));
+  ASSERT_TRUE(process.WaitFor(kWaitForever));
+  EXPECT_FALSE(process.WriteLine("anybody there?"));
+}
+
+TEST(Process, HandsTheGivenDescriptorToTheChildAlone) {
+  AnonymousPipe handed, other;
+  std::string error;
+  ASSERT_TRUE(handed.Create(&error) && other.Create(&error)) << error;
+  // $1 must be writable; $2 and $3 (close-on-exec ends that were not handed) must be closed.
+  std::string script =
+      "output=$(readlink /proc/$$/fd/1);"
+      "echo handed >&$1;"
+      "if { true >&$2; } 2>/dev/null; then echo leaked write end >&$1; fi;"
+      "if { true <&$3; } 2>/dev/null; then echo leaked read end >&$1; fi;"
+      "echo $output >&$1";
+  Process process;
+  ASSERT_TRUE(process.Start({.argv = Shell(script, {std::to_string(handed.WriteEnd()),
+                                            std::to_string(other.WriteEnd()),
+                                            std::to_string(handed.ReadEnd())}),
+                             .output = StreamSetup::Null,
+                             .handedDescriptor = handed.WriteEnd()},
+                            &error))
+      << error;
+  handed.CloseWriteEnd();
+  EXPECT_EQ(ReadToEnd(handed.ReadEnd()), "handed\n/dev/null\n");
+  EXPECT_TRUE(process.WaitFor(kWaitForever));
+}
+
+TEST(Process, ReportsWhatPreventedTheStart) {
+  ScratchDirectory scratch;
+  std::string plain = scratch.Write("not-executable", "#!/bin/sh\n").string();
+  struct Case {
+    ProcessOptions options;
+    std::string expected;
+  } cases[] = {
+      {{.argv = {"/nonexistent/program"}}, "cannot execute /nonexistent/program"},
+      {{.argv = {"no-such-program-anywhere"}}, "cannot execute no-such-program-anywhere"},
+      {{.argv = {plain}}, "cannot execute " + plain},
+      {{.argv = {"true"}, .workingDirectory = (scratch.Path() / "missing").string()},
+       "cannot change to directory"},
+      {{.argv = {}}, "no program given"},
+  };
+  for (const Case& c : cases) {
+    Process process;
+    std::string error;
+    EXPECT_FALSE(process.Start(c.options, &error)) << c.expected;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_FALSE(process.IsStarted());
+  }
+}
+
+TEST(Process, TellsAnExitCodeFromASignal) {
+  struct Case {
+    std::string script;
+    ExitStatus::Kind kind;
+    int number;
+  } cases[] = {
+      {"exit 0", ExitStatus::Kind::Exited, 0},
+      {"exit 3", ExitStatus::Kind::Exited, 3},
+      {"kill -TERM $$", ExitStatus::Kind::Signaled, 15},
+      {"kill -SEGV $$", ExitStatus::Kind::Signaled, 11},
+  };
+  for (const Case& c : cases) {
+    Process process;
+    std::string error;
+    ASSERT_TRUE(process.Start({.argv = Shell(c.script)}, &error)) << error;
+    EXPECT_TRUE(process.WaitFor(kWaitForever)) << c.script;
+    EXPECT_EQ(process.Status().kind, c.kind) << c.script;
+    EXPECT_EQ(process.Status().number, c.number) << c.script;
+  }
+}
+
+TEST(Process, AWaitWithATimeOutReturnsAndKillEndsTheProgram) {
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = Shell("exec sleep 60")}, &error)) << error;
+  EXPECT_FALSE(process.WaitFor(std::chrono::milliseconds(20)));
+  EXPECT_TRUE(process.IsRunning());
+  EXPECT_EQ(process.Status().kind, ExitStatus::Kind::Running);
+  process.Kill();
+  EXPECT_FALSE(process.IsRunning());
+  EXPECT_EQ(process.Status().kind, ExitStatus::Kind::Signaled);
+  EXPECT_EQ(process.Status().number, 9);
+}
+
+}  // namespace
+}  // namespace vorantis
