@@ -1,0 +1,141 @@
+#include "standby_compiler.h"
+
+#include <vector>
+
+namespace vorantis {
+
+namespace {
+
+constexpr const char* kOutputComplete = "OUTPUT\tCOMPLETE";
+constexpr const char* kMacroComplete = "MACRO\tCOMPLETE";
+
+// Field `number` (from 1) of a tab-separated line; "" when the line has fewer fields.
+std::string Field(const std::string& line, int number) {
+  std::size_t start = 0;
+  for (int field = 1; field < number; ++field) {
+    start = line.find('\t', start);
+    if (start == std::string::npos) return "";
+    ++start;
+  }
+  return line.substr(start, line.find('\t', start) - start);
+}
+
+// The variant's option string becomes separate arguments: no shell ever sees it.
+std::vector<std::string> CompilerArguments(const std::string& path, const std::string& options) {
+  std::vector<std::string> argv{path, "/STANDBY"};
+  std::size_t start = 0;
+  while ((start = options.find_first_not_of(" \t", start)) != std::string::npos) {
+    std::size_t end = options.find_first_of(" \t", start);
+    argv.push_back(options.substr(start, end - start));
+    start = end;
+  }
+  return argv;
+}
+
+}  // namespace
+
+bool StandbyCompiler::StartCompiler(const std::string& options) {
+  StopCompiler();
+  version_.clear();
+  error_.clear();
+  std::string startError;
+  // The reason a program cannot start is the system's, not the compiler's response, so it
+  // stays out of CompilerError; the driver has its own message for this case.
+  if (!process_.Start({.argv = CompilerArguments(path_, options),
+                       .input = StreamSetup::Pipe,
+                       .output = StreamSetup::Pipe},
+                      &startError))
+    return false;
+  return CheckGreeting();
+}
+
+bool StandbyCompiler::CheckGreeting() {
+  std::string first = ReadResponse();
+  if (!first.starts_with("STARTING\t")) return FailStart("Unknown compiler response: " + first);
+  version_ = Field(first, 3);
+  std::string second = ReadResponse();
+  if (second == "READY") return true;
+  if (second.starts_with("ERROR\tSUBSYSTEM\t"))
+    return FailStart("Missing Subsystem: " + Field(second, 3));
+  if (second.starts_with("ERROR\t")) return FailStart(Field(second, 2));
+  return FailStart("Unknown compiler response: " + second);
+}
+
+bool StandbyCompiler::FailStart(std::string error) {
+  error_ = std::move(error);
+  EndProcess();
+  return false;
+}
+
+bool StandbyCompiler::CompileProgram(const std::string& source,
+                                     const std::string& includeDirectory,
+                                     const std::string& target, const std::string& threadFlag) {
+  error_.clear();
+  if (!process_.IsStarted()) {
+    error_ = "Compiler not running.";
+    return false;
+  }
+  // A compiler that has died cannot take the lines; its silence shows in the response below.
+  process_.WriteLine("SOURCE\t" + source);
+  process_.WriteLine("INCLUDEPATH\t" + includeDirectory);
+  process_.WriteLine("TARGET\t" + target);
+  process_.WriteLine("COMPILE" + threadFlag + "\tONERROR");
+  std::string response = ReadResponse();
+  if (response == "SUCCESS") return true;
+  if (response.starts_with("ERROR\tSYNTAX")) {
+    error_ = "On line: " + Field(response, 3);
+    ReadSyntaxErrorDetails();
+  } else if (response == "ERROR\tASSEMBLER" || response == "ERROR\tLINKER" ||
+             response == "ERROR\tRESOURCE") {
+    ReadStageMessages();
+  } else {
+    error_ = "Unknown compiler response: " + response;
+  }
+  return false;
+}
+
+// Every block loop also ends when the compiler's output closes, keeping what came so far:
+// a compiler that dies in the middle of a block must not leave Vorantis waiting for ever.
+void StandbyCompiler::ReadSyntaxErrorDetails() {
+  while (auto line = process_.ReadLine()) {
+    if (*line == kOutputComplete) return;
+    if (line->starts_with("INCLUDEFILE\t"))
+      error_ += "\r\nIn included file: " + Field(*line, 2) + "(Line: " + Field(*line, 3) + ")";
+    else if (line->starts_with("MESSAGE\t"))
+      error_ += "\r\nError: " + Field(*line, 2);
+    else if (line->starts_with("MACRO\t"))
+      SkipMacroBlock();
+  }
+}
+
+void StandbyCompiler::SkipMacroBlock() {
+  while (auto line = process_.ReadLine()) {
+    if (*line == kMacroComplete) return;
+  }
+}
+
+void StandbyCompiler::ReadStageMessages() {
+  while (auto line = process_.ReadLine()) {
+    if (*line == kOutputComplete) break;
+    error_ += *line + "\r\n";
+  }
+  if (error_.ends_with("\r\n")) error_.resize(error_.size() - 2);
+}
+
+// A single expected line; a closed stream reads as "".
+std::string StandbyCompiler::ReadResponse() { return process_.ReadLine().value_or(""); }
+
+void StandbyCompiler::StopCompiler() {
+  if (!process_.IsStarted()) return;
+  process_.WriteLine("END");
+  EndProcess();
+}
+
+// Closing the input as well lets a compiler that waits for more requests see their end.
+void StandbyCompiler::EndProcess() {
+  process_.CloseInput();
+  if (!process_.WaitFor(kCompilerGrace)) process_.Kill();
+  process_.Release();
+}
+
+}  // namespace vorantis

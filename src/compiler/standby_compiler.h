@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "compiler/compiler_control.h"
+#include "platform/process.h"
+
+namespace vorantis {
+
+/// How long a compiler gets to end by itself before it is killed.
+inline constexpr std::chrono::milliseconds kCompilerGrace{2000};
+
+/// The client side of the compiler's standby protocol: request and response lines over the
+/// compiler's standard input and output, standard error left to the user's console.
+class StandbyCompiler final : public CompilerControl {
+ public:
+  /// `compilerPath` is started as it is: a bare name is searched in PATH.
+  explicit StandbyCompiler(std::string compilerPath) : path_(std::move(compilerPath)) {}
+  ~StandbyCompiler() override { StopCompiler(); }
+
+  bool StartCompiler(const std::string& options) override;
+  bool CompileProgram(const std::string& source, const std::string& includeDirectory,
+                      const std::string& target, const std::string& threadFlag) override;
+  void StopCompiler() override;
+  const std::string& CompilerVersion() const override { return version_; }
+  const std::string& CompilerError() const override { return error_; }
+
+ private:
+  bool CheckGreeting();
+  bool FailStart(std::string error);
+  void ReadSyntaxErrorDetails();
+  void ReadStageMessages();
+  void SkipMacroBlock();
+  std::string ReadResponse();
+  void EndProcess();
+
+  std::string path_;
+  Process process_;
+  std::string version_;
+  std::string error_;
+};
+
+}  // namespace vorantis
