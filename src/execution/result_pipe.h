@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "execution/message_frames.h"
+#include "platform/pipe.h"
+
+namespace vorantis {
+
+/// The environment variable that tells a test program which descriptor to write its messages to.
+inline constexpr const char* kPipeVariable = "VORANTIS_COMMUNICATION_PIPE";
+
+/// What one read of the result pipe brought.
+struct PipeRead {
+  enum class Kind {
+    Message,    ///< `text` holds a message ("" for a frame of length 0 or below)
+    Nothing,    ///< the time-out passed before a whole message arrived
+    EndOfFile,  ///< every writer has gone: the program has ended or closed the pipe
+  };
+  Kind kind = Kind::Nothing;
+  std::string text;
+};
+
+/// The channel from one launch of a test program to Vorantis: an anonymous pipe whose write end
+/// only the program inherits, its descriptor number published in kPipeVariable.
+class ResultPipe {
+ public:
+  ResultPipe() = default;
+  ResultPipe(const ResultPipe&) = delete;
+  ResultPipe& operator=(const ResultPipe&) = delete;
+  ~ResultPipe() { CloseResultPipe(); }
+
+  /// Creates the pipe and sets kPipeVariable in this process's environment to the number of the
+  /// write end, so that the program started next inherits both. False when no pipe can be made.
+  bool CreateResultPipe();
+  /// The write end to hand to the program (ProcessOptions::handedDescriptor); -1 once released.
+  int ChildDescriptor() const { return pipe_.WriteEnd(); }
+  /// Drops Vorantis's own copy of the write end; call it right after the program has started,
+  /// so that end-of-file means the program has gone.
+  void ReleaseChildDescriptor() { pipe_.CloseWriteEnd(); }
+  /// Waits up to `timeout` (kWaitForever: without limit) for the next message. Reads in short
+  /// slices let a window handle its events in between; a message split across reads is kept.
+  /// A frame cut short by the end of the stream is given as the text that arrived.
+  PipeRead ReadPipeMessage(std::chrono::milliseconds timeout);
+  /// Closes the pipe and removes kPipeVariable; harmless when nothing is open.
+  void CloseResultPipe();
+
+ private:
+  AnonymousPipe pipe_;
+  MessageFrameDecoder frames_;
+  bool ended_ = false;
+};
+
+}  // namespace vorantis

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "execution/result_pipe.h"
+#include "platform/process.h"
+
+namespace vorantis {
+
+/// The argument vector of one launch: the program, "--Vorantis", then "-I" + name for every
+/// test already started in an earlier launch of the same variant, in the order they started.
+std::vector<std::string> TestProgramArguments(const std::string& executable,
+                                              const std::vector<std::string>& exclusions);
+
+/// Starts the compiled test program for one launch, in the directory of `inputFile`, its
+/// standard output thrown away (a chatty program never blocks), standard input and error shared,
+/// and the write end of `pipe` handed to it alone; Vorantis's copy is dropped after the start.
+/// Returns false and fills *error when the program cannot be started.
+bool StartTestProgram(const std::string& executable, const std::string& inputFile,
+                      const std::vector<std::string>& exclusions, ResultPipe& pipe,
+                      Process& program, std::string* error);
+
+/// Once the result pipe has reached its end: waits for the program to end and tells how it
+/// did. A program that closed the pipe but runs on is killed after kProgramGrace.
+ExitStatus WaitForTestProgramEnd(Process& program);
+
+/// How long a test program may run on after its pipe has closed.
+inline constexpr std::chrono::milliseconds kProgramGrace{2000};
+
+/// A sentence for the user about how a program ended, e.g. "The program was ended by signal 11
+/// (Segmentation fault)." or "The program ended with exit code 1.".
+std::string DescribeProgramEnd(const ExitStatus& status);
+
+}  // namespace vorantis

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A stand-in for a compiled test program: writes the messages of the scenario named by
+# STANDIN_SCENARIO to the result pipe, including what the real framework never sends.
+export LC_ALL=C  # lengths count bytes
+pipe="${VORANTIS_COMMUNICATION_PIPE:?}"
+
+# A 4-byte little-endian length, from a number that may be negative.
+length() {
+  local n=$(( $1 & 0xffffffff )) bits
+  for bits in 0 8 16 24; do printf "\\$(printf %03o $(( (n >> bits) & 255 )))"; done
+}
+# One frame as the framework sends it: the length counts the terminating NUL.
+send() { { length $(( ${#1} + 1 )); printf '%s\0' "$1"; } >&"$pipe"; }
+
+case "$STANDIN_SCENARIO" in
+  normal)
+    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+  arguments)
+    IFS='|'
+    send "ARGS:$*"
+    send "DIR:$(pwd -P)"
+    send "STDOUT:$(readlink /proc/$$/fd/1)"
+    send "VARIABLE:$VORANTIS_COMMUNICATION_PIPE"
+    send END ;;
+  empty-frames)
+    { length 0; length -1; length -2147483648; } >&"$pipe"
+    send TESTOK; send END ;;
+  split-writes)
+    { printf '\013'; sleep 0.05; printf '\000\000'; sleep 0.05; printf '\000TES'
+      sleep 0.05; printf 'T:Split\0'; } >&"$pipe"
+    send END ;;
+  nul-handling)
+    { length 5; printf 'NONUL'; length 6; printf 'AB\0CD\0'; } >&"$pipe"
+    send END ;;
+  utf8) send "TEST:Größe"; send END ;;
+  dies) send VORANTIS; send TEST:Crash; kill -SEGV $$ ;;
+  exit-without-end) send VORANTIS; exit 1 ;;
+  exit2) exit 2 ;;
+  cut-frame) { length 20; printf 'ASSERTF'; } >&"$pipe"; exit 1 ;;
+  chatty) head -c 2000000 /dev/zero; send END ;;
+  slow) sleep 0.3; send END ;;
+  closes-and-lingers) exec {pipe}>&-; exec sleep 60 ;;
+esac

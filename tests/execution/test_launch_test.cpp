@@ -1,0 +1,136 @@
+#include "execution/test_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../support/scratch_directory.h"
+
+namespace vorantis {
+namespace {
+
+using testing::EnvironmentVariable;
+using testing::ScratchDirectory;
+
+struct Launch {
+  std::vector<std::string> messages;
+  ExitStatus status;
+};
+
+// Launches the stand-in test program (standin_program.sh) for one input file below a scratch
+// directory and reads the pipe to its end, as the runner's read loop will.
+class TestLaunchTest : public ::testing::Test {
+ protected:
+  TestLaunchTest() { std::filesystem::create_directories(InputDirectory()); }
+
+  std::filesystem::path InputDirectory() const { return scratch_.Path() / "tests"; }
+  std::string InputFile() const { return (InputDirectory() / "sample.kl").string(); }
+
+  Launch Run(const std::string& scenario, const std::vector<std::string>& exclusions = {}) {
+    EnvironmentVariable choice("STANDIN_SCENARIO", scenario.c_str());
+    ResultPipe pipe;
+    Process program;
+    std::string error;
+    EXPECT_TRUE(pipe.CreateResultPipe());
+    EXPECT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), exclusions, pipe, program, &error))
+        << error;
+    Launch launch;
+    for (PipeRead read; (read = pipe.ReadPipeMessage(kWaitForever)).kind != PipeRead::Kind::EndOfFile;)
+      launch.messages.push_back(read.text);
+    launch.status = WaitForTestProgramEnd(program);
+    return launch;
+  }
+
+  ScratchDirectory scratch_;
+};
+
+TEST_F(TestLaunchTest, ReadsEveryMessageUntilTheProgramHasGone) {
+  using Kind = ExitStatus::Kind;
+  struct Case {
+    std::string scenario;
+    std::vector<std::string> messages;
+    Kind kind;
+    int number;
+  } cases[] = {
+      {"normal", {"VORANTIS", "TESTCOUNT:2", "TEST:First", "TESTOK", "TEST:Second", "TESTOK", "END"},
+       Kind::Exited, 0},
+      {"empty-frames", {"", "", "", "TESTOK", "END"}, Kind::Exited, 0},
+      {"split-writes", {"TEST:Split", "END"}, Kind::Exited, 0},
+      {"nul-handling", {"NONUL", "AB", "END"}, Kind::Exited, 0},
+      {"utf8", {"TEST:Größe", "END"}, Kind::Exited, 0},
+      {"chatty", {"END"}, Kind::Exited, 0},  // megabytes on standard output block nothing
+      // Programs that never say "END": the end of the pipe ends the reading.
+      {"dies", {"VORANTIS", "TEST:Crash"}, Kind::Signaled, 11},
+      {"exit-without-end", {"VORANTIS"}, Kind::Exited, 1},
+      {"exit2", {}, Kind::Exited, 2},
+      {"cut-frame", {"ASSERTF"}, Kind::Exited, 1},
+      {"closes-and-lingers", {}, Kind::Signaled, 9},  // killed after the grace
+  };
+  for (const Case& c : cases) {
+    Launch launch = Run(c.scenario);
+    EXPECT_EQ(launch.messages, c.messages) << c.scenario;
+    EXPECT_EQ(launch.status.kind, c.kind) << c.scenario;
+    EXPECT_EQ(launch.status.number, c.number) << c.scenario;
+  }
+}
+
+TEST_F(TestLaunchTest, StartsTheProgramWithExclusionsInTheInputFilesDirectory) {
+  Launch launch = Run("arguments", {"First", "Second Test", "third"});
+  ASSERT_EQ(launch.messages.size(), 5u);
+  EXPECT_EQ(launch.messages[0], "ARGS:--Vorantis|-IFirst|-ISecond Test|-Ithird");
+  EXPECT_EQ(launch.messages[1], "DIR:" + std::filesystem::canonical(InputDirectory()).string());
+  EXPECT_EQ(launch.messages[2], "STDOUT:/dev/null");
+  EXPECT_TRUE(launch.messages[3].starts_with("VARIABLE:")) << launch.messages[3];
+  EXPECT_GT(launch.messages[3].size(), std::string("VARIABLE:").size());
+}
+
+TEST_F(TestLaunchTest, TheVariableNamesTheChildsDescriptorOnlyWhileThePipeIsOpen) {
+  ResultPipe pipe;
+  ASSERT_TRUE(pipe.CreateResultPipe());
+  const char* value = std::getenv(kPipeVariable);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value, std::to_string(pipe.ChildDescriptor()));
+  pipe.CloseResultPipe();
+  EXPECT_EQ(std::getenv(kPipeVariable), nullptr);
+}
+
+TEST_F(TestLaunchTest, AMissingProgramIsReportedAndThePipeStaysUsable) {
+  ResultPipe pipe;
+  Process program;
+  std::string error;
+  ASSERT_TRUE(pipe.CreateResultPipe());
+  EXPECT_FALSE(StartTestProgram((scratch_.Path() / "gone").string(), InputFile(), {}, pipe,
+                                program, &error));
+  EXPECT_NE(error.find("cannot execute"), std::string::npos) << error;
+  EXPECT_FALSE(program.IsStarted());
+  // Nobody holds the write end any more, so a read cannot hang.
+  EXPECT_EQ(pipe.ReadPipeMessage(kWaitForever).kind, PipeRead::Kind::EndOfFile);
+}
+
+TEST_F(TestLaunchTest, ReadsInShortSlicesWhileTheProgramIsQuiet) {
+  EnvironmentVariable choice("STANDIN_SCENARIO", "slow");
+  ResultPipe pipe;
+  Process program;
+  std::string error;
+  ASSERT_TRUE(pipe.CreateResultPipe());
+  ASSERT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), {}, pipe, program, &error)) << error;
+  int emptySlices = 0;
+  PipeRead read;
+  while ((read = pipe.ReadPipeMessage(std::chrono::milliseconds(10))).kind == PipeRead::Kind::Nothing)
+    ++emptySlices;
+  EXPECT_GT(emptySlices, 0);
+  EXPECT_EQ(read.kind, PipeRead::Kind::Message);
+  EXPECT_EQ(read.text, "END");
+  EXPECT_EQ(pipe.ReadPipeMessage(kWaitForever).kind, PipeRead::Kind::EndOfFile);
+}
+
+TEST(DescribeProgramEnd, NamesTheSignalOrTheExitCode) {
+  EXPECT_EQ(DescribeProgramEnd({ExitStatus::Kind::Signaled, 11}),
+            "The program was ended by signal 11 (Segmentation fault).");
+  EXPECT_EQ(DescribeProgramEnd({ExitStatus::Kind::Exited, 1}),
+            "The program ended with exit code 1.");
+}
+
+}  // namespace
+}  // namespace vorantis
