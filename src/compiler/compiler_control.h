@@ -19,6 +19,7 @@ class CompilerControl {
   /// Has the running compiler turn `source` into the executable `target`, looking for include
   /// files in `includeDirectory`; `threadFlag` is "\tTHREAD" or "". On failure CompilerError()
   /// holds the text for the compile-failure record ("Compiler not running." without a compiler).
+  /// A path holding a line break is refused before anything is sent.
   virtual bool CompileProgram(const std::string& source, const std::string& includeDirectory,
                               const std::string& target, const std::string& threadFlag) = 0;
 

@@ -75,6 +75,14 @@ bool StandbyCompiler::CompileProgram(const std::string& source,
     error_ = "Compiler not running.";
     return false;
   }
+  for (const std::string* path : {&source, &includeDirectory, &target}) {
+    // A line break inside a request field would end the line early and let the rest of the
+    // name be read as a request of its own.
+    if (path->find_first_of("\r\n") != std::string::npos) {
+      error_ = "Cannot pass a path with a line break to the compiler: " + *path;
+      return false;
+    }
+  }
   // A compiler that has died cannot take the lines; its silence shows in the response below.
   process_.WriteLine("SOURCE\t" + source);
   process_.WriteLine("INCLUDEPATH\t" + includeDirectory);

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -25,6 +27,17 @@ int FileDescriptor::Take() {
 void FileDescriptor::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+bool CreatePipe(FileDescriptor* readEnd, FileDescriptor* writeEnd, std::string* error) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  *readEnd = FileDescriptor(ends[0]);
+  *writeEnd = FileDescriptor(ends[1]);
+  return true;
 }
 
 namespace {

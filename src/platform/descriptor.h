@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace vorantis {
 
@@ -30,6 +31,9 @@ class FileDescriptor {
  private:
   int fd_ = -1;
 };
+
+/// Opens a pipe with both ends close-on-exec. Returns false and fills *error on failure.
+bool CreatePipe(FileDescriptor* readEnd, FileDescriptor* writeEnd, std::string* error);
 
 /// How a bounded read ended.
 struct ReadResult {

@@ -42,14 +42,7 @@ bool OpenStream(StreamSetup setup, bool isInput, FileDescriptor* child, FileDesc
                 std::string* error) {
   if (setup == StreamSetup::Inherit) return true;
   if (setup == StreamSetup::Null) return OpenNull(isInput ? O_RDONLY : O_WRONLY, child, error);
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return false;
-  }
-  *child = FileDescriptor(isInput ? ends[0] : ends[1]);
-  *own = FileDescriptor(isInput ? ends[1] : ends[0]);
-  return true;
+  return isInput ? CreatePipe(child, own, error) : CreatePipe(own, child, error);
 }
 
 [[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd) {
@@ -108,12 +101,8 @@ ExitStatus DecodeWaitStatus(int status) {
 // Forks the child and waits until it has either become the program or reported why not.
 // Returns the process id, or -1 with *error filled.
 pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) {
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return -1;
-  }
-  FileDescriptor reportRead(report[0]), reportWrite(report[1]);
+  FileDescriptor reportRead, reportWrite;
+  if (!CreatePipe(&reportRead, &reportWrite, error)) return -1;
   pid_t pid = ::fork();
   if (pid < 0) {
     *error = std::string("cannot start a process: ") + std::strerror(errno);

@@ -131,6 +131,16 @@ TEST_F(StandbyCompilerTest, CompilingNeedsARunningCompiler) {
   EXPECT_EQ(compiler_.CompilerError(), "Compiler not running.");
 }
 
+TEST_F(StandbyCompilerTest, APathWithALineBreakIsRefusedBeforeAnyRequestIsSent) {
+  ASSERT_TRUE(compiler_.StartCompiler("success"));
+  EXPECT_FALSE(compiler_.CompileProgram("main.kl", "/src/evil\nTARGET\t/etc/x/", "main", ""));
+  EXPECT_EQ(compiler_.CompilerError(),
+            "Cannot pass a path with a line break to the compiler: /src/evil\nTARGET\t/etc/x/");
+  EXPECT_FALSE(compiler_.CompileProgram("main.kl", "/src/", "main\r", ""));
+  compiler_.StopCompiler();
+  EXPECT_EQ(LogLines("REQ "), std::vector<std::string>{"END"});
+}
+
 TEST_F(StandbyCompilerTest, ACompilerThatIgnoresEndIsKilledAfterTheGrace) {
   ASSERT_TRUE(compiler_.StartCompiler("ignore-end"));
   ASSERT_TRUE(compiler_.CompileProgram("main.kl", "/src/", "main", ""));
