@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,9 @@
 #include "platform/process.h"
 
 namespace vorantis {
+
+/// How long a test program may run on after its pipe has closed.
+inline constexpr std::chrono::milliseconds kProgramGrace{2000};
 
 /// The argument vector of one launch: the program, "--Vorantis", then "-I" + name for every
 /// test already started in an earlier launch of the same variant, in the order they started.
@@ -24,9 +28,6 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
 /// Once the result pipe has reached its end: waits for the program to end and tells how it
 /// did. A program that closed the pipe but runs on is killed after kProgramGrace.
 ExitStatus WaitForTestProgramEnd(Process& program);
-
-/// How long a test program may run on after its pipe has closed.
-inline constexpr std::chrono::milliseconds kProgramGrace{2000};
 
 /// A sentence for the user about how a program ended, e.g. "The program was ended by signal 11
 /// (Segmentation fault)." or "The program ended with exit code 1.".
