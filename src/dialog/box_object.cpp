@@ -27,9 +27,7 @@ BoxObject::BoxObject(const Element& record, DialogToolkit& toolkit)
 }
 
 void BoxObject::AddChild(std::unique_ptr<DialogObject> child) {
-  if (!child || children_.size() >= kMaxChildren) return;
-  Adopt(*child);
-  children_.push_back(std::move(child));
+  Append(children_, std::move(child));
 }
 
 Size BoxObject::CalculateSize() {
@@ -86,11 +84,7 @@ void BoxObject::Resize(Rect rect) {
   }
 }
 
-std::vector<DialogObject*> BoxObject::Children() {
-  std::vector<DialogObject*> out;
-  for (auto& child : children_) out.push_back(child.get());
-  return out;
-}
+std::vector<DialogObject*> BoxObject::Children() { return Pointers(children_); }
 
 Size OverlayObject::CalculateSize() {
   Size size;
@@ -106,15 +100,9 @@ void OverlayObject::Resize(Rect rect) {
 }
 
 void OverlayObject::AddChild(std::unique_ptr<DialogObject> child) {
-  if (!child || children_.size() >= kMaxChildren) return;
-  Adopt(*child);
-  children_.push_back(std::move(child));
+  Append(children_, std::move(child));
 }
 
-std::vector<DialogObject*> OverlayObject::Children() {
-  std::vector<DialogObject*> out;
-  for (auto& child : children_) out.push_back(child.get());
-  return out;
-}
+std::vector<DialogObject*> OverlayObject::Children() { return Pointers(children_); }
 
 }  // namespace vorantis

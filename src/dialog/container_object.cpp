@@ -1,19 +1,16 @@
-#include "attributes.h"
 #include "container_objects.h"
 
 namespace vorantis {
 
 ContainerObject::ContainerObject(const Element& record, BuildContext& context)
     : SingleChildObject(record, context.toolkit, 10) {
-  GadgetRequest request;
-  request.kind = GadgetKind::Container;
-  request.number = record.number;
+  GadgetRequest request = RequestFor(GadgetKind::Container);
   request.flags = record.flags;
   gadget_ = toolkit_.CreateGadget(request);
 }
 
 Size ContainerObject::CalculateSize() {
-  if (record_.flags == 1) border_ = 2;
+  if (record_.flags & 1) border_ = 2;
   else if (record_.flags != 0) border_ = 2 * toolkit_.BorderWidth();
   else border_ = 0;
   borderKnown_ = true;

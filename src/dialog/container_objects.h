@@ -61,7 +61,7 @@ class PanelObject : public DialogObject {
   std::vector<DialogObject*> Children() override;
 
  private:
-  std::vector<std::unique_ptr<DialogObject>> tabs_;
+  ChildList tabs_;
 };
 
 /// Kind 15: one page of the innermost panel being built. It has no gadget of its own.

@@ -38,6 +38,25 @@ void DialogObject::UpdateTexts() {
 
 void DialogObject::AddEntry(const Element&) {}
 
+void DialogObject::Append(ChildList& list, std::unique_ptr<DialogObject> child) {
+  if (!child || list.size() >= kMaxChildren) return;
+  Adopt(*child);
+  list.push_back(std::move(child));
+}
+
+std::vector<DialogObject*> DialogObject::Pointers(const ChildList& list) {
+  std::vector<DialogObject*> out;
+  for (const auto& child : list) out.push_back(child.get());
+  return out;
+}
+
+GadgetRequest DialogObject::RequestFor(GadgetKind kind) const {
+  GadgetRequest request;
+  request.kind = kind;
+  request.number = record_.number;
+  return request;
+}
+
 Size DialogObject::AtLeastRecord(Size size) const {
   return {std::max(size.width, record_.width), std::max(size.height, record_.height)};
 }

@@ -12,6 +12,9 @@ namespace vorantis {
 
 /// What constructors need while a description is being built: the toolkit and the panels whose
 /// tabs are being built (innermost last).
+/// Most children a box, overlay box or panel takes; later ones are dropped.
+constexpr size_t kMaxChildren = 100;
+
 struct BuildContext {
   struct OpenPanel {
     int gadget = 0;
@@ -60,7 +63,14 @@ class DialogObject {
   virtual std::vector<DialogObject*> Children() { return {}; }
   /// Applies this object's own texts (not the children's).
   virtual void UpdateOwnTexts() {}
+  using ChildList = std::vector<std::unique_ptr<DialogObject>>;
+
   void Adopt(DialogObject& child) { child.parent_ = this; }
+  /// Appends the child to `list` (up to kMaxChildren) and becomes its parent.
+  void Append(ChildList& list, std::unique_ptr<DialogObject> child);
+  static std::vector<DialogObject*> Pointers(const ChildList& list);
+  /// A creation request for this record's gadget: its number, no flags, no text.
+  GadgetRequest RequestFor(GadgetKind kind) const;
   /// `size` raised to the record's minimum width and height.
   Size AtLeastRecord(Size size) const;
 

@@ -11,9 +11,7 @@ constexpr int kFrameSide = 4;  // left, right and bottom inset of the frame's in
 
 FrameObject::FrameObject(const Element& record, BuildContext& context)
     : SingleChildObject(record, context.toolkit, 5) {
-  GadgetRequest request;
-  request.kind = GadgetKind::Frame;
-  request.number = record.number;
+  GadgetRequest request = RequestFor(GadgetKind::Frame);
   request.text = record.text;
   gadget_ = toolkit_.CreateGadget(request);
 }

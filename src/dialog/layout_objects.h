@@ -10,9 +10,6 @@ namespace vorantis {
 /// How extra room is shared among the children, rows or columns of a box or grid.
 enum class ExpandMode { All, None, Equal, Item };
 
-/// Most children a box or overlay box takes; later ones are dropped.
-constexpr size_t kMaxChildren = 100;
-
 /// Kinds 32 (children top to bottom) and 33 (left to right).
 class BoxObject : public DialogObject {
  public:
@@ -36,7 +33,7 @@ class BoxObject : public DialogObject {
   Alignment align_ = Alignment::Start;
   int total_ = 0;
   int foldedCount_ = 0;
-  std::vector<std::unique_ptr<DialogObject>> children_;
+  ChildList children_;
   std::vector<int> lengths_;
 };
 
@@ -52,7 +49,7 @@ class OverlayObject : public DialogObject {
   std::vector<DialogObject*> Children() override;
 
  private:
-  std::vector<std::unique_ptr<DialogObject>> children_;
+  ChildList children_;
 };
 
 /// Kind 35: one child with margins (default 0), expansion limits and alignment.
@@ -116,7 +113,7 @@ class GridObject : public DialogObject {
   std::array<Cell, kRows * kColumns> cells_{};
   std::array<int, kColumns> widths_{};
   std::array<int, kRows> heights_{};
-  std::vector<std::unique_ptr<DialogObject>> owned_;
+  ChildList owned_;
 };
 
 /// Reads an upper-cased expand value "EQUAL" or "ITEM:n" (1-based, kept 0-based in *item);

@@ -1,24 +1,16 @@
 #include <algorithm>
 
 #include "container_objects.h"
-#include "layout_objects.h"
 
 namespace vorantis {
 
 PanelObject::PanelObject(const Element& record, BuildContext& context)
     : DialogObject(record, context.toolkit) {
-  GadgetRequest request;
-  request.kind = GadgetKind::Panel;
-  request.number = record.number;
-  gadget_ = toolkit_.CreateGadget(request);
+  gadget_ = toolkit_.CreateGadget(RequestFor(GadgetKind::Panel));
   context.panels.push_back({gadget_, 0});
 }
 
-void PanelObject::AddChild(std::unique_ptr<DialogObject> child) {
-  if (!child || tabs_.size() >= kMaxChildren) return;
-  Adopt(*child);
-  tabs_.push_back(std::move(child));
-}
+void PanelObject::AddChild(std::unique_ptr<DialogObject> child) { Append(tabs_, std::move(child)); }
 
 Size PanelObject::CalculateSize() {
   Size largest;
@@ -40,11 +32,7 @@ DialogObject* PanelObject::FindByName(std::string_view name) {
   return record_.name == name ? this : nullptr;
 }
 
-std::vector<DialogObject*> PanelObject::Children() {
-  std::vector<DialogObject*> out;
-  for (auto& tab : tabs_) out.push_back(tab.get());
-  return out;
-}
+std::vector<DialogObject*> PanelObject::Children() { return Pointers(tabs_); }
 
 TabObject::TabObject(const Element& record, BuildContext& context)
     : SingleChildObject(record, context.toolkit, 10) {

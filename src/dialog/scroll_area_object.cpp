@@ -18,9 +18,7 @@ ScrollAreaObject::ScrollAreaObject(const Element& record, BuildContext& context)
   std::string scrolling = UpperAttribute(record, "SCROLLING");
   if (scrolling == "VERTICAL") scrolling_ = Scrolling::Vertical;
   if (scrolling == "HORIZONTAL") scrolling_ = Scrolling::Horizontal;
-  GadgetRequest request;
-  request.kind = GadgetKind::ScrollArea;
-  request.number = record.number;
+  GadgetRequest request = RequestFor(GadgetKind::ScrollArea);
   request.flags = record.flags;
   request.innerWidth = innerWidth_;
   request.innerHeight = innerHeight_;

@@ -27,9 +27,7 @@ SplitterObject::SplitterObject(const Element& record, BuildContext& context)
   panes_[1].automaticMinimum = AutomaticMinimum(record, "SECONDMIN");
   panes_[0].container = PaneContainer(toolkit_);
   panes_[1].container = PaneContainer(toolkit_);
-  GadgetRequest request;
-  request.kind = GadgetKind::Splitter;
-  request.number = record.number;
+  GadgetRequest request = RequestFor(GadgetKind::Splitter);
   request.flags = record.flags;
   request.firstPane = panes_[0].container;
   request.secondPane = panes_[1].container;

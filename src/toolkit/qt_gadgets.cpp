@@ -37,8 +37,8 @@ constexpr int kBorderedTextFlag = 0x20000;
 QWidget* MakeContainer(int flags, QWidget* parent) {
   auto* frame = new QFrame(parent);
   if (flags != 0) {
-    // Flags 1 draw a flat single line; any other border style a sunken one.
-    frame->setFrameStyle(flags == 1 ? QFrame::Box | QFrame::Plain : QFrame::Panel | QFrame::Sunken);
+    // Bit 1 draws a flat single line; any other border style a sunken one.
+    frame->setFrameStyle(flags & 1 ? QFrame::Box | QFrame::Plain : QFrame::Panel | QFrame::Sunken);
     frame->setLineWidth(1);
   }
   return frame;
@@ -75,11 +75,13 @@ QWidget* MakeSplitter(const GadgetRequest& r, QWidget* parent, const QtToolkit::
   return splitter;
 }
 
-template <typename Range>
-QWidget* MakeRange(const GadgetRequest& r, QWidget* parent) {
-  auto* range = new Range(parent);
-  range->setRange(r.minimum, r.maximum);
-  return range;
+// Scroll bars and track bars: horizontal sliders over the request's range.
+template <typename Slider>
+QWidget* MakeSlider(const GadgetRequest& r, QWidget* parent) {
+  auto* slider = new Slider(Qt::Horizontal, parent);
+  slider->setRange(r.minimum, r.maximum);
+  slider->setPageStep(r.page > 0 ? r.page : slider->pageStep());
+  return slider;
 }
 
 QWidget* MakeEditor(const GadgetRequest& r, QWidget* parent) {
@@ -106,19 +108,6 @@ QWidget* MakeProgressBar(const GadgetRequest& r, QWidget* parent) {
   bar->setValue(r.minimum);
   bar->setTextVisible(false);
   return bar;
-}
-
-QWidget* MakeScrollBar(const GadgetRequest& r, QWidget* parent) {
-  auto* bar = new QScrollBar(Qt::Horizontal, parent);
-  bar->setRange(r.minimum, r.maximum);
-  bar->setPageStep(r.page);
-  return bar;
-}
-
-QWidget* MakeSlider(const GadgetRequest& r, QWidget* parent) {
-  auto* slider = new QSlider(Qt::Horizontal, parent);
-  slider->setRange(r.minimum, r.maximum);
-  return slider;
 }
 
 }  // namespace
@@ -148,12 +137,12 @@ QWidget* QtToolkit::Impl::MakeWidget(const GadgetRequest& r, QWidget* parent, Ga
     case GadgetKind::ScrollArea: widget = MakeScrollArea(r, parent, &inside); break;
     case GadgetKind::Frame: widget = new QGroupBox(Q(r.text), parent); break;
     case GadgetKind::Editor: widget = MakeEditor(r, parent); break;
-    case GadgetKind::ScrollBar: widget = MakeScrollBar(r, parent); break;
+    case GadgetKind::ScrollBar: widget = MakeSlider<QScrollBar>(r, parent); break;
     case GadgetKind::ProgressBar: widget = MakeProgressBar(r, parent); break;
     case GadgetKind::Splitter: widget = MakeSplitter(r, parent, *this); break;
     case GadgetKind::ShortcutField: widget = new QKeySequenceEdit(parent); break;
     case GadgetKind::ImageButton: widget = new QToolButton(parent); break;
-    case GadgetKind::TrackBar: widget = MakeSlider(r, parent); break;
+    case GadgetKind::TrackBar: widget = MakeSlider<QSlider>(r, parent); break;
     case GadgetKind::Hyperlink: widget = MakeHyperlink(Q(r.text), r.colour, parent); break;
   }
   gadget.widget = widget;

@@ -51,17 +51,37 @@ bool QtToolkit::DisplayAvailable() {
   return false;
 }
 
+namespace {
+
+bool PlatformChosen() {
+  const char* value = std::getenv("QT_QPA_PLATFORM");
+  return value && *value;
+}
+
+// Starts Qt's application object. Unless a platform was chosen, the display's platforms are
+// tried first and the offscreen one last, so that a display that cannot be reached ends in a
+// message rather than in Qt aborting the process.
+void StartApplication() {
+  // Qt keeps references to argc and argv for the application's lifetime.
+  static char name[] = "vorantis";
+  static char option[] = "-platform";
+  static char platforms[] = "xcb;wayland;offscreen";
+  static char* argv[] = {name, option, platforms, nullptr};
+  static int argc = PlatformChosen() ? 1 : 3;
+  new QApplication(argc, argv);  // lives until the process ends
+}
+
+}  // namespace
+
 std::unique_ptr<QtToolkit> QtToolkit::Create(std::string* error) {
   if (!DisplayAvailable()) {
     *error = "no display: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset";
     return nullptr;
   }
-  if (!QApplication::instance()) {
-    // Qt keeps references to argc and argv for the application's lifetime.
-    static int argc = 1;
-    static char name[] = "vorantis";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives until the process ends
+  if (!QApplication::instance()) StartApplication();
+  if (!PlatformChosen() && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    *error = "cannot connect to the display";
+    return nullptr;
   }
   return std::unique_ptr<QtToolkit>(new QtToolkit());
 }
