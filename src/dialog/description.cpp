@@ -1,5 +1,7 @@
 #include "description.h"
 
+#include "attributes.h"
+
 namespace vorantis {
 
 Element Element::Of(ElementKind kind, int number, std::string text) {
@@ -22,7 +24,7 @@ Element& Element::MinSize(int w, int h) {
 }
 
 Element& Element::Named(std::string value) {
-  name = std::move(value);
+  name = UpperCase(value);  // names are stored in upper case and looked up that way
   return *this;
 }
 

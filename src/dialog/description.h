@@ -35,6 +35,7 @@ struct Element {
   static Element Of(ElementKind kind, int number = -1, std::string text = {});
   Element& Flags(int value);
   Element& MinSize(int w, int h);
+  /// Sets the name, upper-cased as the format stores it.
   Element& Named(std::string value);
   Element& WithTextFlag();
   Element& Key(std::string key, std::string value);

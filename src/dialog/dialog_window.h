@@ -56,7 +56,8 @@ class DialogWindow : public SingleChildObject {
 
 /// Builds the dialog from the description and shows it (unless "INVISIBLE" is "YES"), laid out
 /// at its required size (or the placement's) and centred unless the placement has a position.
-/// Returns nullptr when the root is not a window or the window cannot be opened.
+/// Returns nullptr when the root is not a window or the window cannot be opened. The toolkit
+/// must outlive the dialog; the description is copied and kept with the dialog.
 std::unique_ptr<DialogWindow> OpenDialog(const Description& description, DialogToolkit& toolkit,
                                          int owner, const WindowPlacement* placement);
 

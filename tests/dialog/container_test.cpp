@@ -109,6 +109,21 @@ TEST(Panel, NamesInsideAPanelAreNotFound) {
   EXPECT_EQ(o.tk.G(63).list, "w1") << "the panel closed its list";
 }
 
+TEST(Panel, NestedPanelsTakeTheirOwnTabs) {
+  Element inner = Element::Of(K::Panel, 70)
+                      .Add(Element::Of(K::Tab, -1, "Inner A").Add(Bar(71, 10, 10)))
+                      .Add(Element::Of(K::Tab, -1, "Inner B").Add(Bar(72, 10, 10)));
+  Element outer = Element::Of(K::Panel, 60)
+                      .Add(Element::Of(K::Tab, -1, "Outer 1").Add(inner))
+                      .Add(Element::Of(K::Tab, -1, "Outer 2").Add(Bar(61, 10, 10)));
+  Opened o(Bare(outer));
+  EXPECT_EQ(o.tk.G(60).tabs, (std::vector<std::string>{"Outer 1", "Outer 2"}));
+  EXPECT_EQ(o.tk.G(70).tabs, (std::vector<std::string>{"Inner A", "Inner B"}));
+  EXPECT_EQ(o.tk.G(70).list, "g60t0");
+  EXPECT_EQ(o.tk.G(72).list, "g70t1");
+  EXPECT_EQ(o.tk.G(61).list, "g60t1");
+}
+
 Element Splitter(int flags, std::vector<std::pair<std::string, std::string>> keys = {}) {
   Element splitter = Element::Of(K::Splitter, 70).Flags(flags).Add(Bar(71, 100, 30)).Add(Bar(72, 150, 20));
   for (auto& [k, v] : keys) splitter.Key(k, v);

@@ -207,7 +207,8 @@ TEST(FoldByName, UnfoldingInsideAFoldedAncestorShowsNothing) {
 }
 
 TEST(DialogWindow, GadgetByNameMatchesInAnyCase) {
-  Element window = Bare(Element::Of(K::VerticalBox).Add(Element::Of(K::Button, 7, "x").Named("GO")));
+  Element window = Bare(Element::Of(K::VerticalBox).Add(Element::Of(K::Button, 7, "x").Named("Go")));
+  EXPECT_EQ(window.children[0].children[0].name, "GO") << "stored in upper case";
   Opened o(window);
   EXPECT_EQ(o.dialog->GadgetByName("go"), 7);
   EXPECT_EQ(o.dialog->GadgetByName("gone"), 0);
