@@ -162,6 +162,13 @@ TEST(Splitter, PaneChildrenFollowTheirPaneContainers) {
   EXPECT_EQ(o.tk.R(71), (Rect{0, 0, 140, 30}));
 }
 
+TEST(Splitter, WithOneChildStillClosesItsPaneLists) {
+  Element splitter = Element::Of(K::Splitter, 70).Flags(1).Add(Bar(71, 100, 30));
+  Opened o(Bare(Element::Of(K::VerticalBox).Add(splitter).Add(Bar(73, 5, 5))));
+  EXPECT_EQ(o.tk.G(73).list, "w1");
+  EXPECT_EQ(o.dialog->RequestSize().width, 100 + 0 + 4);
+}
+
 TEST(Splitter, FoldHidesOnlyTheSplitterGadget) {
   Element window = Bare(Element::Of(K::VerticalBox).Add(Splitter(1).Named("SPLIT")));
   Opened o(window);

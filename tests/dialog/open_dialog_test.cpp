@@ -100,6 +100,15 @@ TEST(OpenDialog, RegistersShortcutsAndAppliesGadgetKeys) {
   EXPECT_GE(o.tk.NumberOf("c"), 100000) << "the toolkit chose the number";
 }
 
+TEST(OpenDialog, KindsOutsideTheTableAreSkippedWithTheirChildren) {
+  Element unknown;
+  unknown.kind = 2;
+  unknown.Add(Bar(12, 10, 10));
+  Opened o(Bare(Element::Of(K::VerticalBox).Add(Bar(11, 10, 10)).Add(unknown).Add(Bar(13, 10, 10))));
+  EXPECT_EQ(o.tk.gadgets.count(12), 0u);
+  EXPECT_EQ(o.tk.R(13), (Rect{0, 15, 10, 10}));
+}
+
 TEST(OpenDialog, AnswersNothingWhenTheRootIsNotAWindow) {
   FakeToolkit tk;
   EXPECT_EQ(OpenDialog({Element::Of(K::VerticalBox), {}}, tk, 0, nullptr), nullptr);

@@ -82,5 +82,22 @@ TEST_F(EngineOnQt, ScrollAreaAndContainerPlaceTheirChildInside) {
   EXPECT_EQ(W(91)->parentWidget(), W(90));
 }
 
+TEST_F(EngineOnQt, APlacementBringsTheDialogBackWhereItWasLeft) {
+  tk->ShowWindow(9, true);
+  Point at{30, 40};
+  tk->ResizeWindow(9, &at, {720, 710});
+  WindowPlacement placement;
+  dialog->CloseDialog(&placement);
+  EXPECT_EQ(placement.x, 30);
+  EXPECT_EQ(placement.y, 40);
+  EXPECT_EQ(placement.width, 720);
+  EXPECT_EQ(placement.height, 710);
+  EXPECT_FALSE(placement.maximized);
+  auto again = OpenDialog({Containers(), {}}, *tk, 0, &placement);
+  EXPECT_EQ(tk->WindowOuterPosition(9), at);
+  EXPECT_EQ(tk->WindowInnerSize(9), (Size{720, 710}));
+  EXPECT_EQ(tk->GadgetRect(50).width, 700) << "laid out at the placement's size";
+}
+
 }  // namespace
 }  // namespace vorantis
