@@ -80,6 +80,18 @@ class ProgressWindowOnQt : public ::testing::Test {
   Size required;
 };
 
+TEST_F(ProgressWindowOnQt, OpensHiddenAtItsRequiredSizeCentredOnTheScreen) {
+  dialog->CloseDialog(nullptr);  // the fixture showed its window; open a fresh one
+  auto hidden = OpenDialog(ProgressWindowDescription(), *tk, 0, nullptr);
+  EXPECT_FALSE(tk->IsWindowVisible(pw::kWindow));
+  Size inner = tk->WindowInnerSize(pw::kWindow), screen = tk->ScreenSize();
+  EXPECT_EQ(inner, required);
+  Size frame = tk->FrameSize();
+  EXPECT_EQ(tk->WindowOuterPosition(pw::kWindow),
+            (Point{(screen.width - inner.width - frame.width) / 2, (screen.height - inner.height - frame.height) / 2}));
+  EXPECT_EQ(tk->WindowTitle(pw::kWindow), "Vorantis");
+}
+
 TEST_F(ProgressWindowOnQt, At600x500TheLogTakesAllExtraHeightAndAbortIsCentred) {
   Rect logBefore = tk->GadgetRect(pw::kLog);
   EXPECT_EQ(logBefore.height, 120);
