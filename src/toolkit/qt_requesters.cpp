@@ -1,0 +1,89 @@
+// Message boxes and file and directory requesters, or the hook that answers them.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "qt_toolkit_impl.h"
+
+namespace vorantis {
+namespace {
+
+// "name|pattern|name|pattern" as Qt's "name (pattern);;name (pattern)"; the patterns inside
+// the parentheses are what Qt filters by.
+QStringList QtFilters(const std::string& filter) {
+  QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out;
+}
+
+QString SelectedFilter(const QStringList& filters, int index) {
+  return index >= 0 && index < filters.size() ? filters[index] : QString();
+}
+
+QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+void QtToolkit::SetRequesterHook(RequesterHook hook) { impl_->requesterHook = std::move(hook); }
+
+void QtToolkit::MessageBox(const std::string& title, const std::string& text) {
+  if (impl_->requesterHook) {
+    impl_->requesterHook({RequesterKind::Message, title, text, {}, 0, false});
+    return;
+  }
+  QMessageBox::information(ActiveWindow(), Q(title), Q(text));
+}
+
+std::vector<std::string> QtToolkit::OpenFileRequester(const std::string& title,
+                                                      const std::string& initial,
+                                                      const std::string& filter, int filterIndex,
+                                                      bool multiple) {
+  if (impl_->requesterHook) {
+    return impl_->requesterHook({RequesterKind::OpenFile, title, initial, filter, filterIndex, multiple});
+  }
+  QStringList filters = QtFilters(filter);
+  QString selected = SelectedFilter(filters, filterIndex);
+  QString joined = filters.join(QStringLiteral(";;"));
+  std::vector<std::string> out;
+  if (multiple) {
+    for (const QString& f : QFileDialog::getOpenFileNames(ActiveWindow(), Q(title), Q(initial), joined, &selected)) {
+      out.push_back(S(f));
+    }
+  } else if (QString f = QFileDialog::getOpenFileName(ActiveWindow(), Q(title), Q(initial), joined, &selected);
+             !f.isEmpty()) {
+    out.push_back(S(f));
+  }
+  return out;
+}
+
+std::string QtToolkit::SaveFileRequester(const std::string& title, const std::string& initial,
+                                         const std::string& filter, int filterIndex) {
+  if (impl_->requesterHook) {
+    auto answer = impl_->requesterHook({RequesterKind::SaveFile, title, initial, filter, filterIndex, false});
+    return answer.empty() ? std::string() : answer.front();
+  }
+  QStringList filters = QtFilters(filter);
+  QString selected = SelectedFilter(filters, filterIndex);
+  return S(QFileDialog::getSaveFileName(ActiveWindow(), Q(title), Q(initial),
+                                        filters.join(QStringLiteral(";;")), &selected));
+}
+
+std::string QtToolkit::PathRequester(const std::string& title, const std::string& initial) {
+  std::string path;
+  if (impl_->requesterHook) {
+    auto answer = impl_->requesterHook({RequesterKind::Path, title, initial, {}, 0, false});
+    path = answer.empty() ? std::string() : answer.front();
+  } else {
+    path = S(QFileDialog::getExistingDirectory(ActiveWindow(), Q(title), Q(initial)));
+  }
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace vorantis

@@ -1,0 +1,35 @@
+#pragma once
+// Events of the toolkit's queue and the calls a requester hook answers.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorantis {
+
+enum class EventType { None, CloseWindow, SizeWindow, Gadget, Menu };
+
+struct ToolkitEvent {
+  EventType type = EventType::None;
+  int window = 0;
+  int number = 0;  // gadget number, or menu event number
+  bool operator==(const ToolkitEvent&) const = default;
+};
+
+enum class RequesterKind { Message, OpenFile, SaveFile, Path };
+
+/// One modal question: a message box or a file or directory requester.
+struct RequesterCall {
+  RequesterKind kind = RequesterKind::Message;
+  std::string title;
+  std::string text;     // message text, or the initial file or directory
+  std::string filter;   // "name|pattern|name|pattern..."
+  int filterIndex = 0;
+  bool multiple = false;
+};
+
+/// Supplies the answer instead of a modal dialog: the chosen paths, none for a cancel; the
+/// answer to a message box is ignored.
+using RequesterHook = std::function<std::vector<std::string>(const RequesterCall&)>;
+
+}  // namespace vorantis

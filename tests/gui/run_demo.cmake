@@ -1,0 +1,12 @@
+# Runs vorantis-dialogs into a fresh folder and checks that it wrote the three pictures.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${DEMO} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "vorantis-dialogs exited with ${result}")
+endif()
+foreach(name start-window scanning-window progress-window)
+  file(READ ${OUT}/${name}.png head LIMIT 8 HEX)
+  if(NOT head STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "${name}.png is missing or not a PNG")
+  endif()
+endforeach()

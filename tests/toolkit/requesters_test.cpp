@@ -1,0 +1,40 @@
+#include "toolkit_fixture.h"
+
+namespace vorantis {
+namespace {
+
+using RequesterTest = ToolkitTest;
+
+TEST_F(RequesterTest, TheHookAnswersEveryKindAndSeesItsArguments) {
+  std::vector<RequesterCall> calls;
+  tk->SetRequesterHook([&](const RequesterCall& call) {
+    calls.push_back(call);
+    if (call.kind == RequesterKind::OpenFile) return std::vector<std::string>{"/t/a.kl", "/t/b.kl"};
+    if (call.kind == RequesterKind::Path) return std::vector<std::string>{"/t/src"};
+    if (call.kind == RequesterKind::SaveFile) return std::vector<std::string>{"/t/report.html"};
+    return std::vector<std::string>{};
+  });
+  tk->MessageBox("Vorantis 1.1", "Cannot create GUI window!");
+  auto files = tk->OpenFileRequester("Choose file(s) for testing...", "/t/",
+                                     "Selected Pattern (*.kl)|*.kl|All files (*.*)|*.*", 0, true);
+  EXPECT_EQ(files, (std::vector<std::string>{"/t/a.kl", "/t/b.kl"}));
+  EXPECT_EQ(tk->PathRequester("Choose Source directory...", "/t"), "/t/src/") << "ends with a slash";
+  EXPECT_EQ(tk->SaveFileRequester("Save", "r.html", "HTML (*.html)|*.html", 0), "/t/report.html");
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].kind, RequesterKind::Message);
+  EXPECT_EQ(calls[0].text, "Cannot create GUI window!");
+  EXPECT_EQ(calls[1].filter, "Selected Pattern (*.kl)|*.kl|All files (*.*)|*.*");
+  EXPECT_TRUE(calls[1].multiple);
+  EXPECT_EQ(calls[2].title, "Choose Source directory...");
+  EXPECT_EQ(calls[2].text, "/t");
+}
+
+TEST_F(RequesterTest, ACancelledRequesterAnswersNothing) {
+  tk->SetRequesterHook([](const RequesterCall&) { return std::vector<std::string>{}; });
+  EXPECT_TRUE(tk->OpenFileRequester("t", "", "All|*", 0, false).empty());
+  EXPECT_EQ(tk->PathRequester("t", ""), "");
+  EXPECT_EQ(tk->SaveFileRequester("t", "", "All|*", 0), "");
+}
+
+}  // namespace
+}  // namespace vorantis
