@@ -1,0 +1,214 @@
+#include "sources/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include "scan_recorder.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct EntryCase {
+  const char* source;
+  Lines entries;
+  int count;
+};
+
+class TestProcedureTest : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(TestProcedureTest, WritesOneEntryPerNewTestProcedure) {
+  const EntryCase& c = GetParam();
+  ScanRecorder scan;
+  EXPECT_EQ(scan.ScanText(c.source), c.count);
+  EXPECT_EQ(scan.entries, c.entries) << c.source;
+  EXPECT_EQ(scan.problems, Lines{});
+}
+
+const char* const kTest = "#Vorantis_Test ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TestProcedureTest,
+    testing::Values(
+        EntryCase{"ProcedureUnit Foo()\nEndProcedureUnit", {std::string(kTest) + "Foo"}, 1},
+        EntryCase{"PROCEDUREUNIT Foo()", {std::string(kTest) + "Foo"}, 1},
+        EntryCase{"ProcedureUnit.i Foo()", {std::string(kTest) + "Foo"}, 1},
+        EntryCase{"ProcedureUnit . s\tBar_2()", {std::string(kTest) + "Bar_2"}, 1},
+        EntryCase{"  ProcedureUnit\tA():ProcedureUnit B()", {std::string(kTest) + "A", std::string(kTest) + "B"}, 2},
+        // Not at the start of a word, inside comments and constants: nothing.
+        EntryCase{"MyProcedureUnit Foo()\n_ProcedureUnit F()\n1ProcedureUnit G()", {}, 0},
+        EntryCase{"ProcedureUnit_x Foo()\nProcedureUnitX Foo()", {}, 0},
+        EntryCase{"; ProcedureUnit Foo()\nx$ = \"ProcedureUnit Foo()\"", {}, 0},
+        EntryCase{"c = 'ProcedureUnit' : ProcedureUnit Foo()", {std::string(kTest) + "Foo"}, 1},
+        EntryCase{"s$ = \"unterminated ProcedureUnit A()\nProcedureUnit B()", {std::string(kTest) + "B"}, 1},
+        EntryCase{"ProcedureUnitStartup S()\nProcedureUnitShutdown D()\nProcedureUnitBefore B()\n"
+                  "ProcedureUnitAfter A()",
+                  {"#Vorantis_Startup S", "#Vorantis_Shutdown D", "#Vorantis_Before B", "#Vorantis_After A"},
+                  0},
+        // A name seen before, with any keyword and in any case, gives no second entry.
+        EntryCase{"ProcedureUnit Foo()\nProcedureUnitStartup foo()", {std::string(kTest) + "Foo"}, 1},
+        EntryCase{"ProcedureUnitStartup foo()\nProcedureUnit Foo()", {"#Vorantis_Startup foo"}, 0},
+        // Every branch of a compile-time condition counts.
+        EntryCase{"CompilerIf 0\nProcedureUnit A()\nCompilerElse\nProcedureUnit B()\nCompilerEndIf",
+                  {std::string(kTest) + "A", std::string(kTest) + "B"}, 2}));
+
+struct ProblemCase {
+  const char* source;
+  Lines problems;
+};
+
+class ScannerWarningTest : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(ScannerWarningTest, ReportsMalformedStatementsWithTheirLine) {
+  const ProblemCase& c = GetParam();
+  ScanRecorder scan;
+  scan.ScanText(c.source);
+  EXPECT_EQ(scan.problems, c.problems) << c.source;
+  EXPECT_EQ(scan.context.Assertions.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScannerWarningTest,
+    testing::Values(
+        ProblemCase{"ProcedureUnit ()", {"warning: Found ProcedureUnit keyword without a Procedure name. [test.kl:1]"}},
+        ProblemCase{"\r\n\nprocedureunitafter", {"warning: Found ProcedureUnitAfter keyword without a Procedure name. [test.kl:3]"}},
+        ProblemCase{"ProcedureUnit.i\n", {"warning: Found ProcedureUnit keyword without a Procedure name. [test.kl:1]"}},
+        ProblemCase{"Assert(a = b\n, \"m\")", {"warning: Malformed Assert() statement found. [test.kl:1]"}},
+        ProblemCase{"x\nAssert(a = \"b)", {"warning: Malformed Assert() statement found. [test.kl:2]"}},
+        ProblemCase{"Assert(a ; comment)", {"warning: Malformed Assert() statement found. [test.kl:1]"}},
+        ProblemCase{"Assert((a = b)", {"warning: Malformed Assert() statement found. [test.kl:1]"}},
+        ProblemCase{"AssertString(a$)", {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
+        ProblemCase{"AssertString(a$, \"b\"", {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
+        // Statements without "(" are not statements and stay silent.
+        ProblemCase{"Assert x\nAssertString\nVorantisOptions Thread", {}}));
+
+struct AssertionCase {
+  const char* source;
+  Lines assertions;
+};
+
+class AssertionTest : public testing::TestWithParam<AssertionCase> {};
+
+TEST_P(AssertionTest, RecordsTheStatementText) {
+  const AssertionCase& c = GetParam();
+  ScanRecorder scan;
+  scan.ScanText(c.source);
+  EXPECT_EQ(scan.Assertions(), c.assertions) << c.source;
+  EXPECT_EQ(scan.problems, Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssertionTest,
+    testing::Values(
+        AssertionCase{"Assert(a = b, \"Message\")", {"1:a = b"}},
+        AssertionCase{"Assert()", {"1:"}},
+        AssertionCase{"Assert(Len(a$) = 3, \"length\")", {"1:Len(a$) = 3"}},
+        AssertionCase{"Assert(x = \")\")", {"1:x = \")\""}},
+        AssertionCase{"Assert(c = ',', \"m\")", {"1:c = ','"}},
+        AssertionCase{"Assert  (  x  )", {"1:x"}},
+        AssertionCase{"Assert(\tx\t)", {"1:\tx\t"}},
+        AssertionCase{"Test.Assert(x)\nassert(y)", {"1:x", "2:y"}},
+        AssertionCase{"If a : Assert(a, \"1\") : Assert(b) : EndIf", {"1:a", "1:b"}},
+        AssertionCase{"; Assert(x)\ns$ = \"Assert(x)\"\nMyAssert(x)", {}},
+        AssertionCase{"AssertString( a$ , b$ )", {"1:a$ = b$"}},
+        AssertionCase{"AssertString(a$, \"abc\", \"message\")", {"1:a$ = \"abc\""}},
+        AssertionCase{"AssertString(f(1, 2), \"3\")", {"1:f(1, 2) = \"3\""}},
+        AssertionCase{"Assert(x) ; Assert(y)", {"1:x"}},
+        // CR LF, a lone CR and a lone LF each end one line.
+        AssertionCase{"\r\nAssert(a)\rAssert(b)\nAssert(c)\r\n\r\nAssert(d)", {"2:a", "3:b", "4:c", "6:d"}},
+        AssertionCase{"\xEF\xBB\xBF" "Assert(a)\n; x\nAssert(b)", {"1:a", "3:b"}},
+        AssertionCase{"s$ = \"x\" : Assert(s$ = \"x\")", {"1:s$ = \"x\""}}));
+
+struct OptionCase {
+  const char* source;
+  Lines variants;
+};
+
+class OptionStatementTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionStatementTest, ChangesTheVariantsOfTheTestFile) {
+  const OptionCase& c = GetParam();
+  ScanRecorder scan;
+  scan.ScanText(c.source);
+  EXPECT_EQ(scan.variants, c.variants) << c.source;
+  EXPECT_EQ(scan.problems, Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionStatementTest,
+    testing::Values(
+        OptionCase{"VorantisOptions(Thread)", {"", " /UNICODE", " /THREAD", " /UNICODE /THREAD"}},
+        OptionCase{"VorantisOptions(NoUnicode, SubSystem[OpenGL])", {"", " /SUBSYSTEM OpenGL"}},
+        OptionCase{"vorantisoptions ( noUNICODE , subsystem[ Gtk 3 ] )", {"", " /SUBSYSTEM Gtk3"}},
+        OptionCase{"VorantisOptions(Debugger,,SubSystem[x)", {"", " /UNICODE"}},
+        OptionCase{"VorantisOptions Thread", {"", " /UNICODE"}},
+        OptionCase{"VorantisOptions(NoUnicode)\nVorantisOptions(Thread", {"", " /THREAD"}}));
+
+TEST(OptionStatementLimitTest, StopsDoublingBeforeMemoryRunsOut) {
+  ScanRecorder scan;
+  std::string fields = "VorantisOptions(Thread";
+  for (int i = 0; i < 40; ++i) fields += ",Thread";
+  scan.ScanText(fields + ")");
+  EXPECT_EQ(scan.variants.size(), 64u);
+  ASSERT_FALSE(scan.problems.empty());
+  EXPECT_EQ(scan.problems[0],
+            "warning: Too many compiler variants in VorantisOptions() (ignoring the rest). [test.kl:1]");
+}
+
+TEST(ScanSourceFileTest, UnreadableTestFileIsAParserError) {
+  ScanRecorder scan;
+  EXPECT_EQ(scan.ScanFile(scan.dir.Path() + "missing.kl"), -1);
+  EXPECT_EQ(scan.ScanFile(scan.dir.MakeDirectory("dir.kl")), -1);
+  EXPECT_EQ(scan.problems, (Lines{"error: Cannot read sourcefile. [missing.kl:-1]",
+                                  "error: Cannot read sourcefile. [dir.kl/:-1]"}));
+  EXPECT_TRUE(scan.context.ScannedFiles.empty());
+}
+
+TEST(ScanSourceFileTest, EmptyFileHasNoTestsAndNoProblems) {
+  ScanRecorder scan;
+  EXPECT_EQ(scan.ScanText(""), 0);
+  EXPECT_EQ(scan.ScanText("\xEF\xBB\xBF"), 0);
+  EXPECT_TRUE(scan.problems.empty());
+  EXPECT_EQ(scan.context.ScannedFiles.size(), 1u);
+}
+
+TEST(ScanSourceFileTest, Utf16SourceIsScannedAsBytesAndFindsNothing) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("ProcedureUnit Foo()\r\nAssert(x)")) utf16 += std::string{c, '\0'};
+  ScanRecorder scan;
+  EXPECT_EQ(scan.ScanText(utf16), 0);
+  EXPECT_TRUE(scan.entries.empty());
+  EXPECT_TRUE(scan.context.Assertions.empty());
+}
+
+TEST(ScanSourceFileTest, ByteOrderMarksAreSkippedBeforeTheFirstKeyword) {
+  for (std::string mark : {std::string("\xEF\xBB\xBF"), std::string("\xFE\xFF"),
+                           std::string("\xFF\xFE\0\0", 4), std::string("\0\0\xFE\xFF", 4)}) {
+    ScanRecorder scan;
+    EXPECT_EQ(scan.ScanText(mark + "ProcedureUnit A()"), 1) << mark.size();
+  }
+}
+
+TEST(ScanSourceFileTest, EnormousLineAndBinaryBytesAreScannedToTheEnd) {
+  std::string source(8 << 20, 'x');
+  source += " ProcedureUnit Last()";
+  std::string binary;
+  for (int i = 0; i < 1 << 16; ++i) binary += static_cast<char>((i * 131) ^ (i >> 3));
+  ScanRecorder scan;
+  EXPECT_EQ(scan.ScanText(binary + "\n" + source), 1);
+  EXPECT_EQ(scan.entries.back(), "#Vorantis_Test Last");
+}
+
+TEST(ScanSourceFileTest, NonUtf8StatementTextIsReadAsLatin1) {
+  ScanRecorder scan;
+  scan.ScanText("Assert(s$ = \"\xE4\")\nAssert(t$ = \"\xC3\xA4\")");
+  EXPECT_EQ(scan.Assertions(), (Lines{"1:s$ = \"\xC3\xA4\"", "2:t$ = \"\xC3\xA4\""}));
+}
+
+TEST(ScanSourceFileTest, KeywordAfterAStatementThatStoppedInsideAWordIsFound) {
+  // The statement handler stops on "x"; the next byte starts afresh.
+  ScanRecorder scan;
+  scan.ScanText("Assert xAssert(y)");
+  EXPECT_EQ(scan.Assertions(), (Lines{"1:y"}));
+}
+
+}  // namespace
