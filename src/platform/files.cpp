@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,3 +57,20 @@ std::string TemporaryDirectory() {
   if (tmp && *tmp && std::filesystem::is_directory(tmp, ec)) return WithTrailingSlash(tmp);
   return "/tmp/";
 }
+
+// Below this size the ordinary allocator serves better.
+constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
+FileBuffer::FileBuffer(std::size_t size) {
+  if (size >= kHugePageSize) {
+    std::size_t rounded = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePageSize, rounded) != 0) return;
+    madvise(block, rounded, MADV_HUGEPAGE);  // only advice: ignored where unsupported
+    data_ = static_cast<char*>(block);
+  } else {
+    data_ = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
+  }
+}
+
+FileBuffer::~FileBuffer() { std::free(data_); }

@@ -31,3 +31,18 @@ std::string CurrentDirectory();
 
 /// $TMPDIR when it is set and names a directory, else "/tmp/"; always ending with "/".
 std::string TemporaryDirectory();
+
+/// Memory for reading a whole file: `size` bytes, released when the object goes away.
+/// Large blocks are asked for in huge pages where the system offers them, which saves
+/// most of the cost of touching fresh memory. Data() is null when memory ran out.
+class FileBuffer {
+ public:
+  explicit FileBuffer(std::size_t size);
+  ~FileBuffer();
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  char* Data() const { return data_; }
+
+ private:
+  char* data_ = nullptr;
+};

@@ -2,10 +2,10 @@
 
 #include <limits>
 #include <memory>
-#include <new>
 
 #include "platform/files.h"
 #include "sources/file_scan.h"
+#include "sources/plain_bytes.h"
 
 namespace scanning {
 
@@ -23,38 +23,6 @@ constexpr Keyword kKeywords[] = {
     {"ProcedureUnitAfter", Construct::TestProcedure, "#Vorantis_After"},
 };
 
-// For a byte and the byte before it: must the main loop look at this byte itself?
-// Yes for line ends, quotes and comments, and for a keyword's first letter at the
-// start of a word. Every other byte only moves the in-word flag, which the byte
-// before tells anyway, so the hot loop skips those with one table load per byte.
-constexpr std::array<bool, 65536> MakeStopPairs() {
-  std::array<bool, 65536> stops{};
-  for (int previous = 0; previous < 256; ++previous) {
-    for (int current = 0; current < 256; ++current) {
-      std::uint8_t cls = kByteClasses[current];
-      bool wordStart = (cls & kKeywordStart) && !(kByteClasses[previous] & kIdentifier);
-      stops[previous | (current << 8)] = (cls & (kLineEnd | kQuote | kComment)) || wordStart;
-    }
-  }
-  return stops;
-}
-
-constexpr std::array<bool, 65536> kStopPairs = MakeStopPairs();
-
-// Needs a byte before `p` and a line end at the end of the buffer as sentinels.
-static const char* SkipPlainBytes(const char* p) {
-  auto pair = [](const char* at) {
-    return static_cast<unsigned char>(at[-1]) | (static_cast<unsigned char>(at[0]) << 8);
-  };
-  for (;;) {
-    if (kStopPairs[pair(p)]) return p;
-    if (kStopPairs[pair(p + 1)]) return p + 1;
-    if (kStopPairs[pair(p + 2)]) return p + 2;
-    if (kStopPairs[pair(p + 3)]) return p + 3;
-    p += 4;
-  }
-}
-
 int FileScan::Run() {
   const char* p = begin_;
   // True when the in-word flag is false at p whatever byte precedes it: at the start
@@ -62,7 +30,7 @@ int FileScan::Run() {
   bool flagReset = true;
   while (p < end_) {
     if (!flagReset) {
-      p = SkipPlainBytes(p);
+      p = SkipPlainBytes(p, end_);
       if (p >= end_) break;
     }
     bool inWord = !flagReset && IsIdentifier(p[-1]);
@@ -133,16 +101,11 @@ const char* FileScan::SkipBlanks(const char* p) const {
   return p;
 }
 
-const char* FileScan::SkipToLineEnd(const char* p) const {
-  while (p < end_ && !IsLineEnd(*p)) ++p;
-  return p;
-}
+const char* FileScan::SkipToLineEnd(const char* p) const { return FindLineEndOr(p, end_, '\n'); }
 
 // An unterminated constant ends at the line end.
 const char* FileScan::SkipConstant(const char* p) const {
-  const char quote = *p++;
-  while (p < end_ && *p != quote && !IsLineEnd(*p)) ++p;
-  return p;
+  return FindLineEndOr(p + 1, end_, *p);
 }
 
 void FileScan::Warn(std::string_view message) {
@@ -158,7 +121,7 @@ enum class LoadResult { Loaded, CannotRead, NoMemory };
 // The file's bytes after any byte-order mark, with a blank before and a line end
 // after them as sentinels for the hot loop.
 struct SourceBuffer {
-  std::unique_ptr<char[]> storage;
+  std::unique_ptr<FileBuffer> storage;
   const char* begin = nullptr;
   const char* end = nullptr;
   bool utf8Mark = false;
@@ -186,9 +149,9 @@ LoadResult LoadSource(const std::string& file, SourceBuffer* buffer) {
   if (!source.Open(file)) return LoadResult::CannotRead;
   std::uint64_t size = source.Size();
   if (size > std::numeric_limits<std::size_t>::max() - 2) return LoadResult::NoMemory;
-  buffer->storage.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 2]);
-  if (!buffer->storage) return LoadResult::NoMemory;
-  char* data = buffer->storage.get() + 1;
+  buffer->storage = std::make_unique<FileBuffer>(static_cast<std::size_t>(size) + 2);
+  if (!buffer->storage->Data()) return LoadResult::NoMemory;
+  char* data = buffer->storage->Data() + 1;
   if (!source.Read(data, static_cast<std::size_t>(size))) return LoadResult::CannotRead;
   data[-1] = ' ';
   data[size] = '\n';

@@ -212,3 +212,14 @@ TEST(ScanSourceFileTest, KeywordAfterAStatementThatStoppedInsideAWordIsFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScanSourceFileTest, NulBytesDoNotEndCommentsOrConstants) {
+  ScanRecorder scan;
+  using namespace std::string_literals;
+  scan.ScanText("; a comment with a NUL \0 byte and Assert(no)\ns$ = \"\0 Assert(no)\" : Assert(yes)"s);
+  EXPECT_EQ(scan.Assertions(), (std::vector<std::string>{"2:yes"}));
+}
+
+}  // namespace
