@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +38,13 @@ bool ReadOnlyFile::Read(char* into, std::size_t count) {
   return true;
 }
 
+long long ReadOnlyFile::ReadSome(char* into, std::size_t count) {
+  for (;;) {
+    ssize_t got = read(fd_, into, count);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 static std::string WithTrailingSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
@@ -58,19 +64,3 @@ std::string TemporaryDirectory() {
   return "/tmp/";
 }
 
-// Below this size the ordinary allocator serves better.
-constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
-
-FileBuffer::FileBuffer(std::size_t size) {
-  if (size >= kHugePageSize) {
-    std::size_t rounded = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    void* block = nullptr;
-    if (posix_memalign(&block, kHugePageSize, rounded) != 0) return;
-    madvise(block, rounded, MADV_HUGEPAGE);  // only advice: ignored where unsupported
-    data_ = static_cast<char*>(block);
-  } else {
-    data_ = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
-  }
-}
-
-FileBuffer::~FileBuffer() { std::free(data_); }

@@ -20,6 +20,9 @@ class ReadOnlyFile {
   /// Reads exactly `count` bytes from the current position into `into`.
   /// Returns false on a read error or when the file ends early.
   bool Read(char* into, std::size_t count);
+  /// Reads at most `count` bytes; returns how many, 0 at the end of the file, -1 on an
+  /// error.
+  long long ReadSome(char* into, std::size_t count);
 
  private:
   int fd_ = -1;
@@ -32,17 +35,3 @@ std::string CurrentDirectory();
 /// $TMPDIR when it is set and names a directory, else "/tmp/"; always ending with "/".
 std::string TemporaryDirectory();
 
-/// Memory for reading a whole file: `size` bytes, released when the object goes away.
-/// Large blocks are asked for in huge pages where the system offers them, which saves
-/// most of the cost of touching fresh memory. Data() is null when memory ran out.
-class FileBuffer {
- public:
-  explicit FileBuffer(std::size_t size);
-  ~FileBuffer();
-  FileBuffer(const FileBuffer&) = delete;
-  FileBuffer& operator=(const FileBuffer&) = delete;
-  char* Data() const { return data_; }
-
- private:
-  char* data_ = nullptr;
-};

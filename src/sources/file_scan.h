@@ -50,12 +50,14 @@ struct Keyword {
 class FileScan {
  public:
   FileScan(ScanContext& context, const std::string& file, std::vector<std::string>& variants,
-           bool isTestFile, const char* begin, const char* end, bool utf8Mark)
-      : context_(context), file_(file), variants_(variants), isTestFile_(isTestFile),
-        begin_(begin), end_(end), utf8Mark_(utf8Mark) {}
+           bool isTestFile)
+      : context_(context), file_(file), variants_(variants), isTestFile_(isTestFile) {}
 
-  /// Runs the main loop over the whole buffer; returns the test count.
-  int Run();
+  /// Runs the main loop over the next piece of the file, [begin, end), which ends with
+  /// a line end or at the end of the file and has a blank before it and a byte after it.
+  void Run(const char* begin, const char* end);
+  /// The test procedures of kind "#Vorantis_Test" found so far, includes counted.
+  int TestCount() const { return testCount_; }
 
  private:
   const Keyword* MatchKeyword(const char* p, const char* wordEnd) const;
@@ -79,9 +81,8 @@ class FileScan {
   const std::string& file_;
   std::vector<std::string>& variants_;
   bool isTestFile_;
-  const char* begin_;
-  const char* end_;
-  bool utf8Mark_;
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
   int line_ = 1;
   int testCount_ = 0;
 };

@@ -3,6 +3,7 @@
 // The hot loop of the scanner: finding the next byte that the main loop must look at.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -14,16 +15,16 @@
 namespace scanning {
 
 // For a byte and the byte before it: must the main loop look at this byte itself?
-// Yes for line ends, quotes and comments, and for a keyword's first letter at the
-// start of a word. Every other byte only moves the in-word flag, which the byte
-// before tells anyway.
+// Yes for quotes and comments, and for a keyword's first letter at the start of a
+// word. Every other byte only moves the in-word flag, which the byte before tells
+// anyway, or is a line end, which the skipping counts itself.
 constexpr std::array<bool, 65536> MakeStopPairs() {
   std::array<bool, 65536> stops{};
   for (int previous = 0; previous < 256; ++previous) {
     for (int current = 0; current < 256; ++current) {
       std::uint8_t cls = kByteClasses[current];
       bool wordStart = (cls & kKeywordStart) && !(kByteClasses[previous] & kIdentifier);
-      stops[previous | (current << 8)] = (cls & (kLineEnd | kQuote | kComment)) || wordStart;
+      stops[previous | (current << 8)] = (cls & (kQuote | kComment)) || wordStart;
     }
   }
   return stops;
@@ -45,7 +46,25 @@ inline __m128i InRange(__m128i x, char low, char high) {
 
 inline __m128i Equal(__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); }
 
+// Set bits of a 16-bit mask, without the library call that std::popcount becomes on
+// processors that may lack the instruction.
+inline int CountBits16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555);
+  x = (x & 0x3333) + ((x >> 2) & 0x3333);
+  x = (x + (x >> 4)) & 0x0F0F;
+  return static_cast<int>((x + (x >> 8)) & 0x1F);
+}
+
 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Line ends among the sixteen bytes at p: every LF, and every CR not followed by LF.
+inline unsigned LineEndMask(const char* p) {
+  __m128i current = Load(p);
+  __m128i lineFeed = Equal(current, '\n');
+  __m128i lineFeedNext = Equal(Load(p + 1), '\n');
+  __m128i lonelyReturn = _mm_andnot_si128(lineFeedNext, Equal(current, '\r'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lineFeed, lonelyReturn)));
+}
 
 // The rule of kStopPairs for the sixteen bytes at p, narrowed further: a word start
 // counts only when its first two letters begin some keyword (in, xi, vo, as, pr). The
@@ -53,9 +72,7 @@ inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<con
 inline unsigned StopMask(const char* p) {
   const __m128i caseBit = _mm_set1_epi8(0x20);
   __m128i previous = Load(p - 1), current = Load(p);
-  __m128i special = _mm_or_si128(_mm_or_si128(Equal(current, ';'), Equal(current, '"')),
-                                 _mm_or_si128(Equal(current, '\''),
-                                              _mm_or_si128(Equal(current, '\r'), Equal(current, '\n'))));
+  __m128i special = _mm_or_si128(_mm_or_si128(Equal(current, ';'), Equal(current, '"')), Equal(current, '\''));
   __m128i first = _mm_or_si128(current, caseBit);
   __m128i second = _mm_or_si128(Load(p + 1), caseBit);
   auto pair = [&](char a, char b) { return _mm_and_si128(Equal(first, a), Equal(second, b)); };
@@ -70,17 +87,26 @@ inline unsigned StopMask(const char* p) {
 
 #endif
 
-/// The first byte at or after `p` that the main loop must look at, or `end`. Reads the
-/// byte before `p` and the byte after the sixteen it examines, so `p` must not be the
-/// first byte of the buffer and the buffer needs a byte after `end`.
-inline const char* SkipPlainBytes(const char* p, const char* end) {
+/// The first byte at or after `p` that the main loop must look at, or `end`; adds the
+/// line ends it passes to `lines`. Reads the byte before `p` and up to sixteen bytes
+/// after `end`, so `p` must not be the first byte of the buffer and the buffer needs a
+/// blank after `end`.
+inline const char* SkipPlainBytes(const char* p, const char* end, int& lines) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
-    if (unsigned mask = StopMask(p)) return p + __builtin_ctz(mask);
+    unsigned lineEnds = LineEndMask(p);
+    if (unsigned stops = StopMask(p)) {
+      lines += CountBits16(lineEnds & ((stops & -stops) - 1));
+      return p + std::countr_zero(stops);
+    }
+    lines += CountBits16(lineEnds);
     p += 16;
   }
 #endif
-  while (p < end && !IsStop(p)) ++p;
+  for (; p < end; ++p) {
+    if (IsStop(p)) return p;
+    if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++lines;
+  }
   return p;
 }
 

@@ -1,11 +1,8 @@
 #include "sources/scanner.h"
 
-#include <limits>
-#include <memory>
-
-#include "platform/files.h"
 #include "sources/file_scan.h"
 #include "sources/plain_bytes.h"
+#include "sources/source_reader.h"
 
 namespace scanning {
 
@@ -23,14 +20,16 @@ constexpr Keyword kKeywords[] = {
     {"ProcedureUnitAfter", Construct::TestProcedure, "#Vorantis_After"},
 };
 
-int FileScan::Run() {
+void FileScan::Run(const char* begin, const char* end) {
+  begin_ = begin;
+  end_ = end;
   const char* p = begin_;
   // True when the in-word flag is false at p whatever byte precedes it: at the start
   // and after every construct, comment or constant.
   bool flagReset = true;
   while (p < end_) {
     if (!flagReset) {
-      p = SkipPlainBytes(p, end_);
+      p = SkipPlainBytes(p, end_, line_);
       if (p >= end_) break;
     }
     bool inWord = !flagReset && IsIdentifier(p[-1]);
@@ -57,7 +56,6 @@ int FileScan::Run() {
     }
     p = CountLineEnd(p) + 1;
   }
-  return testCount_;
 }
 
 const char* FileScan::CountLineEnd(const char* p) {
@@ -116,54 +114,9 @@ void FileScan::Warn(std::string_view message) {
 
 namespace {
 
-enum class LoadResult { Loaded, CannotRead, NoMemory };
-
-// The file's bytes after any byte-order mark, with a blank before and a line end
-// after them as sentinels for the hot loop.
-struct SourceBuffer {
-  std::unique_ptr<FileBuffer> storage;
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  bool utf8Mark = false;
-
-  void SkipByteOrderMark();
-};
-
-void SourceBuffer::SkipByteOrderMark() {
-  std::string_view start(begin, static_cast<std::size_t>(end - begin));
-  std::size_t skip = 0;
-  if (start.starts_with("\xEF\xBB\xBF")) {
-    skip = 3;
-    utf8Mark = true;
-  } else if (start.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
-             start.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
-    skip = 4;
-  } else if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
-    skip = 2;
-  }
-  begin += skip;
-}
-
-LoadResult LoadSource(const std::string& file, SourceBuffer* buffer) {
-  ReadOnlyFile source;
-  if (!source.Open(file)) return LoadResult::CannotRead;
-  std::uint64_t size = source.Size();
-  if (size > std::numeric_limits<std::size_t>::max() - 2) return LoadResult::NoMemory;
-  buffer->storage = std::make_unique<FileBuffer>(static_cast<std::size_t>(size) + 2);
-  if (!buffer->storage->Data()) return LoadResult::NoMemory;
-  char* data = buffer->storage->Data() + 1;
-  if (!source.Read(data, static_cast<std::size_t>(size))) return LoadResult::CannotRead;
-  data[-1] = ' ';
-  data[size] = '\n';
-  buffer->begin = data;
-  buffer->end = data + size;
-  buffer->SkipByteOrderMark();
-  return LoadResult::Loaded;
-}
-
 void ReportLoadFailure(ScanContext& context, const std::string& file, bool isTestFile,
-                       LoadResult result) {
-  bool unreadable = result == LoadResult::CannotRead;
+                       SourceReader::Status status) {
+  bool unreadable = status == SourceReader::Status::CannotRead;
   if (isTestFile) {
     context.Problems->RecordParserError(
         unreadable ? "Cannot read sourcefile." : "Not enough memory to parse file.",
@@ -193,17 +146,24 @@ void ScanContext::Reset(const std::string& testFile, TestEntryWriter& entries,
 
 int ScanSourceFile(ScanContext& context, const std::string& file,
                    std::vector<std::string>& variants, bool isTestFile) {
-  SourceBuffer buffer;
-  LoadResult result = LoadSource(file, &buffer);
-  if (result != LoadResult::Loaded) {
-    ReportLoadFailure(context, file, isTestFile, result);
+  SourceReader reader;
+  SourceReader::Status status = reader.Open(file);
+  if (status != SourceReader::Status::Ok) {
+    ReportLoadFailure(context, file, isTestFile, status);
     return isTestFile ? -1 : 0;
   }
   context.ScannedFiles.push_back(file);
   context.IncludeChain.push_back(file);
-  scanning::FileScan scan(context, file, variants, isTestFile, buffer.begin, buffer.end,
-                          buffer.utf8Mark);
-  int count = scan.Run();
+  scanning::FileScan scan(context, file, variants, isTestFile);
+  const char* begin;
+  const char* end;
+  while (reader.Next(&begin, &end)) scan.Run(begin, end);
   context.IncludeChain.pop_back();
-  return count;
+  // A failure after the start (a read error, a line too long for memory) ends the scan
+  // of this file; what was found before it stays.
+  if (reader.Failure() != SourceReader::Status::Ok) {
+    ReportLoadFailure(context, file, isTestFile, reader.Failure());
+    if (isTestFile) return -1;
+  }
+  return scan.TestCount();
 }
