@@ -57,24 +57,21 @@ inline int CountBits16(unsigned x) {
 
 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Line ends among the sixteen bytes at p: every LF, and every CR not followed by LF.
-inline unsigned LineEndMask(const char* p) {
-  __m128i current = Load(p);
-  __m128i lineFeed = Equal(current, '\n');
-  __m128i lineFeedNext = Equal(Load(p + 1), '\n');
-  __m128i lonelyReturn = _mm_andnot_si128(lineFeedNext, Equal(current, '\r'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lineFeed, lonelyReturn)));
-}
+// What the skipping needs to know of sixteen bytes.
+struct BlockMasks {
+  unsigned stops;     // bytes the main loop must look at
+  unsigned lineEnds;  // every LF, and every CR not followed by LF
+};
 
 // The rule of kStopPairs for the sixteen bytes at p, narrowed further: a word start
 // counts only when its first two letters begin some keyword (in, xi, vo, as, pr). The
 // narrowing only skips words that cannot be keywords, so the main loop decides alike.
-inline unsigned StopMask(const char* p) {
+inline BlockMasks ClassifyBlock(const char* p) {
   const __m128i caseBit = _mm_set1_epi8(0x20);
-  __m128i previous = Load(p - 1), current = Load(p);
+  __m128i previous = Load(p - 1), current = Load(p), next = Load(p + 1);
   __m128i special = _mm_or_si128(_mm_or_si128(Equal(current, ';'), Equal(current, '"')), Equal(current, '\''));
   __m128i first = _mm_or_si128(current, caseBit);
-  __m128i second = _mm_or_si128(Load(p + 1), caseBit);
+  __m128i second = _mm_or_si128(next, caseBit);
   auto pair = [&](char a, char b) { return _mm_and_si128(Equal(first, a), Equal(second, b)); };
   __m128i keywordStart = _mm_or_si128(_mm_or_si128(pair('i', 'n'), pair('x', 'i')),
                                       _mm_or_si128(pair('v', 'o'), _mm_or_si128(pair('a', 's'), pair('p', 'r'))));
@@ -82,33 +79,12 @@ inline unsigned StopMask(const char* p) {
       _mm_or_si128(InRange(_mm_or_si128(previous, caseBit), 'a', 'z'),
                    _mm_or_si128(InRange(previous, '0', '9'), Equal(previous, '_')));
   __m128i stops = _mm_or_si128(special, _mm_andnot_si128(previousIdentifier, keywordStart));
-  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+  __m128i lonelyReturn = _mm_andnot_si128(Equal(next, '\n'), Equal(current, '\r'));
+  __m128i lineEnds = _mm_or_si128(Equal(current, '\n'), lonelyReturn);
+  return {static_cast<unsigned>(_mm_movemask_epi8(stops)), static_cast<unsigned>(_mm_movemask_epi8(lineEnds))};
 }
 
 #endif
-
-/// The first byte at or after `p` that the main loop must look at, or `end`; adds the
-/// line ends it passes to `lines`. Reads the byte before `p` and up to sixteen bytes
-/// after `end`, so `p` must not be the first byte of the buffer and the buffer needs a
-/// blank after `end`.
-inline const char* SkipPlainBytes(const char* p, const char* end, int& lines) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    unsigned lineEnds = LineEndMask(p);
-    if (unsigned stops = StopMask(p)) {
-      lines += CountBits16(lineEnds & ((stops & -stops) - 1));
-      return p + std::countr_zero(stops);
-    }
-    lines += CountBits16(lineEnds);
-    p += 16;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (IsStop(p)) return p;
-    if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++lines;
-  }
-  return p;
-}
 
 /// The first byte at or after `p` that is a line end or `quote`, or `end`. Comments
 /// pass a line end as `quote`; string and character constants their quote.
@@ -122,6 +98,46 @@ inline const char* FindLineEndOr(const char* p, const char* end, char quote) {
   }
 #endif
   while (p < end && !IsLineEnd(*p) && *p != quote) ++p;
+  return p;
+}
+
+// A comment or a constant starting at p, as the main loop treats it: a comment runs to
+// the line end, a constant to its closing quote or the line end. Returns where the
+// skipping goes on: the line end itself (still to be counted), or past the quote.
+inline const char* SkipCommentOrConstant(const char* p, const char* end) {
+  if (*p == ';') return FindLineEndOr(p, end, '\n');
+  const char* close = FindLineEndOr(p + 1, end, *p);
+  return close < end && *close == *p ? close + 1 : close;
+}
+
+/// The first byte at or after `p` that may start a keyword, or `end`. Comments and
+/// constants are passed over as the main loop would; line ends passed are added to
+/// `lines`. A byte returned is never inside a word. Reads the byte before `p` and the
+/// byte at `end`, so `p` must not be the first byte of the buffer.
+inline const char* SkipToKeywordCandidate(const char* p, const char* end, int& lines) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    BlockMasks block = ClassifyBlock(p);
+    if (!block.stops) {
+      lines += CountBits16(block.lineEnds);
+      p += 16;
+      continue;
+    }
+    lines += CountBits16(block.lineEnds & ((block.stops & -block.stops) - 1));
+    const char* stop = p + std::countr_zero(block.stops);
+    if (kByteClasses[static_cast<unsigned char>(*stop)] & kIdentifier) return stop;
+    p = SkipCommentOrConstant(stop, end);
+  }
+#endif
+  while (p < end) {
+    if (IsStop(p)) {
+      if (kByteClasses[static_cast<unsigned char>(*p)] & kIdentifier) return p;
+      p = SkipCommentOrConstant(p, end);
+      continue;
+    }
+    if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++lines;
+    ++p;
+  }
   return p;
 }
 

@@ -29,7 +29,7 @@ void FileScan::Run(const char* begin, const char* end) {
   bool flagReset = true;
   while (p < end_) {
     if (!flagReset) {
-      p = SkipPlainBytes(p, end_, line_);
+      p = SkipToKeywordCandidate(p, end_, line_);
       if (p >= end_) break;
     }
     bool inWord = !flagReset && IsIdentifier(p[-1]);
@@ -65,9 +65,19 @@ const char* FileScan::CountLineEnd(const char* p) {
   return p;
 }
 
+constexpr std::uint32_t MakeKeywordLengths() {
+  std::uint32_t lengths = 0;
+  for (const Keyword& keyword : kKeywords) lengths |= std::uint32_t{1} << keyword.Text.size();
+  return lengths;
+}
+
+// Bit n is set when some keyword has n letters; most words are rejected by length.
+constexpr std::uint32_t kKeywordLengths = MakeKeywordLengths();
+
 // keyword -> letters of the table, any case, followed by a non-identifier byte.
 const Keyword* FileScan::MatchKeyword(const char* p, const char* wordEnd) const {
   std::size_t length = static_cast<std::size_t>(wordEnd - p);
+  if (length >= 32 || !(kKeywordLengths >> length & 1)) return nullptr;
   for (const Keyword& keyword : kKeywords) {
     if (keyword.Text.size() != length) continue;
     std::size_t i = 0;

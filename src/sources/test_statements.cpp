@@ -2,7 +2,6 @@
 // test procedure keywords.
 
 #include <algorithm>
-#include <cctype>
 
 #include "sources/file_scan.h"
 #include "sources/source_text.h"
@@ -13,9 +12,12 @@ namespace scanning {
 // memory, so a statement that would pass this many is not applied further.
 constexpr std::size_t kMaximumVariants = 64;
 
+// Names and option fields are compared by their ASCII letters only.
 static std::string Upper(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return upper;
 }
 
