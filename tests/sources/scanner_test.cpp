@@ -223,3 +223,55 @@ TEST(ScanSourceFileTest, NulBytesDoNotEndCommentsOrConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source of many lines of varied length and line ends (LF, CR LF, lone CR), with an
+// assertion on every seventh line. Lines cross the scanner's 16-byte blocks and its
+// read pieces at every offset; each assertion must still get its own line number.
+struct GeneratedSource {
+  std::string text;
+  std::vector<std::string> assertions;  // "line:statement"
+};
+
+GeneratedSource ManyLines(int count, const std::vector<const char*>& lineEnds) {
+  GeneratedSource source;
+  for (int line = 1; line <= count; ++line) {
+    std::string body = "x = " + std::string(static_cast<std::size_t>((line * 37) % 61), 'y');
+    if (line % 7 == 0) {
+      body += " : Assert(v" + std::to_string(line) + ") ; Assert(no)";
+      source.assertions.push_back(std::to_string(line) + ":v" + std::to_string(line));
+    } else if (line % 5 == 0) {
+      body += " : s$ = \"Assert(no) ; \" + 'q'";
+    }
+    source.text += body + lineEnds[static_cast<std::size_t>(line) % lineEnds.size()];
+  }
+  return source;
+}
+
+TEST(LineNumberTest, StaysRightAcrossBlocksAndReadPieces) {
+  GeneratedSource source = ManyLines(20000, {"\n", "\r\n", "\r", "\r\n", "\n"});
+  ASSERT_GT(source.text.size(), 3u * 128 * 1024) << "must span several read pieces";
+  ScanRecorder scan;
+  scan.ScanText(source.text);
+  EXPECT_EQ(scan.Assertions(), source.assertions);
+}
+
+TEST(LineNumberTest, FileWithOnlyCarriageReturnsIsOneLongPiece) {
+  GeneratedSource source = ManyLines(12000, {"\r"});
+  ScanRecorder scan;
+  scan.ScanText(source.text);
+  EXPECT_EQ(scan.Assertions(), source.assertions);
+}
+
+TEST(LineNumberTest, CarriageReturnAndLineFeedSplitOverTwoBlocks) {
+  // The CR is the 16th byte of a block and its LF the first of the next, for every
+  // position of the pair around the block edge.
+  for (std::size_t pad = 0; pad < 20; ++pad) {
+    ScanRecorder scan;
+    scan.ScanText(std::string(pad, ' ') + "x\r\n" + std::string(40, 'y') + "\r\nAssert(a)");
+    EXPECT_EQ(scan.Assertions(), (std::vector<std::string>{"3:a"})) << pad;
+  }
+}
+
+}  // namespace
