@@ -27,10 +27,9 @@ bool ListDirectory(const std::string& directory, std::string_view pattern,
   return true;
 }
 
-bool IdentifyDirectory(const std::string& directory, DirectoryIdentity* identity) {
+bool IdentifyDirectory(const std::string& directory, FileIdentity* identity) {
   struct stat info;
   if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  identity->Device = info.st_dev;
-  identity->Inode = info.st_ino;
+  *identity = {info.st_dev, info.st_ino};
   return true;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 /// One entry of a directory listing.
 struct DirectoryEntry {
   std::string Name;          ///< the bare name, never "." or ".."
@@ -17,13 +19,6 @@ struct DirectoryEntry {
 bool ListDirectory(const std::string& directory, std::string_view pattern,
                    std::vector<DirectoryEntry>* entries);
 
-/// Identity of a directory on disk, equal for two paths that reach the same directory
-/// (through links or different spellings).
-struct DirectoryIdentity {
-  unsigned long long Device = 0;
-  unsigned long long Inode = 0;
-  bool operator==(const DirectoryIdentity&) const = default;
-};
-
-/// Fills `identity` for `directory`. Returns false when it cannot be examined.
-bool IdentifyDirectory(const std::string& directory, DirectoryIdentity* identity);
+/// Fills `identity` for `directory`. Returns false when it cannot be examined or is not
+/// a directory.
+bool IdentifyDirectory(const std::string& directory, FileIdentity* identity);

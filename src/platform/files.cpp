@@ -24,6 +24,7 @@ bool ReadOnlyFile::Open(const std::string& path) {
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(info.st_size);
+  identity_ = {info.st_dev, info.st_ino};
   return true;
 }
 
@@ -35,6 +36,13 @@ bool ReadOnlyFile::Read(char* into, std::size_t count) {
     into += got;
     count -= static_cast<std::size_t>(got);
   }
+  return true;
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  *identity = {info.st_dev, info.st_ino};
   return true;
 }
 

@@ -4,6 +4,18 @@
 #include <cstdint>
 #include <string>
 
+/// Identity of a file on disk, equal for two paths that reach the same file (through
+/// links or different spellings).
+struct FileIdentity {
+  unsigned long long Device = 0;
+  unsigned long long Inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// Fills `identity` for the file or directory at `path`, following links. Returns false
+/// when it cannot be examined.
+bool IdentifyFile(const std::string& path, FileIdentity* identity);
+
 /// A regular file opened for reading; closed when the object goes away.
 class ReadOnlyFile {
  public:
@@ -17,6 +29,8 @@ class ReadOnlyFile {
   bool Open(const std::string& path);
   /// Size in bytes of the opened file.
   std::uint64_t Size() const { return size_; }
+  /// Identity of the opened file.
+  FileIdentity Identity() const { return identity_; }
   /// Reads exactly `count` bytes from the current position into `into`.
   /// Returns false on a read error or when the file ends early.
   bool Read(char* into, std::size_t count);
@@ -27,6 +41,7 @@ class ReadOnlyFile {
  private:
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  FileIdentity identity_;
 };
 
 /// The process's current directory, ending with "/"; "" when it cannot be found.

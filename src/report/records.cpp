@@ -70,7 +70,15 @@ FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
   return {};
 }
 
-std::string S(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+std::string Concat(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+
+// The detail lines of a test failure; on the console the colons line up.
+struct FailureLabels {
+  std::string_view file, line, compiled, test, message;
+};
+
+constexpr FailureLabels kWindowLabels{"File: ", "Line: ", "Compiled: ", "Test: ", "Message: "};
+constexpr FailureLabels kConsoleLabels{"     File: ", "     Line: ", " Compiled: ", "     Test: ", "  Message: "};
 
 }  // namespace
 
@@ -98,29 +106,20 @@ void Records::RecordTestFailure(FailureKind kind, std::string_view messageText,
                                 std::string_view variantLabel, std::string_view failureMessage,
                                 std::string_view testName) {
   const FailureTexts texts = TextsFor(kind, messageText);
-  const std::string test = S(testName, "()");
+  const std::string test = Concat(testName, "()");
   OpenFailureEntry();
   state_.FailureSections += TableStart() + TableRow("Error", HtmlEscape(texts.tableError), kErrorCell) +
                             TableRow("Message", HtmlEscape(failureMessage), kPlainCell) +
                             TableRow("Line", HtmlEscape(line), kPlainCell) +
                             TableRow("Test", HtmlEscape(test), kPlainCell) +
                             TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) + TableEnd();
-  const std::string shownFile = log_.ShownPath(file);
-  if (log_.IsWindow()) {
-    log_.Line("");
-    log_.Line("File: " + shownFile);
-    log_.Line(S("Line: ", line));
-    log_.Line(S("Compiled: ", variantLabel));
-    log_.Line("Test: " + test);
-    log_.Line(S("Message: ", failureMessage));
-  } else {
-    if (log_.VerboseConsole()) log_.Line("");
-    log_.Line("     File: " + shownFile);
-    log_.Line(S("     Line: ", line));
-    log_.Line(S(" Compiled: ", variantLabel));
-    log_.Line("     Test: " + test);
-    log_.Line(S("  Message: ", failureMessage));
-  }
+  const FailureLabels& labels = log_.IsWindow() ? kWindowLabels : kConsoleLabels;
+  if (log_.IsWindow() || log_.VerboseConsole()) log_.Line("");
+  log_.Line(Concat(labels.file, log_.ShownPath(file)));
+  log_.Line(Concat(labels.line, line));
+  log_.Line(Concat(labels.compiled, variantLabel));
+  log_.Line(Concat(labels.test, test));
+  log_.Line(Concat(labels.message, failureMessage));
   log_.Line("");
   log_.Line("  " + texts.closing, LogColour::LogError);
   log_.PumpEvents();
@@ -143,7 +142,7 @@ void Records::RecordLaunchFailure(std::string_view variantLabel, const std::stri
                             TableRow("Test", "()", kPlainCell) +
                             TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) + TableEnd();
   ShowLaunchFailureHead(variantLabel, path);
-  log_.Line(S(log_.IsWindow() ? "Error: " : "    Error: ", logError), LogColour::LogError);
+  log_.Line(Concat(log_.IsWindow() ? "Error: " : "    Error: ", logError), LogColour::LogError);
   log_.PumpEvents();
 }
 
@@ -152,7 +151,7 @@ void Records::ShowLaunchFailureHead(std::string_view variantLabel, const std::st
   const bool window = log_.IsWindow();
   if (log_.VerboseConsole() || window) log_.Line("");
   log_.Line((window ? "File : " : "    File : ") + log_.ShownPath(path));
-  log_.Line(S(window ? "Compiled: " : " Compiled: ", variantLabel));
+  log_.Line(Concat(window ? "Compiled: " : " Compiled: ", variantLabel));
 }
 
 // The lines of a compiler's error text: CRs dropped, cut at every LF.
@@ -229,7 +228,7 @@ void Records::RecordParserProblem(bool isError, std::string_view message,
   const LogColour error = LogColour::LogError;
   if (log_.IsWindow()) {
     if (isError) log_.Line("");
-    log_.Line(S(isError ? "  Parser Error: " : "  Parser Warning: ", message), error);
+    log_.Line(Concat(isError ? "  Parser Error: " : "  Parser Warning: ", message), error);
     if (showFile) log_.Line("  IncludeFile: " + file, isError ? LogColour::LogNormal : error);
     if (showLine) log_.Line("  Line: " + lineText, error);
     log_.PumpEvents();
@@ -237,7 +236,7 @@ void Records::RecordParserProblem(bool isError, std::string_view message,
   }
   if (isError && log_.VerboseConsole()) log_.Line("");
   if (isError || !log_.VerboseConsole()) log_.Line("         File : " + log_.ShownPath(mainFile));
-  log_.Line(S(isError ? "  Parser Error: " : "Parser Warning: ", message));
+  log_.Line(Concat(isError ? "  Parser Error: " : "Parser Warning: ", message));
   if (showFile) log_.Line(" IncludeFile: " + file);
   if (showLine) log_.Line("        Line: " + lineText);
 }
@@ -257,9 +256,9 @@ void Records::RecordSkippedFile(const std::string& path) {
 void Records::RecordDebugOutput(std::string_view message) {
   AppendListLine(state_.DebugOutput, message);
   if (log_.IsWindow()) {
-    log_.Line(S("Debug: ", message), LogColour::LogDebug);
+    log_.Line(Concat("Debug: ", message), LogColour::LogDebug);
     log_.PumpEvents();
   } else if (log_.VerboseConsole()) {
-    log_.Line(S("  Debug: ", message));
+    log_.Line(Concat("  Debug: ", message));
   }
 }

@@ -62,9 +62,13 @@ bool AlreadyScanned(const ScanContext& context, const std::string& path) {
   return false;
 }
 
+// Compared by identity on disk, so that a link or another spelling of a file being
+// scanned is caught too.
 bool OnIncludeChain(const ScanContext& context, const std::string& path) {
-  for (const std::string& open : context.IncludeChain) {
-    if (IsEqualFile(open, path)) return true;
+  FileIdentity identity;
+  if (!IdentifyFile(path, &identity)) return false;
+  for (const FileIdentity& open : context.IncludeChain) {
+    if (open == identity) return true;
   }
   return false;
 }
@@ -82,8 +86,7 @@ const char* FileScan::HandleInclude(const Keyword& keyword, const char* p) {
   std::string& name = include.name;
   if (keyword.Kind == Construct::IncludePath) {
     if (name.empty()) {
-      std::size_t cut = context_.TestFile.rfind('/');
-      context_.IncludeDirectory = cut == std::string::npos ? "" : context_.TestFile.substr(0, cut + 1);
+      context_.IncludeDirectory = context_.TestFileDirectory();
     } else {
       if (name.back() != '/') name += '/';
       context_.IncludeDirectory = MakeAbsolutePath(context_.IncludeDirectory, name);

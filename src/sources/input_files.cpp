@@ -34,14 +34,14 @@ struct DirectoryScan {
   std::string_view pattern;
   bool recursive;
   const ScanAbortCheck& abortRequested;
-  std::vector<DirectoryIdentity> chain;  // directories being scanned, outermost first
+  std::vector<FileIdentity> chain;  // directories being scanned, outermost first
 
-  bool Scan(const std::string& directory, const DirectoryIdentity& identity);
+  bool Scan(const std::string& directory, const FileIdentity& identity);
   bool ScanSubdirectories(const std::string& directory);
-  bool OnChain(const DirectoryIdentity& identity) const;
+  bool OnChain(const FileIdentity& identity) const;
 };
 
-bool DirectoryScan::Scan(const std::string& directory, const DirectoryIdentity& identity) {
+bool DirectoryScan::Scan(const std::string& directory, const FileIdentity& identity) {
   if (abortRequested(directory)) return true;
   AppendFiles(settings, directory, pattern);
   if (!recursive) return false;
@@ -57,7 +57,7 @@ bool DirectoryScan::ScanSubdirectories(const std::string& directory) {
   for (const DirectoryEntry& entry : entries) {
     if (!entry.IsDirectory) continue;
     std::string sub = directory + entry.Name + "/";
-    DirectoryIdentity identity;
+    FileIdentity identity;
     // A link back to a directory on the chain would recurse for ever.
     if (!IdentifyDirectory(sub, &identity) || OnChain(identity)) continue;
     if (Scan(sub, identity)) return true;
@@ -65,8 +65,8 @@ bool DirectoryScan::ScanSubdirectories(const std::string& directory) {
   return false;
 }
 
-bool DirectoryScan::OnChain(const DirectoryIdentity& identity) const {
-  for (const DirectoryIdentity& outer : chain) {
+bool DirectoryScan::OnChain(const FileIdentity& identity) const {
+  for (const FileIdentity& outer : chain) {
     if (outer == identity) return true;
   }
   return false;
@@ -78,7 +78,7 @@ bool ScanDirectory(RunSettings& settings, const std::string& directory,
                    std::string_view pattern, bool recursive,
                    const ScanAbortCheck& abortRequested) {
   DirectoryScan scan{settings, pattern, recursive, abortRequested, {}};
-  DirectoryIdentity identity;
+  FileIdentity identity;
   IdentifyDirectory(directory, &identity);
   return scan.Scan(directory, identity);
 }

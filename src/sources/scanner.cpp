@@ -144,14 +144,18 @@ void ReportLoadFailure(ScanContext& context, const std::string& file, bool isTes
 void ScanContext::Reset(const std::string& testFile, TestEntryWriter& entries,
                         ParserProblemReporter& problems) {
   TestFile = testFile;
-  std::size_t cut = testFile.rfind('/');
-  IncludeDirectory = cut == std::string::npos ? "" : testFile.substr(0, cut + 1);
+  IncludeDirectory = TestFileDirectory();
   ScannedFiles.clear();
   TestNames.clear();
   Assertions.clear();
   IncludeChain.clear();
   Entries = &entries;
   Problems = &problems;
+}
+
+std::string ScanContext::TestFileDirectory() const {
+  std::size_t cut = TestFile.rfind('/');
+  return cut == std::string::npos ? "" : TestFile.substr(0, cut + 1);
 }
 
 int ScanSourceFile(ScanContext& context, const std::string& file,
@@ -163,7 +167,7 @@ int ScanSourceFile(ScanContext& context, const std::string& file,
     return isTestFile ? -1 : 0;
   }
   context.ScannedFiles.push_back(file);
-  context.IncludeChain.push_back(file);
+  context.IncludeChain.push_back(reader.Identity());
   scanning::FileScan scan(context, file, variants, isTestFile);
   const char* begin;
   const char* end;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/files.h"
 #include "sources/scan_callouts.h"
 
 /// One assertion statement found in a source.
@@ -20,13 +21,15 @@ struct ScanContext {
   std::vector<std::string> ScannedFiles;    ///< every file read, in reading order
   std::unordered_set<std::string> TestNames;  ///< upper-case names of all test entries
   std::vector<AssertionRecord> Assertions;  ///< in the order of discovery
-  std::vector<std::string> IncludeChain;    ///< files being scanned, outermost first
+  std::vector<FileIdentity> IncludeChain;   ///< files being scanned, outermost first
   TestEntryWriter* Entries = nullptr;
   ParserProblemReporter* Problems = nullptr;
 
   /// Empties the context for `testFile`; the include directory becomes its directory.
   void Reset(const std::string& testFile, TestEntryWriter& entries,
              ParserProblemReporter& problems);
+  /// The directory part of TestFile, with its trailing "/"; "" when it has none.
+  std::string TestFileDirectory() const;
 };
 
 /// Scans `file` and, recursively, the files it includes in one pass over the bytes:

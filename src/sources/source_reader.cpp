@@ -25,7 +25,6 @@ void SourceReader::SkipByteOrderMark() {
   std::string_view head(storage_.get() + 1, std::min<std::size_t>(filled_, 4));
   if (head.starts_with("\xEF\xBB\xBF")) {
     start_ = 3;
-    utf8Mark_ = true;
   } else if (head.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
              head.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
     start_ = 4;

@@ -22,8 +22,8 @@ class SourceReader {
   /// read fails or a line is too long for memory (then Failure() says which).
   bool Next(const char** begin, const char** end);
   Status Failure() const { return failure_; }
-  /// True when the file began with a UTF-8 byte-order mark.
-  bool HasUtf8Mark() const { return utf8Mark_; }
+  /// Identity of the opened file.
+  FileIdentity Identity() const { return file_.Identity(); }
 
  private:
   bool Fill();
@@ -36,6 +36,5 @@ class SourceReader {
   std::size_t start_ = 0;            // first byte not yet handed out
   std::size_t filled_ = 0;           // bytes of data in the buffer
   bool endOfFile_ = false;
-  bool utf8Mark_ = false;
   Status failure_ = Status::Ok;
 };

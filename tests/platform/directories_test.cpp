@@ -36,7 +36,7 @@ TEST(IdentifyDirectoryTest, SeesTheSameDirectoryThroughALink) {
   TempDir dir;
   std::string real = dir.MakeDirectory("real");
   std::filesystem::create_directory_symlink(real, dir.Path() + "link");
-  DirectoryIdentity a, b, other;
+  FileIdentity a, b, other;
   ASSERT_TRUE(IdentifyDirectory(real, &a));
   ASSERT_TRUE(IdentifyDirectory(dir.Path() + "link/", &b));
   ASSERT_TRUE(IdentifyDirectory(dir.Path(), &other));

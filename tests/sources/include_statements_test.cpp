@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "scan_recorder.h"
 
 namespace {
@@ -116,6 +118,21 @@ TEST(IncludeFileTest, NonAsciiNameInAUtf8SourceFindsItsFile) {
   scan.dir.Write("\xC3\xBC.kl", "Assert(u)");
   scan.ScanText("\xEF\xBB\xBF" "IncludeFile \"\xC3\xBC.kl\"");
   EXPECT_EQ(scan.Assertions(), (Lines{"\xC3\xBC.kl@1:u"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IncludeFileTest, ChainThroughALinkIsCaughtToo) {
+  ScanRecorder scan;
+  scan.dir.Write("a.kl", "Assert(a)\nIncludeFile \"link.kl\"");
+  std::filesystem::create_symlink(scan.dir.Path() + "test.kl", scan.dir.Path() + "link.kl");
+  scan.ScanText("IncludeFile \"a.kl\"");
+  EXPECT_EQ(scan.problems,
+            (std::vector<std::string>{
+                "warning: Recursive IncludeFile of a file that is already being scanned (skipping). [a.kl:2]"}));
+  EXPECT_EQ(scan.Assertions(), (std::vector<std::string>{"a.kl@1:a"}));
 }
 
 }  // namespace
