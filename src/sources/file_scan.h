@@ -15,9 +15,8 @@ namespace scanning {
 enum ByteClass : std::uint8_t {
   kIdentifier = 1,    // A-Z a-z 0-9 _
   kKeywordStart = 2,  // first letter of some keyword, either case
-  kLineEnd = 4,       // CR LF
-  kQuote = 8,         // " '
-  kComment = 16,      // ;
+  kQuote = 4,         // " '
+  kComment = 8,       // ;
 };
 
 constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
@@ -27,7 +26,6 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
     if (letter || (c >= '0' && c <= '9') || c == '_') classes[c] |= kIdentifier;
   }
   for (char c : std::string_view("IXVAPixvap")) classes[static_cast<unsigned char>(c)] |= kKeywordStart;
-  classes['\r'] = classes['\n'] = kLineEnd;
   classes['"'] = classes['\''] = kQuote;
   classes[';'] = kComment;
   return classes;

@@ -2,7 +2,6 @@
 
 // The hot loop of the scanner: finding the next byte that the main loop must look at.
 
-#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -14,26 +13,14 @@
 
 namespace scanning {
 
-// For a byte and the byte before it: must the main loop look at this byte itself?
-// Yes for quotes and comments, and for a keyword's first letter at the start of a
-// word. Every other byte only moves the in-word flag, which the byte before tells
-// anyway, or is a line end, which the skipping counts itself.
-constexpr std::array<bool, 65536> MakeStopPairs() {
-  std::array<bool, 65536> stops{};
-  for (int previous = 0; previous < 256; ++previous) {
-    for (int current = 0; current < 256; ++current) {
-      std::uint8_t cls = kByteClasses[current];
-      bool wordStart = (cls & kKeywordStart) && !(kByteClasses[previous] & kIdentifier);
-      stops[previous | (current << 8)] = (cls & (kQuote | kComment)) || wordStart;
-    }
-  }
-  return stops;
-}
-
-inline constexpr std::array<bool, 65536> kStopPairs = MakeStopPairs();
-
+// Must the main loop look at the byte at p itself? Yes for quotes and comments, and for
+// a keyword's first letter at the start of a word. Every other byte only moves the
+// in-word flag, which the byte before tells anyway, or is a line end, which the
+// skipping counts itself.
 inline bool IsStop(const char* p) {
-  return kStopPairs[static_cast<unsigned char>(p[-1]) | (static_cast<unsigned char>(p[0]) << 8)];
+  std::uint8_t current = kByteClasses[static_cast<unsigned char>(p[0])];
+  std::uint8_t previous = kByteClasses[static_cast<unsigned char>(p[-1])];
+  return (current & (kQuote | kComment)) || ((current & kKeywordStart) && !(previous & kIdentifier));
 }
 
 #if defined(__SSE2__)
@@ -63,7 +50,7 @@ struct BlockMasks {
   unsigned lineEnds;  // every LF, and every CR not followed by LF
 };
 
-// The rule of kStopPairs for the sixteen bytes at p, narrowed further: a word start
+// The rule of IsStop for the sixteen bytes at p, narrowed further: a word start
 // counts only when its first two letters begin some keyword (in, xi, vo, as, pr). The
 // narrowing only skips words that cannot be keywords, so the main loop decides alike.
 inline BlockMasks ClassifyBlock(const char* p) {
@@ -93,7 +80,7 @@ inline const char* FindLineEndOr(const char* p, const char* end, char quote) {
   while (end - p >= 16) {
     __m128i bytes = Load(p);
     __m128i found = _mm_or_si128(_mm_or_si128(Equal(bytes, '\r'), Equal(bytes, '\n')), Equal(bytes, quote));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found))) return p + __builtin_ctz(mask);
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found))) return p + std::countr_zero(mask);
     p += 16;
   }
 #endif
