@@ -63,7 +63,7 @@ class FileScan {
   const char* SkipBlanks(const char* p) const;
   const char* SkipToLineEnd(const char* p) const;
   const char* SkipConstant(const char* p) const;
-  const char* CountLineEnd(const char* p);
+  void CountLinesUpTo(const char* p);
   void Warn(std::string_view message);
 
   // Statement handlers (test_statements.cpp, include_statements.cpp). Each gets the
@@ -81,6 +81,7 @@ class FileScan {
   bool isTestFile_;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
+  const char* counted_ = nullptr;  // line_ is the line of this byte
   int line_ = 1;
   int testCount_ = 0;
 };

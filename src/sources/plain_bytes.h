@@ -33,32 +33,17 @@ inline __m128i InRange(__m128i x, char low, char high) {
 
 inline __m128i Equal(__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); }
 
-// Set bits of a 16-bit mask, without the library call that std::popcount becomes on
-// processors that may lack the instruction.
-inline int CountBits16(unsigned x) {
-  x = x - ((x >> 1) & 0x5555);
-  x = (x & 0x3333) + ((x >> 2) & 0x3333);
-  x = (x + (x >> 4)) & 0x0F0F;
-  return static_cast<int>((x + (x >> 8)) & 0x1F);
-}
-
 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// What the skipping needs to know of sixteen bytes.
-struct BlockMasks {
-  unsigned stops;     // bytes the main loop must look at
-  unsigned lineEnds;  // every LF, and every CR not followed by LF
-};
 
 // The rule of IsStop for the sixteen bytes at p, narrowed further: a word start
 // counts only when its first two letters begin some keyword (in, xi, vo, as, pr). The
 // narrowing only skips words that cannot be keywords, so the main loop decides alike.
-inline BlockMasks ClassifyBlock(const char* p) {
+inline unsigned StopMask(const char* p) {
   const __m128i caseBit = _mm_set1_epi8(0x20);
-  __m128i previous = Load(p - 1), current = Load(p), next = Load(p + 1);
+  __m128i previous = Load(p - 1), current = Load(p);
   __m128i special = _mm_or_si128(_mm_or_si128(Equal(current, ';'), Equal(current, '"')), Equal(current, '\''));
   __m128i first = _mm_or_si128(current, caseBit);
-  __m128i second = _mm_or_si128(next, caseBit);
+  __m128i second = _mm_or_si128(Load(p + 1), caseBit);
   auto pair = [&](char a, char b) { return _mm_and_si128(Equal(first, a), Equal(second, b)); };
   __m128i keywordStart = _mm_or_si128(_mm_or_si128(pair('i', 'n'), pair('x', 'i')),
                                       _mm_or_si128(pair('v', 'o'), _mm_or_si128(pair('a', 's'), pair('p', 'r'))));
@@ -66,9 +51,15 @@ inline BlockMasks ClassifyBlock(const char* p) {
       _mm_or_si128(InRange(_mm_or_si128(previous, caseBit), 'a', 'z'),
                    _mm_or_si128(InRange(previous, '0', '9'), Equal(previous, '_')));
   __m128i stops = _mm_or_si128(special, _mm_andnot_si128(previousIdentifier, keywordStart));
-  __m128i lonelyReturn = _mm_andnot_si128(Equal(next, '\n'), Equal(current, '\r'));
-  __m128i lineEnds = _mm_or_si128(Equal(current, '\n'), lonelyReturn);
-  return {static_cast<unsigned>(_mm_movemask_epi8(stops)), static_cast<unsigned>(_mm_movemask_epi8(lineEnds))};
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+
+// Line ends among the sixteen bytes at p as 0xFF lanes: every LF, and every CR not
+// followed by LF.
+inline __m128i LineEnds(const char* p) {
+  __m128i current = Load(p);
+  __m128i lonelyReturn = _mm_andnot_si128(Equal(Load(p + 1), '\n'), Equal(current, '\r'));
+  return _mm_or_si128(Equal(current, '\n'), lonelyReturn);
 }
 
 #endif
@@ -98,34 +89,54 @@ inline const char* SkipCommentOrConstant(const char* p, const char* end) {
 }
 
 /// The first byte at or after `p` that may start a keyword, or `end`. Comments and
-/// constants are passed over as the main loop would; line ends passed are added to
-/// `lines`. A byte returned is never inside a word. Reads the byte before `p` and the
-/// byte at `end`, so `p` must not be the first byte of the buffer.
-inline const char* SkipToKeywordCandidate(const char* p, const char* end, int& lines) {
+/// constants are passed over as the main loop would. A byte returned is never inside a
+/// word. Reads the byte before `p` and the byte at `end`, so `p` must not be the first
+/// byte of the buffer.
+inline const char* SkipToKeywordCandidate(const char* p, const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
-    BlockMasks block = ClassifyBlock(p);
-    if (!block.stops) {
-      lines += CountBits16(block.lineEnds);
+    unsigned stops = StopMask(p);
+    if (!stops) {
       p += 16;
       continue;
     }
-    lines += CountBits16(block.lineEnds & ((block.stops & -block.stops) - 1));
-    const char* stop = p + std::countr_zero(block.stops);
+    const char* stop = p + std::countr_zero(stops);
     if (kByteClasses[static_cast<unsigned char>(*stop)] & kIdentifier) return stop;
     p = SkipCommentOrConstant(stop, end);
   }
 #endif
   while (p < end) {
-    if (IsStop(p)) {
-      if (kByteClasses[static_cast<unsigned char>(*p)] & kIdentifier) return p;
+    if (!IsStop(p)) {
+      ++p;
+    } else if (kByteClasses[static_cast<unsigned char>(*p)] & kIdentifier) {
+      return p;
+    } else {
       p = SkipCommentOrConstant(p, end);
-      continue;
     }
-    if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++lines;
-    ++p;
   }
   return p;
+}
+
+/// The line ends in [p, end): every LF, and every CR not followed by LF, so that CR LF,
+/// a lone CR and a lone LF each count once. Reads the byte at `end`.
+inline int CountLineEnds(const char* p, const char* end) {
+  int count = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    // Each lane counts up to 255 line ends before the lanes are summed.
+    __m128i lanes = zero;
+    for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+      lanes = _mm_sub_epi8(lanes, LineEnds(p));
+    }
+    __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++count;
+  }
+  return count;
 }
 
 }  // namespace scanning

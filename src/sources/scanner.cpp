@@ -23,13 +23,14 @@ constexpr Keyword kKeywords[] = {
 void FileScan::Run(const char* begin, const char* end) {
   begin_ = begin;
   end_ = end;
+  counted_ = begin;
   const char* p = begin_;
   // True when the in-word flag is false at p whatever byte precedes it: at the start
   // and after every construct, comment or constant.
   bool flagReset = true;
   while (p < end_) {
     if (!flagReset) {
-      p = SkipToKeywordCandidate(p, end_, line_);
+      p = SkipToKeywordCandidate(p, end_);
       if (p >= end_) break;
     }
     bool inWord = !flagReset && IsIdentifier(p[-1]);
@@ -49,20 +50,22 @@ void FileScan::Run(const char* begin, const char* end) {
         p = wordEnd;
         continue;
       }
+      CountLinesUpTo(p);
       p = Handle(*keyword, p);
       if (p < end_ && *p == ';') p = SkipToLineEnd(p);
     } else {
       flagReset = false;
     }
-    p = CountLineEnd(p) + 1;
+    ++p;
   }
+  CountLinesUpTo(end_);
 }
 
-const char* FileScan::CountLineEnd(const char* p) {
-  if (p >= end_ || !IsLineEnd(*p)) return p;
-  ++line_;
-  if (*p == '\r' && p + 1 < end_ && p[1] == '\n') ++p;
-  return p;
+// Lines are counted only when a statement needs its line number, and in bulk: the
+// count of line ends before a position does not depend on how the bytes were scanned.
+void FileScan::CountLinesUpTo(const char* p) {
+  line_ += CountLineEnds(counted_, p);
+  counted_ = p;
 }
 
 constexpr std::uint32_t MakeKeywordLengths() {
