@@ -1,5 +1,8 @@
 #include "sources/source_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 static bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Length of the UTF-8 sequence that starts at `s`, or 0 when it is not a valid one.
@@ -21,6 +24,13 @@ static std::size_t Utf8SequenceLength(std::string_view s) {
 }
 
 static bool IsValidUtf8(std::string_view bytes) {
+  // Most source text is ASCII: pass it eight bytes at a time.
+  while (bytes.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data(), 8);
+    if (word & 0x8080808080808080u) break;
+    bytes.remove_prefix(8);
+  }
   while (!bytes.empty()) {
     std::size_t length = Utf8SequenceLength(bytes);
     if (length == 0) return false;
