@@ -39,6 +39,7 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   dir.Write("list.txt", "; comment\n  b.kl  \n\nsub/*.kl\n");
   dir.Write("sub/c.kl", "");
   dir.Write("sub/d.kl", "");
+  dir.Write("sub/list.txt", "x.kl\r\n");
   RunSettings settings;
   settings.BaseDirectory = dir.Path();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
@@ -75,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"a.kl", "/FILES", "{dir}list.txt", "z.kl"}, "run a.kl b.kl sub/c.kl sub/d.kl z.kl"},
         CommandLineCase{{"-f", "{dir}list.txt", "--files", "{dir}list.txt"},
                         "run b.kl sub/c.kl sub/d.kl b.kl sub/c.kl sub/d.kl"},
+        // Entries resolve against the base directory, not the list file's directory.
+        CommandLineCase{{"/FILES", "{dir}sub/list.txt"}, "run x.kl"},
         CommandLineCase{{"/FILES", "missing.txt", "/GUI"}, "listfile(missing.txt)"},
         CommandLineCase{{"/GUI", "/FILES", "missing.txt"}, "listfile(missing.txt) gui"},
         CommandLineCase{{"/FILES"}, "listfile"}));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/version_banner.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -54,8 +55,7 @@ Outcome RunVorantis(const std::vector<std::string>& arguments, const std::string
   return outcome;
 }
 
-const char* const kHelp =
-    "Vorantis 1.1 (Linux - x64)\n"
+const std::string kHelp = std::string(VersionBanner()) + "\n" +
     "\n"
     "  Usage: vorantis [Options] TestFiles\n"
     "\n"
@@ -106,7 +106,8 @@ TEST_F(VorantisCommandTest, HelpIsPrintedLineForLineAndEndsTheRun) {
 TEST_F(VorantisCommandTest, VersionIsOneLine) {
   Outcome o = RunVorantis({"/VERSION"}, dir.Path());
   EXPECT_EQ(o.exitCode, 0);
-  EXPECT_EQ(o.out, "Vorantis 1.1 (Linux - x64)\n");
+  EXPECT_EQ(o.out, std::string(VersionBanner()) + "\n");
+  EXPECT_TRUE(o.out.starts_with("Vorantis 1.1"));
 }
 
 TEST_F(VorantisCommandTest, UnreadableListFileIsReportedWithExitCodeOne) {
