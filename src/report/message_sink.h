@@ -7,7 +7,7 @@
 /// The colours of the progress window's log, as 0xRRGGBB.
 enum class LogColour : std::uint32_t {
   LogNormal = 0x000000,  ///< progress lines, details of records
-  LogError = 0xC00000,    ///< closing lines of failures, parser problems, skips
+  LogError = 0xC00000,   ///< closing lines of failures, parser problems, skips
   LogTest = 0x808080,    ///< test start lines
   LogDebug = 0x0000C0,   ///< UnitDebug() output
 };
