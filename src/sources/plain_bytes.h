@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -88,6 +90,39 @@ inline const char* SkipCommentOrConstant(const char* p, const char* end) {
   return close < end && *close == *p ? close + 1 : close;
 }
 
+// Eight bytes at p as a number, letters in lower case (other bytes may change too, but
+// never into a lower-case letter).
+inline std::uint64_t LowerWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word | 0x2020202020202020u;
+}
+
+// The first n letters of `text` as LowerWord would read them.
+constexpr std::uint64_t Prefix(std::string_view text, std::size_t n) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return word;
+}
+
+constexpr std::uint64_t Mask(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+
+// False when the word at p cannot be a keyword because it does not begin like one
+// ("assert", "include", "xinclude", "vorantis", "procedureu"); true otherwise, and
+// always near the end, where the bytes cannot be read ahead. Needs little-endian order.
+inline bool MayBeKeyword(const char* p, const char* end) {
+  if (std::endian::native != std::endian::little || end - p < 10) return true;
+  const std::uint64_t word = LowerWord(p);
+  switch (static_cast<char>(word & 0xFF)) {
+    case 'a': return (word & Mask(6)) == Prefix("assert", 6);
+    case 'i': return (word & Mask(7)) == Prefix("include", 7);
+    case 'x': return word == Prefix("xinclude", 8);
+    case 'v': return word == Prefix("vorantis", 8);
+    case 'p': return word == Prefix("procedur", 8) && (p[8] | 0x20) == 'e' && (p[9] | 0x20) == 'u';
+    default: return true;
+  }
+}
+
 /// The first byte at or after `p` that may start a keyword, or `end`. Comments and
 /// constants are passed over as the main loop would. A byte returned is never inside a
 /// word. Reads the byte before `p` and the byte at `end`, so `p` must not be the first
@@ -101,17 +136,24 @@ inline const char* SkipToKeywordCandidate(const char* p, const char* end) {
       continue;
     }
     const char* stop = p + std::countr_zero(stops);
-    if (kByteClasses[static_cast<unsigned char>(*stop)] & kIdentifier) return stop;
-    p = SkipCommentOrConstant(stop, end);
+    if (!(kByteClasses[static_cast<unsigned char>(*stop)] & kIdentifier)) {
+      p = SkipCommentOrConstant(stop, end);
+    } else if (MayBeKeyword(stop, end)) {
+      return stop;
+    } else {
+      p = stop + 1;  // inside the word now: the rest of it is passed
+    }
   }
 #endif
   while (p < end) {
     if (!IsStop(p)) {
       ++p;
-    } else if (kByteClasses[static_cast<unsigned char>(*p)] & kIdentifier) {
+    } else if (!(kByteClasses[static_cast<unsigned char>(*p)] & kIdentifier)) {
+      p = SkipCommentOrConstant(p, end);
+    } else if (MayBeKeyword(p, end)) {
       return p;
     } else {
-      p = SkipCommentOrConstant(p, end);
+      ++p;
     }
   }
   return p;

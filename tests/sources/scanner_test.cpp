@@ -275,3 +275,26 @@ TEST(LineNumberTest, CarriageReturnAndLineFeedSplitOverTwoBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeywordCaseTest, EveryKeywordInAnyCaseIsFoundMidFile) {
+  // Long lines, so that each keyword stands far from the end of what is read.
+  const std::string tail = "   ; " + std::string(40, '-') + "\n";
+  ScanRecorder scan;
+  scan.ScanText("x = 1" + tail + "iNCLUDEpATH #Dir" + tail + "INCLUDEFILE #Dir" + tail +
+                "xincludefile #Dir" + tail + "VORANTISoptions(thread)" + tail + "aSSERT(a)" + tail +
+                "ASSERTstring(b, c)" + tail + "procedureUNIT T()" + tail + "PROCEDUREUNITSTARTUP S()" + tail +
+                "procedureunitshutdown D()" + tail + "ProcedureUnitBEFORE B()" + tail +
+                "procedureunitafter A()" + tail + "Procedure P() : Protected q : ProcedureReturn 1" + tail);
+  EXPECT_EQ(scan.problems,
+            (Lines{"warning: Constants in IncludePath statements are not supported by Vorantis (skipping). [test.kl:2]",
+                   "warning: Constants in IncludeFile statements are not supported by Vorantis (skipping). [test.kl:3]",
+                   "warning: Constants in XIncludeFile statements are not supported by Vorantis (skipping). [test.kl:4]"}));
+  EXPECT_EQ(scan.variants.size(), 4u);
+  EXPECT_EQ(scan.Assertions(), (Lines{"6:a", "7:b = c"}));
+  EXPECT_EQ(scan.entries, (Lines{"#Vorantis_Test T", "#Vorantis_Startup S", "#Vorantis_Shutdown D",
+                                 "#Vorantis_Before B", "#Vorantis_After A"}));
+}
+
+}  // namespace
