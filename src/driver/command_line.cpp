@@ -1,0 +1,110 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "sources/input_files.h"
+#include "sources/list_file.h"
+
+namespace {
+
+enum class OptionId { Compiler, Gui, Verbose, Quiet, Ignore, Report, Debug, Files, Version, Help };
+
+struct Option {
+  OptionId id;
+  std::string_view shortForm;  // "" where there is none
+  std::string_view longForm;
+  bool takesArgument;
+};
+
+// In the order the forms are tried.
+constexpr Option kOptions[] = {
+    {OptionId::Compiler, "-c", "--compiler", true}, {OptionId::Gui, "-g", "--gui", false},
+    {OptionId::Verbose, "-v", "--verbose", false},  {OptionId::Quiet, "-q", "--quiet", false},
+    {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
+    {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
+    {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
+};
+
+struct SlashForm {
+  std::string_view slash;  // upper case
+  std::string_view replacement;
+};
+
+constexpr SlashForm kSlashForms[] = {
+    {"/COMPILER", "-c"}, {"/GUI", "-g"},    {"/VERBOSE", "-v"},       {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},   {"/REPORT", "-r"}, {"/DEBUG", "-d"},         {"/FILES", "-f"},
+    {"/VERSION", "--version"}, {"/?", "-h"}, {"/HELP", "-h"},
+};
+
+std::string_view WithoutSlashForm(std::string_view parameter) {
+  std::string upper(parameter);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  for (const SlashForm& form : kSlashForms) {
+    if (upper == form.slash) return form.replacement;
+  }
+  return parameter;
+}
+
+const Option* FindOption(std::string_view parameter) {
+  std::string_view mapped = WithoutSlashForm(parameter);
+  for (const Option& option : kOptions) {
+    if (mapped == option.longForm || (!option.shortForm.empty() && mapped == option.shortForm)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// Applies one option; returns false when it ends the walk, with `result` filled.
+bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings,
+                 CommandLineResult& result) {
+  switch (id) {
+    case OptionId::Compiler: settings.CompilerPath = argument; break;
+    case OptionId::Gui: settings.GuiMode = true; break;
+    case OptionId::Verbose: settings.Verbose = true; break;
+    case OptionId::Quiet: settings.HideWarnings = true; break;
+    case OptionId::Ignore: settings.IgnoreErrors = true; break;
+    case OptionId::Report: settings.ReportFile = argument; break;
+    case OptionId::Debug: settings.DebugSourceFile = argument; break;
+    case OptionId::Files: {
+      std::vector<std::string> entries;
+      if (!ReadListFile(argument, &entries)) {
+        result = {CommandAction::ListFileUnreadable, argument};
+        return false;
+      }
+      for (const std::string& entry : entries) AddInputEntry(settings, entry);
+      break;
+    }
+    case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
+    case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
+                                  RunSettings& settings) {
+  settings.CompilerPath.clear();
+  settings.ReportFile.clear();
+  settings.DebugSourceFile.clear();
+  settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
+  CommandLineResult result;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const std::string& parameter = parameters[i];
+    if (parameter.empty()) continue;
+    const Option* option = FindOption(parameter);
+    if (!option) {
+      AddInputEntry(settings, parameter);
+      continue;
+    }
+    // An option's argument is the next parameter, whatever it looks like.
+    std::string argument;
+    if (option->takesArgument && i + 1 < parameters.size()) argument = parameters[++i];
+    if (!ApplyOption(option->id, argument, settings, result)) return result;
+  }
+  return result;
+}

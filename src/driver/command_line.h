@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/run_settings.h"
+
+/// What the command line asks the entry point to do once it has been read.
+enum class CommandAction {
+  Run,                 ///< run the tests in settings.InputFiles
+  ShowHelp,            ///< print the help text, exit 0
+  ShowVersion,         ///< print the version banner, exit 0
+  ListFileUnreadable,  ///< report the list file, exit 1
+};
+
+struct CommandLineResult {
+  CommandAction Action = CommandAction::Run;
+  std::string ListFile;  ///< the unreadable list file, as given
+};
+
+/// Reads the program parameters (without the program name) into `settings`: clears the
+/// switches, applies every option (slash forms in any case, short and long forms exact),
+/// and hands file arguments and list-file entries to AddInputEntry in command-line order.
+/// Help, version and an unreadable list file stop the walk where they stand.
+CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
+                                  RunSettings& settings);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "driver/version_banner.h"
+
+/// The help text, line by line, beginning with the version banner.
+std::vector<std::string_view> HelpText();

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+/// Writes `text` and "\n" to `out` and flushes it. A failed write is ignored: the
+/// run goes on without its console.
+void PrintLine(std::ostream& out, std::string_view text);

@@ -1,0 +1,36 @@
+#include "report/html_fragments.h"
+
+std::string HtmlEscape(std::string_view text) {
+  std::string html;
+  html.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': html += "&amp;"; break;
+      case '<': html += "&lt;"; break;
+      case '>': html += "&gt;"; break;
+      case '"': html += "&quot;"; break;
+      case '\'': html += "&#39;"; break;
+      default: html += c;
+    }
+  }
+  return html;
+}
+
+std::string TableStart() {
+  return "<table border=0 cellspacing=0 cellpadding=0 width=\"90%\">\r\n"
+         "<tr><td bgcolor=#000000>\r\n"
+         "<table border=0 cellspacing=1 cellpadding=3 width=\"100%\">\r\n";
+}
+
+std::string TableRow(std::string_view label, std::string_view htmlValue, std::string_view colour) {
+  std::string row = "  <tr><td bgcolor=#C0C0C0 align=right width=120>";
+  row += HtmlEscape(label);
+  row += ":</td>\r\n  <td bgcolor=";
+  row += colour;
+  row += ">";
+  row += htmlValue;
+  row += "</td></tr>\r\n";
+  return row;
+}
+
+std::string TableEnd() { return "</table></td></tr></table>\r\n"; }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// `text` with "&", "<", ">", '"' and "'" written as character references, so that
+/// text from sources and test programs shows as written and cannot change the page.
+std::string HtmlEscape(std::string_view text);
+
+/// The opening of a record table.
+std::string TableStart();
+/// One row: `label` (plain text) and `htmlValue` (already HTML) in a cell of `colour`.
+std::string TableRow(std::string_view label, std::string_view htmlValue, std::string_view colour);
+/// The closing of a record table.
+std::string TableEnd();
+
+inline constexpr std::string_view kErrorCell = "#FF8000";
+inline constexpr std::string_view kWarningCell = "#F0D30F";
+inline constexpr std::string_view kPlainCell = "#FFFFFF";

@@ -1,0 +1,111 @@
+// The include statements IncludePath, IncludeFile and XIncludeFile.
+
+#include "sources/file_scan.h"
+#include "sources/path_helpers.h"
+#include "sources/source_text.h"
+
+namespace scanning {
+
+namespace {
+
+// The name of an include statement, collected from string constants joined by "+".
+struct IncludeName {
+  std::string name;
+  std::string error;      // the message, or "" when the statement is sound
+  const char* stop;       // where reading stopped
+};
+
+std::string Message(std::string_view before, const Keyword& keyword, std::string_view after) {
+  return std::string(before) + std::string(keyword.Text) + std::string(after);
+}
+
+// name -> { blank | "(" | ")" } string { "+" string } up to CR, LF, ":", ";" or the end
+IncludeName ReadIncludeName(const Keyword& keyword, const char* p, const char* end) {
+  const std::string syntaxError = Message("Syntax error in ", keyword, " statement (skipping).");
+  IncludeName result{"", "", p};
+  bool expectString = true;
+  for (; p < end && !IsLineEnd(*p) && *p != ':' && *p != ';'; ++p) {
+    char c = *p;
+    if (c == '"') {
+      const char* close = p + 1;
+      while (close < end && *close != '"' && !IsLineEnd(*close)) ++close;
+      if (!expectString || close >= end || *close != '"') {
+        result.error = syntaxError;
+        break;
+      }
+      result.name.append(p + 1, close);
+      expectString = false;
+      p = close;
+    } else if (c == '#') {
+      result.error = Message("Constants in ", keyword, " statements are not supported by Vorantis (skipping).");
+      break;
+    } else if (c == '+') {
+      if (expectString) {
+        result.error = syntaxError;
+        break;
+      }
+      expectString = true;
+    } else if (c != ' ' && c != '\t' && c != '(' && c != ')') {
+      result.error = Message("Unexpected character in ", keyword, " statement (skipping).");
+      break;
+    }
+  }
+  if (result.error.empty() && expectString) result.error = syntaxError;
+  result.stop = p;
+  return result;
+}
+
+bool AlreadyScanned(const ScanContext& context, const std::string& path) {
+  for (const std::string& scanned : context.ScannedFiles) {
+    if (IsEqualFile(scanned, path)) return true;
+  }
+  return false;
+}
+
+// Compared by identity on disk, so that a link or another spelling of a file being
+// scanned is caught too.
+bool OnIncludeChain(const ScanContext& context, const std::string& path) {
+  FileIdentity identity;
+  if (!IdentifyFile(path, &identity)) return false;
+  for (const FileIdentity& open : context.IncludeChain) {
+    if (open == identity) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* FileScan::HandleInclude(const Keyword& keyword, const char* p) {
+  IncludeName include = ReadIncludeName(keyword, p + keyword.Text.size(), end_);
+  if (!include.error.empty()) {
+    Warn(include.error);
+    return include.stop;
+  }
+  // Without a byte-order mark the name may be in a single-byte code page; the file
+  // system takes names as bytes, so the bytes are kept as written either way.
+  std::string& name = include.name;
+  if (keyword.Kind == Construct::IncludePath) {
+    if (name.empty()) {
+      context_.IncludeDirectory = context_.TestFileDirectory();
+    } else {
+      if (name.back() != '/') name += '/';
+      context_.IncludeDirectory = MakeAbsolutePath(context_.IncludeDirectory, name);
+    }
+  } else {
+    IncludeFile(keyword, name);
+  }
+  return include.stop;
+}
+
+void FileScan::IncludeFile(const Keyword& keyword, const std::string& name) {
+  std::string path = MakeAbsolutePath(context_.IncludeDirectory, name);
+  if (keyword.Kind == Construct::XIncludeFile && AlreadyScanned(context_, path)) return;
+  if (OnIncludeChain(context_, path)) {
+    Warn(Message("Recursive ", keyword, " of a file that is already being scanned (skipping)."));
+    return;
+  }
+  std::vector<std::string> noVariants;
+  testCount_ += ScanSourceFile(context_, path, noVariants, false);
+}
+
+}  // namespace scanning

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "driver/run_settings.h"
+
+/// Appends the files an entry stands for to `settings.InputFiles`. An entry holding "*"
+/// or "?" is a pattern: the files (not directories) of its directory part that match its
+/// last component, sorted by name; an unreadable directory or no match adds nothing.
+/// Any other entry is appended as MakeAbsolutePath(BaseDirectory, entry), existing or not.
+void AddInputEntry(RunSettings& settings, std::string_view entry);
+
+/// Called once per directory before it is listed, with the directory; shows it and
+/// handles pending window events. Returns true when the user asked to abort.
+using ScanAbortCheck = std::function<bool(const std::string& directory)>;
+
+/// Appends the files of `directory` (ending with "/") that match `pattern`, and with
+/// `recursive` those of every subdirectory after them, depth first in name order.
+/// A directory already on the current chain (a link back up) is not entered again.
+/// Returns true when `abortRequested` said so; the files found until then stay.
+bool ScanDirectory(RunSettings& settings, const std::string& directory,
+                   std::string_view pattern, bool recursive,
+                   const ScanAbortCheck& abortRequested);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The rules in which two path systems differ; the path helpers run the same
+/// algorithms over either. The program itself uses PosixPathStyle().
+class PathStyle {
+ public:
+  virtual ~PathStyle() = default;
+  /// The separator the helpers produce and look for.
+  virtual char Separator() const = 0;
+  /// `path` with every accepted alternative separator turned into Separator().
+  virtual std::string UnifySeparators(std::string_view path) const = 0;
+  /// `path` (separators unified) placed on `base` (normalised, ending with the
+  /// separator): joined when relative, rooted on the base's root, or unchanged.
+  virtual std::string Resolve(const std::string& base, const std::string& path) const = 0;
+  /// True when the normalised paths share a root, so one can be shown relative to the other.
+  virtual bool SameRoot(std::string_view a, std::string_view b) const = 0;
+  /// True when letter case does not tell paths apart.
+  virtual bool IgnoresCase() const = 0;
+};
+
+/// Backslash separators ("/" accepted), drive and UNC roots, case-insensitive.
+const PathStyle& WindowsPathStyle();
+/// "/" separators, "/" root, case-sensitive; a backslash is an ordinary character.
+const PathStyle& PosixPathStyle();

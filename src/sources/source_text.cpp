@@ -1,0 +1,61 @@
+#include "sources/source_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+static bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the UTF-8 sequence that starts at `s`, or 0 when it is not a valid one.
+// Overlong forms, surrogates and values above U+10FFFF are invalid.
+static std::size_t Utf8SequenceLength(std::string_view s) {
+  unsigned char c = s[0];
+  if (c < 0x80) return 1;
+  std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+  if (length == 0 || c > 0xF4 || s.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(s[i])) return 0;
+  }
+  unsigned char second = s[1];
+  if (c == 0xE0 && second < 0xA0) return 0;
+  if (c == 0xED && second >= 0xA0) return 0;
+  if (c == 0xF0 && second < 0x90) return 0;
+  if (c == 0xF4 && second >= 0x90) return 0;
+  return length;
+}
+
+static bool IsValidUtf8(std::string_view bytes) {
+  // Most source text is ASCII: pass it eight bytes at a time.
+  while (bytes.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data(), 8);
+    if (word & 0x8080808080808080u) break;
+    bytes.remove_prefix(8);
+  }
+  while (!bytes.empty()) {
+    std::size_t length = Utf8SequenceLength(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string DecodeSourceText(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}

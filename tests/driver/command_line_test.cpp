@@ -1,0 +1,85 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// What a command line left behind, in one comparable text.
+std::string Summary(const CommandLineResult& result, const RunSettings& s, const std::string& base) {
+  static const char* const kActions[] = {"run", "help", "version", "listfile"};
+  std::string text = kActions[static_cast<int>(result.Action)];
+  if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
+  if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
+  if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
+  if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
+  if (s.GuiMode) text += " gui";
+  if (s.Verbose) text += " verbose";
+  if (s.HideWarnings) text += " quiet";
+  if (s.IgnoreErrors) text += " ignore";
+  for (const std::string& file : s.InputFiles) {
+    text += " " + (file.starts_with(base) ? file.substr(base.size()) : file);
+  }
+  return text;
+}
+
+struct CommandLineCase {
+  Lines parameters;
+  const char* expected;
+};
+
+class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
+  const CommandLineCase& c = GetParam();
+  TempDir dir;
+  dir.Write("list.txt", "; comment\n  b.kl  \n\nsub/*.kl\n");
+  dir.Write("sub/c.kl", "");
+  dir.Write("sub/d.kl", "");
+  dir.Write("sub/list.txt", "x.kl\r\n");
+  RunSettings settings;
+  settings.BaseDirectory = dir.Path();
+  settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
+  settings.ReportFile = "stale.html";
+  Lines parameters = c.parameters;
+  for (std::string& p : parameters) {
+    if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
+  }
+  EXPECT_EQ(Summary(ReadCommandLine(parameters, settings), settings, dir.Path()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    testing::Values(
+        CommandLineCase{{"a.kl"}, "run a.kl"},
+        CommandLineCase{{"/gui", "/Verbose", "/QUIET", "/ignore"}, "run gui verbose quiet ignore"},
+        CommandLineCase{{"-g", "-v", "-q", "-i"}, "run gui verbose quiet ignore"},
+        CommandLineCase{{"--gui", "--verbose", "--quiet", "--ignore"}, "run gui verbose quiet ignore"},
+        // Short and long forms are exact; anything else is a file argument.
+        CommandLineCase{{"-G", "--GUI", "-V"}, "run -G --GUI -V"},
+        CommandLineCase{{"/compiler", "kc", "-r", "r.html", "--debug", "d.kl"},
+                        "run compiler=kc report=r.html debug=d.kl"},
+        CommandLineCase{{"-c", "a", "--compiler", "b"}, "run compiler=b"},
+        // An option's argument is taken whatever it looks like, or "" when missing.
+        CommandLineCase{{"/COMPILER", "/GUI"}, "run compiler=/GUI"},
+        CommandLineCase{{"x.kl", "/REPORT"}, "run x.kl"},
+        CommandLineCase{{"", "a.kl", ""}, "run a.kl"},
+        CommandLineCase{{"a.kl", "/?", "b.kl"}, "help a.kl"},
+        CommandLineCase{{"/help"}, "help"},
+        CommandLineCase{{"-h", "/GUI"}, "help"},
+        CommandLineCase{{"--help"}, "help"},
+        CommandLineCase{{"/version", "a.kl"}, "version"},
+        CommandLineCase{{"--version"}, "version"},
+        CommandLineCase{{"a.kl", "/FILES", "{dir}list.txt", "z.kl"}, "run a.kl b.kl sub/c.kl sub/d.kl z.kl"},
+        CommandLineCase{{"-f", "{dir}list.txt", "--files", "{dir}list.txt"},
+                        "run b.kl sub/c.kl sub/d.kl b.kl sub/c.kl sub/d.kl"},
+        // Entries resolve against the base directory, not the list file's directory.
+        CommandLineCase{{"/FILES", "{dir}sub/list.txt"}, "run x.kl"},
+        CommandLineCase{{"/FILES", "missing.txt", "/GUI"}, "listfile(missing.txt)"},
+        CommandLineCase{{"/GUI", "/FILES", "missing.txt"}, "listfile(missing.txt) gui"},
+        CommandLineCase{{"/FILES"}, "listfile"}));
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scan_recorder.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(IncludeFileTest, IncludedEntriesAndAssertionsFallAtTheStatement) {
+  ScanRecorder scan;
+  scan.dir.Write("inc.kl", "ProcedureUnit B()\nAssert(b)");
+  EXPECT_EQ(scan.ScanText("ProcedureUnit A()\nIncludeFile \"inc.kl\"\nProcedureUnit C()\nAssert(c)"), 3);
+  EXPECT_EQ(scan.entries, (Lines{"#Vorantis_Test A", "#Vorantis_Test B", "#Vorantis_Test C"}));
+  EXPECT_EQ(scan.Assertions(), (Lines{"inc.kl@2:b", "4:c"}));
+  EXPECT_TRUE(scan.problems.empty());
+}
+
+TEST(IncludeFileTest, IncludeFileRepeatsAndXIncludeFileReadsOnce) {
+  ScanRecorder scan;
+  scan.dir.Write("inc.kl", "ProcedureUnit B()\nAssert(b)");
+  EXPECT_EQ(scan.ScanText("IncludeFile \"inc.kl\"\nIncludeFile \"inc.kl\""), 1);
+  EXPECT_EQ(scan.Assertions(), (Lines{"inc.kl@2:b", "inc.kl@2:b"}));
+  EXPECT_EQ(scan.context.ScannedFiles.size(), 3u);
+
+  ScanRecorder once;
+  once.dir.Write("inc.kl", "Assert(b)");
+  once.ScanText("XIncludeFile \"inc.kl\"\nXIncludeFile \"./inc.kl\"\nXIncludeFile \"test.kl\"");
+  EXPECT_EQ(once.Assertions(), (Lines{"inc.kl@1:b"}));
+  EXPECT_TRUE(once.problems.empty()) << "the test file itself is skipped silently";
+}
+
+TEST(IncludeFileTest, NameMayBeJoinedFromConstants) {
+  ScanRecorder scan;
+  scan.dir.Write("sub/x.kl", "Assert(x)");
+  scan.ScanText("IncludeFile (\"sub/\" + \"x.kl\")");
+  EXPECT_EQ(scan.Assertions(), (Lines{"sub/x.kl@1:x"}));
+}
+
+struct MalformedCase {
+  const char* statement;
+  const char* message;
+};
+
+class MalformedIncludeTest : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedIncludeTest, IsReportedAndHasNoEffect) {
+  const MalformedCase& c = GetParam();
+  ScanRecorder scan;
+  scan.dir.Write("a.kl", "Assert(a)");
+  scan.ScanText(std::string("\n") + c.statement);
+  EXPECT_EQ(scan.problems, Lines{"warning: " + std::string(c.message) + " [test.kl:2]"}) << c.statement;
+  EXPECT_EQ(scan.context.ScannedFiles.size(), 1u);
+  EXPECT_EQ(scan.context.IncludeDirectory, scan.dir.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedIncludeTest,
+    testing::Values(
+        MalformedCase{"IncludeFile #Dir + \"a.kl\"", "Constants in IncludeFile statements are not supported by Vorantis (skipping)."},
+        MalformedCase{"includepath #Dir", "Constants in IncludePath statements are not supported by Vorantis (skipping)."},
+        MalformedCase{"IncludeFile \"a\" \".kl\"", "Syntax error in IncludeFile statement (skipping)."},
+        MalformedCase{"XIncludeFile \"a.kl\" +", "Syntax error in XIncludeFile statement (skipping)."},
+        MalformedCase{"IncludeFile \"a\" ++ \".kl\"", "Syntax error in IncludeFile statement (skipping)."},
+        MalformedCase{"IncludeFile", "Syntax error in IncludeFile statement (skipping)."},
+        MalformedCase{"IncludeFile \"a.kl", "Syntax error in IncludeFile statement (skipping)."},
+        MalformedCase{"IncludePath : x = 1", "Syntax error in IncludePath statement (skipping)."},
+        MalformedCase{"IncludeFile name$", "Unexpected character in IncludeFile statement (skipping)."},
+        MalformedCase{"XIncludeFile 5", "Unexpected character in XIncludeFile statement (skipping)."}));
+
+TEST(IncludeFileTest, StatementEndsAtColonAndComment) {
+  ScanRecorder scan;
+  scan.dir.Write("a.kl", "Assert(a)");
+  scan.ScanText("IncludeFile \"a.kl\" : Assert(x)\nIncludeFile \"a.kl\" ; Assert(y)");
+  EXPECT_EQ(scan.Assertions(), (Lines{"a.kl@1:a", "1:x", "a.kl@1:a"}));
+}
+
+TEST(IncludePathTest, ChangesWhereLaterNamesResolveAcrossFiles) {
+  ScanRecorder scan;
+  scan.dir.Write("sub/x.kl", "IncludeFile \"deeper/z.kl\"");  // resolved against sub/, not x.kl's place
+  scan.dir.Write("sub/deeper/z.kl", "Assert(z)");
+  scan.dir.Write("sub/more/w.kl", "Assert(w)");
+  scan.dir.Write("y.kl", "Assert(y)");
+  scan.ScanText(
+      "IncludePath \"sub\"\nIncludeFile \"x.kl\"\n"
+      "IncludePath \"more/\"\nIncludeFile \"w.kl\"\n"
+      "IncludePath \"\"\nIncludeFile \"y.kl\"");
+  EXPECT_EQ(scan.Assertions(), (Lines{"sub/deeper/z.kl@1:z", "sub/more/w.kl@1:w", "y.kl@1:y"}));
+  EXPECT_TRUE(scan.problems.empty());
+}
+
+TEST(IncludeFileTest, ProblemsInIncludesNameTheIncludeAndTheTestFile) {
+  ScanRecorder scan;
+  scan.dir.Write("inc.kl", "\nVorantisOptions(Thread)\nAssert(x\nProcedureUnit ()");
+  scan.ScanText("IncludeFile \"inc.kl\"\nIncludeFile \"missing.kl\"");
+  EXPECT_EQ(scan.problems, (Lines{"warning: VorantisOptions() in includefiles are ignored. [inc.kl:2]",
+                                  "warning: Malformed Assert() statement found. [inc.kl:3]",
+                                  "warning: Found ProcedureUnit keyword without a Procedure name. [inc.kl:4]",
+                                  "warning: Cannot read includefile (skipping) [missing.kl:-1]"}));
+  EXPECT_EQ(scan.variants, (Lines{"", " /UNICODE"}));
+}
+
+TEST(IncludeFileTest, ChainBackToAFileBeingScannedIsSkippedWithAWarning) {
+  ScanRecorder scan;
+  scan.dir.Write("a.kl", "ProcedureUnit A()\n\nIncludeFile \"b.kl\"");
+  scan.dir.Write("b.kl", "Assert(b)\nIncludeFile \"a.kl\"\nIncludeFile \"test.kl\"");
+  EXPECT_EQ(scan.ScanText("IncludeFile \"a.kl\"\nIncludeFile \"test.kl\""), 1);
+  EXPECT_EQ(scan.problems,
+            (Lines{"warning: Recursive IncludeFile of a file that is already being scanned (skipping). [b.kl:2]",
+                   "warning: Recursive IncludeFile of a file that is already being scanned (skipping). [b.kl:3]",
+                   "warning: Recursive IncludeFile of a file that is already being scanned (skipping). [test.kl:2]"}));
+  EXPECT_EQ(scan.Assertions(), (Lines{"b.kl@1:b"}));
+}
+
+TEST(IncludeFileTest, NonAsciiNameInAUtf8SourceFindsItsFile) {
+  ScanRecorder scan;
+  scan.dir.Write("\xC3\xBC.kl", "Assert(u)");
+  scan.ScanText("\xEF\xBB\xBF" "IncludeFile \"\xC3\xBC.kl\"");
+  EXPECT_EQ(scan.Assertions(), (Lines{"\xC3\xBC.kl@1:u"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IncludeFileTest, ChainThroughALinkIsCaughtToo) {
+  ScanRecorder scan;
+  scan.dir.Write("a.kl", "Assert(a)\nIncludeFile \"link.kl\"");
+  std::filesystem::create_symlink(scan.dir.Path() + "test.kl", scan.dir.Path() + "link.kl");
+  scan.ScanText("IncludeFile \"a.kl\"");
+  EXPECT_EQ(scan.problems,
+            (std::vector<std::string>{
+                "warning: Recursive IncludeFile of a file that is already being scanned (skipping). [a.kl:2]"}));
+  EXPECT_EQ(scan.Assertions(), (std::vector<std::string>{"a.kl@1:a"}));
+}
+
+}  // namespace
