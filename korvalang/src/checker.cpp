@@ -22,8 +22,13 @@ public:
     Checker(Program& p, Diagnostics& d) : p_(p), ast_(p.ast), diags_(d) {}
 
     void run() {
+        for (ProtoAst& pr : ast_.protos) {
+            if (protos_.count(pr.key)) { error(pr.pos, "Prototype already declared: " + pr.text); continue; }
+            protos_[pr.key] = static_cast<int>(p_.protos.size());
+            p_.protos.push_back({pr.key, pr.text, {}});
+        }
         declareStructures();
-        declarePrototypes();
+        for (ProtoAst& pr : ast_.protos) p_.protos[protos_[pr.key]].sig = signature(pr.params, pr.retTypeName, pr.pos);
         declareProcedures();
         block(ast_.main);
         checkData();
@@ -99,15 +104,6 @@ private:
 
     static bool SameSignature(const Signature& a, const Signature& b) {
         return a.ret == b.ret && a.params == b.params && a.collections == b.collections;
-    }
-
-    void declarePrototypes() {
-        for (ProtoAst& pr : ast_.protos) {
-            if (protos_.count(pr.key)) { error(pr.pos, "Prototype already declared: " + pr.text); continue; }
-            protos_[pr.key] = static_cast<int>(p_.protos.size());
-            p_.protos.push_back({pr.key, pr.text, {}});
-        }
-        for (ProtoAst& pr : ast_.protos) p_.protos[protos_[pr.key]].sig = signature(pr.params, pr.retTypeName, pr.pos);
     }
 
     void declareProcedures() {

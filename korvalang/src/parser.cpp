@@ -109,7 +109,7 @@ private:
     Stmt* statement(const std::set<std::string>& ends) {
         const Token& t = peek();
         if (t.kind == Tok::Eos) { advance(); return nullptr; }
-        if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text == ":") return label();
+        if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text == ":" && !IsStatementWord(t.key)) return label();
         if (t.kind == Tok::Ident) {
             if (Stmt* s = keywordStatement(ends)) return s;
         }
@@ -635,6 +635,14 @@ private:
         }
         fail(t, t.kind == Tok::Eos || t.kind == Tok::End ? "Expression expected at the end of the line"
                                                          : "Syntax error at '" + t.text + "'");
+    }
+
+    // Words that stand alone as statements, so `Break :` is no label.
+    static bool IsStatementWord(const std::string& k) {
+        static const std::set<std::string> words = {"break", "continue", "else", "endif", "wend", "repeat", "forever",
+            "next", "default", "endselect", "procedurereturn", "end", "endprocedure", "enableexplicit",
+            "disableexplicit", "enddatasection", "endstructure", "datasection"};
+        return words.count(k) > 0;
     }
 
     static bool IsKeyword(const std::string& k) {
