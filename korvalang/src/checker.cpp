@@ -456,6 +456,11 @@ private:
 
     void read(Stmt* s) {
         for (Expr*& e : s->exprs) {
+            // Read.d v creates an undeclared v with the type read.
+            if (e->kind == EK::Name && !e->hasDeclType && !s->typeName.empty() && !findVar(e->name)) {
+                e->hasDeclType = true;
+                e->declTypeName = s->typeName;
+            }
             e = lvalue(e);
             if (e->type.isStruct()) fail(e->pos, "Read needs a number or string variable");
             if (!s->typeName.empty()) {

@@ -177,6 +177,18 @@ private:
             endOfStatement();
             return s;
         }
+        if (lhs->kind == EK::Name && lhs->hasDeclType && atEos()) {
+            // `name.type` alone declares the variable.
+            Stmt* s = ast_.newStmt(SK::Define, p);
+            VarDecl d;
+            d.pos = p;
+            d.key = lhs->name;
+            d.text = lhs->text;
+            d.typeName = lhs->declTypeName;
+            s->decls.push_back(d);
+            endOfStatement();
+            return s;
+        }
         if (lhs->kind != EK::Call && lhs->kind != EK::Field)
             fail(peek(), atEos() ? "Syntax error: '=' or '(' expected after '" + lhs->text + "'" : "Syntax error at '" + peek().text + "'");
         Stmt* s = ast_.newStmt(SK::ExprStmt, p);

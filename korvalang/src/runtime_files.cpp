@@ -54,6 +54,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 int64_t Write(Interpreter& rt, int64_t n, const char* data, size_t size) {
     OpenFile* f = Find(rt, n);
     if (!f) return 0;
+    if (f->descriptor) rt.flushOutput();
     if (f->descriptor) return WriteAll(f->fd, data, size) ? static_cast<int64_t>(size) : 0;
     return static_cast<int64_t>(std::fwrite(data, 1, size, f->fp));
 }
