@@ -631,11 +631,16 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     top_ = frame + n;
     size_t nParams = proc.sig.params.size();
     // Arguments are evaluated in the caller's frame; nested calls use the stack above `top_`.
-    Slot tmp;
     for (size_t k = 0; k < nParams; ++k) {
         const Expr* a = e->args[firstArg + k];
-        tmp.o.reset();
-        storeArg(tmp, a, proc.sig.params[k]);
+        Type t = proc.sig.params[k];
+        if (t.isInt() && a->kind != EK::CollectionRef) {
+            int64_t v = WrapInt(t.base, evalI(a));
+            stack_[frame + k].i = v;
+            continue;
+        }
+        Slot tmp;
+        storeArg(tmp, a, t);
         Slot& dst = stack_[frame + k];
         dst.i = tmp.i;
         dst.s.swap(tmp.s);
@@ -644,8 +649,8 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     for (size_t k = nParams; k < n; ++k) {
         Slot& x = stack_[frame + k];
         x.i = 0;
-        x.s.clear();
-        x.o.reset();
+        if (!x.s.empty()) x.s.clear();
+        if (x.o) x.o.reset();
     }
     for (auto& [slot, type] : proc.structLocals) initSlot(stack_[frame + static_cast<size_t>(slot)], type);
     size_t savedBase = base_;
@@ -657,7 +662,8 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     ret_.s.clear();
     exec(*proc.body);
     --depth_;
-    for (size_t k = 0; k < n; ++k) stack_[frame + k].o.reset();
+    for (size_t k = 0; k < n; ++k)
+        if (stack_[frame + k].o) stack_[frame + k].o.reset();
     base_ = savedBase;
     locals_ = stack_.data() + base_;
     top_ = frame;
