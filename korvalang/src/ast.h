@@ -32,20 +32,23 @@ enum class EK : uint8_t {
 };
 
 struct Expr {
+    // Hot fields first: the interpreter reads these on every evaluation.
     EK kind = EK::IntLit;
-    Pos pos;
     Type type;                 // result type (after checking)
+    int slot = -1;             // variable slot, field index, procedure or builtin id
+    int64_t ival = 0;
+    double fval = 0;
+    Expr* a0 = nullptr;        // args[0] and args[1], copied after checking
+    Expr* a1 = nullptr;
+    Pos pos;
     std::string name;          // lower-cased name, operator text
     std::string text;          // name as written, for messages
     std::string sval;
-    int64_t ival = 0;
-    double fval = 0;
     std::vector<Expr*> args;
     Type declType;             // explicit `.type` suffix on a name
     std::string declTypeName;  // suffix as written when not a basic type
     bool hasDeclType = false;
     bool parens = false;       // written as name(...)
-    int slot = -1;             // variable slot, field index, procedure or builtin id
 };
 
 struct VarDecl {

@@ -26,6 +26,10 @@ struct Builtin {
 
 using BuiltinTable = std::vector<Builtin>;
 
+/// The list, array or map object passed for an L, A or M parameter (null when
+/// the collection was never created). The argument holds the variable's slot.
+inline Object* CollectionArg(const Slot& arg) { return reinterpret_cast<Slot*>(arg.i)->o.get(); }
+
 void AddStringFunctions(BuiltinTable& t);
 void AddMathFunctions(BuiltinTable& t);
 void AddMemoryFunctions(BuiltinTable& t);

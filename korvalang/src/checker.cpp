@@ -757,6 +757,10 @@ private:
 bool Check(Program& program, Diagnostics& diags) {
     Checker c(program, diags);
     c.run();
+    for (Expr& e : program.ast.exprs) {
+        e.a0 = e.args.size() > 0 ? e.args[0] : nullptr;
+        e.a1 = e.args.size() > 1 ? e.args[1] : nullptr;
+    }
     return !diags.any();
 }
 

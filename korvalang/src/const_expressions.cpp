@@ -14,6 +14,8 @@ public:
     size_t errorAt = 0;
 
     bool expression(int minPrec, ConstValue& out) {
+        DepthGuard guard(depth_);
+        if (depth_ > kMaxDepth) return fail("Expression nested too deeply");
         if (!unary(out)) return false;
         while (true) {
             int prec = BinaryPrecedence(t_[pos_]);
@@ -26,9 +28,16 @@ public:
     }
 
 private:
+    static constexpr int kMaxDepth = 256;
+    struct DepthGuard {
+        int& d;
+        explicit DepthGuard(int& depth) : d(depth) { ++d; }
+        ~DepthGuard() { --d; }
+    };
     const Tokens& t_;
     size_t& pos_;
     const ConstContext& ctx_;
+    int depth_ = 0;
 
     bool fail(const std::string& message) {
         error = message;

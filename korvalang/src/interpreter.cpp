@@ -109,6 +109,9 @@ int Interpreter::run() {
         code = e.code;
     }
     flushOutput();
+    for (auto& [n, f] : files)
+        if (f.fp) std::fclose(f.fp);
+    files.clear();
     return code;
 }
 
@@ -144,7 +147,7 @@ int Interpreter::afterError() {
     int64_t handler = errorHandler;
     errorHandler = 0;
     depth_ = 0;
-    base_ = top_ = 0;
+    base_ = top_ = argTop_ = 0;
     locals_ = stack_.data();
     try {
         Slot ret;
@@ -440,7 +443,7 @@ Slot* Interpreter::arrayElement(const Expr* e) {
     size_t n = e->args.size() - 1;
     if (n > 8) raise("Array index out of bounds");
     for (size_t k = 0; k < n; ++k) index[k] = evalI(e->args[k + 1]);
-    auto* a = static_cast<ArrayValue*>(collection(e->args[0])->o.get());
+    auto* a = static_cast<ArrayValue*>(collection(e->a0)->o.get());
     if (!a || a->dims.size() != n) raise("Array index out of bounds");
     int64_t flat = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -455,25 +458,25 @@ Slot* Interpreter::ref(const Expr* e) {
     case EK::Local: return &locals_[e->slot];
     case EK::Global: return &globals_[e->slot];
     case EK::FieldAt: {
-        Slot* b = ref(e->args[0]);
+        Slot* b = ref(e->a0);
         auto* sv = static_cast<StructValue*>(b->o.get());
         if (!sv) raise("Invalid memory access");
         return &sv->fields[static_cast<size_t>(e->slot)];
     }
     case EK::ArrayElem: return arrayElement(e);
     case EK::ListCur: {
-        auto* l = static_cast<ListValue*>(collection(e->args[0])->o.get());
+        auto* l = static_cast<ListValue*>(collection(e->a0)->o.get());
         if (!l || l->cur < 0 || l->cur >= static_cast<int64_t>(l->items.size())) raise("The list has no current element");
         return &l->items[static_cast<size_t>(l->cur)];
     }
     case EK::MapElem: {
-        auto* m = static_cast<MapValue*>(collection(e->args[0])->o.get());
+        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
         if (!m) raise("The list has no current element");
         if (e->args.size() == 1) {
             if (!m->hasCur || m->cur == m->items.end()) raise("The list has no current element");
             return &m->cur->second;
         }
-        std::string key = evalS(e->args[1]);
+        std::string key = evalS(e->a1);
         auto [it, added] = m->items.try_emplace(key);
         if (added) initSlot(it->second, m->elem);
         m->cur = it;
@@ -491,45 +494,45 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::IntLit: case EK::ProcAddress: return e->ival;
     case EK::Local: return locals_[e->slot].i;
     case EK::Global: return globals_[e->slot].i;
-    case EK::IAdd: return Add(evalI(e->args[0]), evalI(e->args[1]));
-    case EK::ISub: return Sub(evalI(e->args[0]), evalI(e->args[1]));
-    case EK::IMul: return Mul(evalI(e->args[0]), evalI(e->args[1]));
+    case EK::IAdd: return Add(evalI(e->a0), evalI(e->a1));
+    case EK::ISub: return Sub(evalI(e->a0), evalI(e->a1));
+    case EK::IMul: return Mul(evalI(e->a0), evalI(e->a1));
     case EK::IDiv: case EK::IMod: {
-        int64_t a = evalI(e->args[0]), b = evalI(e->args[1]);
+        int64_t a = evalI(e->a0), b = evalI(e->a1);
         if (b == 0) raise("Division by zero");
         if (b == -1) return e->kind == EK::IDiv ? Sub(0, a) : 0;
         return e->kind == EK::IDiv ? a / b : a % b;
     }
-    case EK::IAnd: return evalI(e->args[0]) & evalI(e->args[1]);
-    case EK::IOr: return evalI(e->args[0]) | evalI(e->args[1]);
-    case EK::IXor: return evalI(e->args[0]) ^ evalI(e->args[1]);
-    case EK::IShl: { int64_t a = evalI(e->args[0]), b = evalI(e->args[1]); return b < 0 || b > 63 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(a) << b); }
-    case EK::IShr: { int64_t a = evalI(e->args[0]), b = evalI(e->args[1]); return b < 0 || b > 63 ? (a < 0 ? -1 : 0) : a >> b; }
-    case EK::IEq: return evalI(e->args[0]) == evalI(e->args[1]);
-    case EK::INe: return evalI(e->args[0]) != evalI(e->args[1]);
-    case EK::ILt: return evalI(e->args[0]) < evalI(e->args[1]);
-    case EK::IGt: return evalI(e->args[0]) > evalI(e->args[1]);
-    case EK::ILe: return evalI(e->args[0]) <= evalI(e->args[1]);
-    case EK::IGe: return evalI(e->args[0]) >= evalI(e->args[1]);
-    case EK::FEq: return evalF(e->args[0]) == evalF(e->args[1]);
-    case EK::FNe: return evalF(e->args[0]) != evalF(e->args[1]);
-    case EK::FLt: return evalF(e->args[0]) < evalF(e->args[1]);
-    case EK::FGt: return evalF(e->args[0]) > evalF(e->args[1]);
-    case EK::FLe: return evalF(e->args[0]) <= evalF(e->args[1]);
-    case EK::FGe: return evalF(e->args[0]) >= evalF(e->args[1]);
+    case EK::IAnd: return evalI(e->a0) & evalI(e->a1);
+    case EK::IOr: return evalI(e->a0) | evalI(e->a1);
+    case EK::IXor: return evalI(e->a0) ^ evalI(e->a1);
+    case EK::IShl: { int64_t a = evalI(e->a0), b = evalI(e->a1); return b < 0 || b > 63 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(a) << b); }
+    case EK::IShr: { int64_t a = evalI(e->a0), b = evalI(e->a1); return b < 0 || b > 63 ? (a < 0 ? -1 : 0) : a >> b; }
+    case EK::IEq: return evalI(e->a0) == evalI(e->a1);
+    case EK::INe: return evalI(e->a0) != evalI(e->a1);
+    case EK::ILt: return evalI(e->a0) < evalI(e->a1);
+    case EK::IGt: return evalI(e->a0) > evalI(e->a1);
+    case EK::ILe: return evalI(e->a0) <= evalI(e->a1);
+    case EK::IGe: return evalI(e->a0) >= evalI(e->a1);
+    case EK::FEq: return evalF(e->a0) == evalF(e->a1);
+    case EK::FNe: return evalF(e->a0) != evalF(e->a1);
+    case EK::FLt: return evalF(e->a0) < evalF(e->a1);
+    case EK::FGt: return evalF(e->a0) > evalF(e->a1);
+    case EK::FLe: return evalF(e->a0) <= evalF(e->a1);
+    case EK::FGe: return evalF(e->a0) >= evalF(e->a1);
     case EK::SEq: case EK::SNe: case EK::SLt: case EK::SGt: case EK::SLe: case EK::SGe: return compareS(e);
-    case EK::INeg: return Sub(0, evalI(e->args[0]));
-    case EK::IBitNot: return ~evalI(e->args[0]);
-    case EK::LNot: return !evalI(e->args[0]);
-    case EK::LAnd: { int64_t a = evalI(e->args[0]) != 0; return (evalI(e->args[1]) != 0) & a; }
-    case EK::LOr: { int64_t a = evalI(e->args[0]) != 0; return (evalI(e->args[1]) != 0) | a; }
-    case EK::LXor: { int64_t a = evalI(e->args[0]) != 0; return (evalI(e->args[1]) != 0) ^ a; }
-    case EK::ToInt: return RoundToInt(evalF(e->args[0]));
+    case EK::INeg: return Sub(0, evalI(e->a0));
+    case EK::IBitNot: return ~evalI(e->a0);
+    case EK::LNot: return !evalI(e->a0);
+    case EK::LAnd: { int64_t a = evalI(e->a0) != 0; return (evalI(e->a1) != 0) & a; }
+    case EK::LOr: { int64_t a = evalI(e->a0) != 0; return (evalI(e->a1) != 0) | a; }
+    case EK::LXor: { int64_t a = evalI(e->a0) != 0; return (evalI(e->a1) != 0) ^ a; }
+    case EK::ToInt: return RoundToInt(evalF(e->a0));
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->i;
     case EK::MapElem: {
         if (e->args.size() == 1) return ref(e)->i;
-        std::string key = evalS(e->args[1]);
-        auto* m = static_cast<MapValue*>(collection(e->args[0])->o.get());
+        std::string key = evalS(e->a1);
+        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
         if (!m) return 0;
         auto it = m->items.find(key);
         return it == m->items.end() ? 0 : it->second.i;
@@ -546,17 +549,17 @@ double Interpreter::evalF(const Expr* e) {
     case EK::FloatLit: return e->fval;
     case EK::Local: return locals_[e->slot].d;
     case EK::Global: return globals_[e->slot].d;
-    case EK::FAdd: return evalF(e->args[0]) + evalF(e->args[1]);
-    case EK::FSub: return evalF(e->args[0]) - evalF(e->args[1]);
-    case EK::FMul: return evalF(e->args[0]) * evalF(e->args[1]);
-    case EK::FDiv: return evalF(e->args[0]) / evalF(e->args[1]);
-    case EK::FNeg: return -evalF(e->args[0]);
-    case EK::ToFloat: return static_cast<double>(evalI(e->args[0]));
+    case EK::FAdd: return evalF(e->a0) + evalF(e->a1);
+    case EK::FSub: return evalF(e->a0) - evalF(e->a1);
+    case EK::FMul: return evalF(e->a0) * evalF(e->a1);
+    case EK::FDiv: return evalF(e->a0) / evalF(e->a1);
+    case EK::FNeg: return -evalF(e->a0);
+    case EK::ToFloat: return static_cast<double>(evalI(e->a0));
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->d;
     case EK::MapElem: {
         if (e->args.size() == 1) return ref(e)->d;
-        std::string key = evalS(e->args[1]);
-        auto* m = static_cast<MapValue*>(collection(e->args[0])->o.get());
+        std::string key = evalS(e->a1);
+        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
         if (!m) return 0;
         auto it = m->items.find(key);
         return it == m->items.end() ? 0 : it->second.d;
@@ -573,12 +576,12 @@ std::string Interpreter::evalS(const Expr* e) {
     case EK::StrLit: return e->sval;
     case EK::Local: return locals_[e->slot].s;
     case EK::Global: return globals_[e->slot].s;
-    case EK::SConcat: { std::string a = evalS(e->args[0]); a += evalS(e->args[1]); return a; }
+    case EK::SConcat: { std::string a = evalS(e->a0); a += evalS(e->a1); return a; }
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->s;
     case EK::MapElem: {
         if (e->args.size() == 1) return ref(e)->s;
-        std::string key = evalS(e->args[1]);
-        auto* m = static_cast<MapValue*>(collection(e->args[0])->o.get());
+        std::string key = evalS(e->a1);
+        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
         if (!m) return "";
         auto it = m->items.find(key);
         return it == m->items.end() ? "" : it->second.s;
@@ -592,8 +595,8 @@ std::string Interpreter::evalS(const Expr* e) {
 
 // Strings compare by code points, which for UTF-8 is byte order.
 int64_t Interpreter::compareS(const Expr* e) {
-    std::string a = evalS(e->args[0]);
-    std::string b = evalS(e->args[1]);
+    std::string a = evalS(e->a0);
+    std::string b = evalS(e->a1);
     int c = a.compare(b);
     switch (e->kind) {
     case EK::SEq: return c == 0;
@@ -698,16 +701,35 @@ void Interpreter::callAddress(int64_t address, Slot& ret) {
 
 void Interpreter::callBuiltin(const Expr* e, Slot& ret) {
     const Builtin& b = Builtins()[static_cast<size_t>(e->slot)];
-    Slot args[8];
-    int n = static_cast<int>(e->args.size());
-    for (int k = 0; k < n && k < 8; ++k) {
-        const Expr* a = e->args[static_cast<size_t>(k)];
-        if (a->kind == EK::CollectionRef) args[k].o = collection(a)->o;
-        else if (a->type.isString()) args[k].s = evalS(a);
-        else if (a->type.isFloat()) args[k].d = evalF(a);
-        else args[k].i = evalI(a);
+    size_t n = e->args.size(), base = argTop_;
+    if (argPool_.size() < base + n) argPool_.resize(base + n + 16);
+    argTop_ = base + n;
+    // Arguments go to a reused pool: nested calls take the part above `argTop_`.
+    for (size_t k = 0; k < n; ++k) {
+        const Expr* a = e->args[k];
+        if (a->kind == EK::CollectionRef) {
+            argPool_[base + k].i = reinterpret_cast<intptr_t>(collection(a));
+        } else if (a->type.isString()) {
+            std::string v = evalS(a);
+            argPool_[base + k].s.swap(v);
+        } else if (a->type.isFloat()) {
+            double v = evalF(a);
+            argPool_[base + k].d = v;
+        } else {
+            int64_t v = evalI(a);
+            argPool_[base + k].i = v;
+        }
     }
-    b.fn(*this, args, n, ret, e);
+    struct Release {
+        Interpreter& rt;
+        size_t base, n;
+        ~Release() {
+            for (size_t k = 0; k < n; ++k)
+                if (rt.argPool_[base + k].o) rt.argPool_[base + k].o.reset();
+            rt.argTop_ = base;
+        }
+    } release{*this, base, n};
+    b.fn(*this, argPool_.data() + base, static_cast<int>(n), ret, e);
 }
 
 }  // namespace kl

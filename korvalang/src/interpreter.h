@@ -63,6 +63,8 @@ private:
     Slot ret_;
     size_t dataPos_ = 0;
     std::string out_;
+    std::vector<Slot> argPool_;
+    size_t argTop_ = 0;
 
     int runMain();
     int afterError();

@@ -18,8 +18,10 @@ struct Job {
 
 void* RunJob(void* p) {
     Job* job = static_cast<Job*>(p);
-    Interpreter interpreter(*job->program, *job->args);
-    job->code = interpreter.run();
+    // The process ends right after the run: its objects are left to the system
+    // instead of being freed one by one (a million-element list takes a while).
+    auto* interpreter = new Interpreter(*job->program, *job->args);
+    job->code = interpreter->run();
     return nullptr;
 }
 

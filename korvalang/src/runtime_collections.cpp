@@ -7,13 +7,15 @@ namespace kl {
 namespace {
 
 ListValue& List(Interpreter& rt, Slot& s) {
-    if (!s.o) rt.raise("The list has no current element");
-    return *static_cast<ListValue*>(s.o.get());
+    Object* o = CollectionArg(s);
+    if (!o) rt.raise("The list has no current element");
+    return *static_cast<ListValue*>(o);
 }
 
 MapValue& Map(Interpreter& rt, Slot& s) {
-    if (!s.o) rt.raise("The list has no current element");
-    return *static_cast<MapValue*>(s.o.get());
+    Object* o = CollectionArg(s);
+    if (!o) rt.raise("The list has no current element");
+    return *static_cast<MapValue*>(o);
 }
 
 int64_t Size(const ListValue& l) { return static_cast<int64_t>(l.items.size()); }
@@ -83,7 +85,7 @@ void AddCollectionFunctions(BuiltinTable& t) {
         std::swap(l.items[static_cast<size_t>(a[1].i)], l.items[static_cast<size_t>(a[2].i)]);
     }});
     t.push_back({"arraysize", 'i', "A|i", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) {
-        auto* arr = static_cast<ArrayValue*>(a[0].o.get());
+        auto* arr = static_cast<ArrayValue*>(CollectionArg(a[0]));
         size_t dim = n > 1 && a[1].i > 0 ? static_cast<size_t>(a[1].i - 1) : 0;
         r.i = !arr || dim >= arr->dims.size() ? -1 : arr->dims[dim] - 1;
     }});

@@ -53,7 +53,7 @@ TEST(FrontEndFuzz, MutatedProgramsNeverCrash) {
 
 TEST(FrontEndFuzz, DeepNestingIsAnErrorNotACrash) {
     const std::string cases[] = {std::string(100000, '('), "x = " + std::string(5000, '-') + "1\n",
-                                 std::string(3000, 'I') + "\n", [] { std::string s; for (int i = 0; i < 2000; ++i) s += "If 1\n"; return s; }()};
+                                 std::string(3000, 'I') + "\n", "CompilerIf " + std::string(100000, '(') + "\n", "CompilerIf " + std::string(100000, '-') + "1\n", [] { std::string s; for (int i = 0; i < 2000; ++i) s += "If 1\n"; return s; }()};
     for (const std::string& text : cases) {
         kl::EmbeddedSources files({{"/fuzz/main.kl", text}});
         kl::Diagnostics diags;
