@@ -1,6 +1,7 @@
 // Runs every korvalang/tests/<feature>/*.kl program with `klcompiler --run` and
 // compares its output with the `; expect:` lines, its exit code with `; exit:`,
 // and its standard error with the `; stderr:` fragments written in the program.
+// `; args:` and `; options:` give the program's arguments and compiler options.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +20,7 @@ struct Expectation {
     std::string stdoutText;
     std::vector<std::string> stderrParts;
     std::string args;
+    std::string options;
     int exitCode = 0;
 };
 
@@ -38,6 +40,7 @@ Expectation ReadExpectation(const fs::path& file) {
         else if (auto v = value("stderr")) e.stderrParts.push_back(*v);
         else if (auto v = value("exit")) e.exitCode = std::stoi(*v);
         else if (auto v = value("args")) e.args = *v;
+        else if (auto v = value("options")) e.options = *v;
     }
     return e;
 }
@@ -63,7 +66,7 @@ TEST_P(Golden, OutputAndExitCodeMatch) {
     Expectation want = ReadExpectation(file);
     fs::path out = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()) + ".out");
     fs::path err = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()) + ".err");
-    std::string command = "cd '" + file.parent_path().string() + "' && KORVALANG_SEED=7 '" KLCOMPILER "' --run '" +
+    std::string command = "cd '" + file.parent_path().string() + "' && KORVALANG_SEED=7 '" KLCOMPILER "' " + want.options + " --run '" +
                           file.string() + "' " + want.args + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
