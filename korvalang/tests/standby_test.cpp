@@ -14,6 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Quoted(const fs::path& p) {
+    std::string q(1, '\'');
+    q.append(p.string());
+    q.push_back('\'');
+    return q;
+}
+
 class Standby {
 public:
     explicit Standby(std::vector<std::string> options) {
@@ -42,7 +49,7 @@ public:
         close(from_);
         if (pid_ > 0) waitpid(pid_, nullptr, 0);
     }
-    void send(const std::string& line) { std::string l = line + "\n"; ASSERT_EQ(write(to_, l.data(), l.size()), (ssize_t)l.size()); }
+    void send(const std::string& line) { std::string l = line; l.push_back('\n'); ASSERT_EQ(write(to_, l.data(), l.size()), (ssize_t)l.size()); }
     void closeInput() { close(to_); to_ = -1; }
     std::string line() {
         std::string l;
@@ -90,13 +97,32 @@ TEST_F(StandbyTest, GreetingThenCompileThenEnd) {
     s.send("END");
     EXPECT_EQ(0, s.wait());
     // The executable runs with its arguments after the toolchain is out of reach.
-    std::string cmd = "cd / && '" + (dir / "ok").string() + "' there > '" + (dir / "out").string() + "'";
+    std::string cmd = "cd / && " + Quoted(dir / "ok") + " there > " + Quoted(dir / "out");
     int status = std::system(cmd.c_str());
     EXPECT_EQ(4, WEXITSTATUS(status));
     std::ifstream in(dir / "out");
     std::string got;
     std::getline(in, got);
     EXPECT_EQ("hi there", got);
+}
+
+TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
+    fs::path home = dir / "home", moved = dir / "moved";
+    fs::create_directories(home / "compilers");
+    fs::copy(fs::path(KLCOMPILER).parent_path().parent_path() / "residents", home / "residents");
+    fs::copy_file(KLCOMPILER, home / "compilers" / "klcompiler");
+    fs::permissions(home / "compilers" / "klcompiler", fs::perms::owner_all);
+    write("unit.kl", "ProcedureUnit T()\n  Assert(1 = 1)\nEndProcedure\nT()\nPrintN(Str(#Vorantis_ResidentVersion))\n");
+    std::string compile = Quoted(home / "compilers" / "klcompiler") + " " + Quoted(dir / "unit.kl") + " -o " + Quoted(dir / "unit");
+    ASSERT_EQ(0, std::system(compile.c_str()));
+    fs::rename(home, moved);
+    std::string run = Quoted(dir / "unit") + " > " + Quoted(dir / "out");
+    EXPECT_EQ(0, std::system(run.c_str()));
+    std::ifstream in(dir / "out");
+    std::string got;
+    std::getline(in, got);
+    EXPECT_EQ("100", got);
+    EXPECT_NE(fs::perms::none, fs::status(dir / "unit").permissions() & fs::perms::owner_exec);
 }
 
 TEST_F(StandbyTest, CompileErrorsAnswerWithTheirDetails) {
