@@ -1,6 +1,7 @@
 #include "checker.h"
 
 #include <map>
+#include <set>
 
 #include "builtins.h"
 
@@ -650,6 +651,9 @@ private:
             return pointerCall(e, varExpr(*v, e->pos), e->args);
         int b = FindBuiltin(e->name);
         if (b >= 0) return builtinCall(e, b, statement);
+        static const std::set<std::string> outside = {"createthread", "waitthread", "killthread", "isthread",
+            "callfunction", "callfunctionfast", "callcfunction", "callcfunctionfast", "openlibrary", "createmutex"};
+        if (outside.count(e->name)) fail(e->pos, e->text + " is not supported (threads and imported functions are outside the language)");
         fail(e->pos, "Procedure, array, list or map not found: " + e->text + "()");
     }
 

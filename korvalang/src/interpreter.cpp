@@ -376,7 +376,8 @@ void Interpreter::dim(const Stmt* s) {
         std::vector<int64_t> sizes;
         for (const Expr* e : d.dims) {
             int64_t n = evalI(e);
-            if (n < 0 || n > (1 << 28)) raise("Array index out of bounds");
+            if (n < 0) raise("Array index out of bounds");
+            if (n >= (1 << 28)) raise("Out of memory");
             sizes.push_back(n + 1);
         }
         Slot* v = ref(d.init);

@@ -109,6 +109,7 @@ private:
     Stmt* statement(const std::set<std::string>& ends) {
         const Token& t = peek();
         if (t.kind == Tok::Eos) { advance(); return nullptr; }
+        if (t.isOp("!")) fail(t, "Inline assembly (!) is not supported");
         if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text == ":" && !IsStatementWord(t.key)) return label();
         if (t.kind == Tok::Ident) {
             if (Stmt* s = keywordStatement(ends)) return s;

@@ -53,6 +53,7 @@ const RuntimeCase kRuntimeCases[] = {
     {"NewList l() : l() = 1", "The list has no current element"},
     {"Restore Empty : Read.i v : Read.i v", "No more data to read"},
     {"Deep(1)", "Stack overflow", true},
+    {"Dim huge.i(1 << 40)", "Out of memory"},
 };
 
 const char* kPrelude = "Prototype Proto()\nProcedure Deep(n) : ProcedureReturn Deep(n + 1) : EndProcedure\n";
@@ -105,6 +106,9 @@ const CompileCase kCompileCases[] = {
     {"p = @x\n", ":1: error: Address of a variable is not supported"},
     {"Goto Label\n", ":1: error: Goto is not supported"},
     {"Gosub Label\n", ":1: error: Gosub is not supported"},
+    {"!mov eax, 1\n", ":1: error: Inline assembly (!) is not supported"},
+    {"t = CreateThread(@P(), 0)\n", ":1: error: CreateThread is not supported"},
+    {"ImportC \"libc\"\n", ":1: error: ImportC is not supported"},
     {"CompilerError \"stop here\"\n", ":1: error: stop here"},
     {"IncludeFile \"missing.kli\"\n", ":1: error: File not found: "},
     {"Macro M : M : EndMacro\nM\n", ":2: error: Macro expansion too deep (recursive macro?): M"},
