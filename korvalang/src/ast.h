@@ -139,7 +139,6 @@ struct Ast {
     std::vector<ProtoAst> protos;
     std::vector<DataItem> data;
     std::map<std::string, size_t> dataLabels;   // label key -> first item index
-    std::map<std::string, Pos> labelPos;
 
     Expr* newExpr(EK k, Pos p) { exprs.emplace_back(); exprs.back().kind = k; exprs.back().pos = p; return &exprs.back(); }
     Stmt* newStmt(SK k, Pos p) { stmts.emplace_back(); stmts.back().kind = k; stmts.back().pos = p; return &stmts.back(); }

@@ -493,15 +493,30 @@ private:
         locals_.clear();
     }
 
+    // Literals, procedure addresses and Chr() joined by operators: what a data
+    // table may hold ("a" + Chr(34) + "b" writes a quote).
+    static bool IsConstant(const Expr* e) {
+        switch (e->kind) {
+        case EK::IntLit: case EK::FloatLit: case EK::StrLit: case EK::ProcAddress: return true;
+        case EK::Local: case EK::Global: case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: case EK::MapElem:
+        case EK::CollectionRef: case EK::CallProc: case EK::CallPtr: return false;
+        case EK::CallBuiltin:
+            if (std::string(Builtins()[static_cast<size_t>(e->slot)].name) != "chr") return false;
+            break;
+        default: break;
+        }
+        for (const Expr* a : e->args)
+            if (!IsConstant(a)) return false;
+        return true;
+    }
+
     void checkData() {
         for (DataItem& item : ast_.data) {
             try {
                 Type t = typeOf(item.typeName, item.pos, IntType());
                 if (t.isStruct()) fail(item.pos, "Data needs a number or string type");
                 Expr* v = coerce(expr(item.value), t, "Data");
-                if (v->kind != EK::IntLit && v->kind != EK::FloatLit && v->kind != EK::StrLit && v->kind != EK::ProcAddress &&
-                    v->kind != EK::ToFloat && v->kind != EK::INeg && v->kind != EK::FNeg)
-                    fail(item.pos, "Data needs constant values");
+                if (!IsConstant(v)) fail(item.pos, "Data needs constant values");
                 p_.data.push_back({t, v});
             } catch (const CheckError&) {
             }

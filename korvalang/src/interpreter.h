@@ -92,7 +92,6 @@ private:
     void callPointer(const Expr* e, Slot& ret);
     void callBuiltin(const Expr* e, Slot& ret);
     void storeArg(Slot& dst, const Expr* arg, Type type);
-    std::string mapKey(const Expr* e) { return evalS(e); }
 };
 
 /// Text of a float as Str/StrD print it: no trailing zeros.

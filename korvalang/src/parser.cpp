@@ -563,7 +563,6 @@ private:
             if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text == ":") {
                 if (ast_.dataLabels.count(t.key)) fail(t, "Label already declared: " + t.text);
                 ast_.dataLabels[t.key] = ast_.data.size();
-                ast_.labelPos[t.key] = PosOf(t);
                 advance();
                 advance();
                 continue;
@@ -713,7 +712,6 @@ private:
             if (peek().isOp("(")) {
                 advance();
                 field->parens = true;
-                std::vector<Expr*> base = field->args;
                 arguments(field);
             }
             e = field;
