@@ -69,7 +69,7 @@ enum class SK : uint8_t {
     Restore, Read, Debug, Label, EnableExplicit, DisableExplicit,
     Procedure, Nop,
     // Produced by the checker.
-    AppendString, ForInt,
+    AppendString, ForInt, AssignInt,
 };
 
 struct Stmt {

@@ -285,6 +285,7 @@ private:
         if (target->type.isStruct()) fail(s->pos, "Structures cannot be assigned as a whole");
         Expr* value = coerce(expr(s->exprs[1]), target->type, "assignment");
         s->exprs = {target, value};
+        if ((target->kind == EK::Local || target->kind == EK::Global) && target->type.base == Base::Int) s->kind = SK::AssignInt;
         // s$ = s$ + a + b appends in place instead of copying the whole string.
         std::vector<Expr*> parts;
         Expr* left = value;

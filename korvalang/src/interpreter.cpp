@@ -179,6 +179,12 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
         return Flow::Next;
     }
     case SK::Assign: assign(s->exprs[0], s->exprs[1]); return Flow::Next;
+    case SK::AssignInt: {
+        int64_t v = evalI(s->exprs[1]);
+        const Expr* t = s->exprs[0];
+        (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).i = v;
+        return Flow::Next;
+    }
     case SK::AppendString: {
         if (s->exprs.size() == 2) {
             std::string part = evalS(s->exprs[1]);
