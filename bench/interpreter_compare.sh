@@ -10,6 +10,7 @@ kl="$build/korvalang/compilers/klcompiler"
 missing=()
 command -v lua5.4 >/dev/null || missing+=(lua5.4)
 command -v python3 >/dev/null || missing+=(python3)
+command -v bc >/dev/null || missing+=(bc)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"

@@ -7,6 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 runs="${2:-300}"
 kl="$build/korvalang/compilers/klcompiler"
+command -v bc >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"; $sudo apt-get install -y bc; }
 now() { date +%s%N; }
 kl_ns=0; true_ns=0
 for _ in $(seq 10); do

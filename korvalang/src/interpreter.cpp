@@ -417,7 +417,10 @@ void Interpreter::read(const Stmt* s) {
                           : item.type.isFloat() ? FormatFloat(evalF(item.value)) : std::to_string(evalI(item.value));
             ref(target)->s = std::move(v);
         } else if (item.type.isString()) {
-            raise("No more data to read");
+            // A text item read into a number is converted as ValD() would.
+            double v = std::strtod(evalS(item.value).c_str(), nullptr);
+            if (t.isFloat()) ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
+            else ref(target)->i = WrapInt(t.base, RoundToInt(v));
         } else if (t.isFloat()) {
             double v = item.type.isFloat() ? evalF(item.value) : static_cast<double>(evalI(item.value));
             ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;

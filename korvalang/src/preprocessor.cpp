@@ -57,7 +57,6 @@ Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Diagnostic
     def("kl_compiler_os", 2); def("kl_compiler_version", kCompilerVersion);
     def("kl_compiler_unicode", options.unicode); def("kl_compiler_thread", options.thread);
     def("kl_compiler_debugger", options.debugger);
-    def("pb_round_nearest", 0);
     def("kl_round_nearest", 0); def("kl_round_down", 1); def("kl_round_up", 2);
     ctx_.constant = [this](const Token& name, ConstValue& out) { return constantValue(name, out); };
     ctx_.defined = [this](const std::string& key, int64_t kind) {

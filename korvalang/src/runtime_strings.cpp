@@ -71,6 +71,19 @@ int64_t ParseInt(const std::string& t) {
     return std::fabs(d) > 9e18 || d == static_cast<double>(v) ? v : static_cast<int64_t>(d);
 }
 
+// Case mapping for ASCII and the Latin-1 letters (U+00C0..U+00FE without the
+// multiplication and division signs); other characters stay as they are.
+std::string ChangeCase(const std::string& s, bool upper) {
+    std::vector<uint32_t> cps = DecodeUtf8(s);
+    for (uint32_t& c : cps) {
+        bool lower = (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+        bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+        if (upper && lower) c -= 32;
+        if (!upper && capital) c += 32;
+    }
+    return EncodeUtf8(cps);
+}
+
 std::string StrOf(Slot* a, const Expr* call, int k) {
     return (call->ival >> k) & 1 ? FormatFloat(a[k].d) : std::to_string(a[k].i);
 }
@@ -115,12 +128,8 @@ void AddStringFunctions(BuiltinTable& t) {
         size_t end = sep.empty() ? std::string::npos : s.find(sep, start);
         r.s = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
     }});
-    t.push_back({"ucase", 's', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) {
-        r.s = a[0].s; for (char& c : r.s) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }});
-    t.push_back({"lcase", 's', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) {
-        r.s = a[0].s; for (char& c : r.s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }});
+    t.push_back({"ucase", 's', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.s = ChangeCase(a[0].s, true); }});
+    t.push_back({"lcase", 's', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.s = ChangeCase(a[0].s, false); }});
     t.push_back({"trim", 's', "s|s", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) { r.s = TrimRight(TrimLeft(a[0].s, TrimChar(a, n)), TrimChar(a, n)); }});
     t.push_back({"ltrim", 's', "s|s", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) { r.s = TrimLeft(a[0].s, TrimChar(a, n)); }});
     t.push_back({"rtrim", 's', "s|s", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) { r.s = TrimRight(a[0].s, TrimChar(a, n)); }});
