@@ -129,7 +129,7 @@ private:
                 info.defined = true;
                 info.body = &pa.body;
                 info.pos = pa.pos;
-                info.sig.defaults = sig.defaults;
+                info.sig = sig;  // the definition is what runs, even when a Declare disagreed
             }
         }
     }
@@ -475,7 +475,7 @@ private:
     void procedure(Stmt* s) {
         ProcAst& pa = ast_.procs[s->index];
         ProcInfo& info = p_.procs[procs_[pa.key]];
-        if (info.body != &pa.body) return;
+        if (info.body != &pa.body || info.sig.params.size() != pa.params.size()) return;
         proc_ = &info;
         locals_.clear();
         bool savedExplicit = explicit_;

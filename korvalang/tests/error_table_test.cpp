@@ -119,6 +119,7 @@ const CompileCase kCompileCases[] = {
     {"Restore Nowhere\n", ":1: error: Label not found: nowhere"},
     {"CompilerIf 1\nx = 1\n", ":1: error: CompilerIf without CompilerEndIf"},
     {"Declare Q()\nQ()\n", ":1: error: Procedure declared but not defined: Q"},
+    {"Declare.i Twice()\nProcedure.i Twice(v)\nEndProcedure\n", ":2: error: Declare does not match the procedure: Twice"},
     {"x = 1 $ 2\n", ":1: error: Unexpected character '$'"},
 };
 
