@@ -1,0 +1,95 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "const_expressions.h"
+#include "diagnostics.h"
+#include "source_files.h"
+#include "source_table.h"
+#include "token.h"
+
+namespace kl {
+
+struct CompileOptions {
+    bool unicode = false;
+    bool thread = false;
+    bool debugger = false;
+};
+
+/// Kinds for Defined(); the values of #KL_Constant etc.
+enum DefinedKind { kKindConstant = 1, kKindVariable = 2, kKindProcedure = 3, kKindStructure = 4, kKindPrototype = 5 };
+
+constexpr int kCompilerVersion = 100;
+
+/// Turns the main source (after the residents) into one flat statement stream:
+/// includes read, macros expanded, compile-time conditions decided and constants
+/// replaced by their values. Errors go to `diags` with their places.
+class Preprocessor {
+public:
+    Preprocessor(SourceProvider& files, SourceTable& table, Diagnostics& diags, const CompileOptions& options);
+
+    /// Returns false when any error was found.
+    bool run(const std::vector<std::string>& residents, const std::string& mainFile,
+             const std::string& includePath, Tokens& out);
+
+private:
+    struct Macro {
+        std::vector<std::string> params;
+        std::vector<Tokens> defaults;
+        Tokens body;
+        bool hasParams = false;
+    };
+    struct Source {
+        Tokens toks;
+        size_t pos = 0;
+        bool isFile = false;
+    };
+    struct Condition {
+        bool active;     // this branch is taken
+        bool taken;      // some branch of this CompilerIf was taken
+        bool parentActive;
+        Pos pos;
+    };
+
+    SourceProvider& files_;
+    SourceTable& table_;
+    Diagnostics& diags_;
+    CompileOptions options_;
+    std::vector<Source> stack_;
+    std::vector<Condition> conditions_;
+    std::map<std::string, Macro> macros_;
+    std::map<std::string, ConstValue> constants_;
+    std::set<std::string> defined_[6];
+    std::set<std::string> onceFiles_;
+    std::string includePath_;
+    std::string currentProcedure_;
+    bool loadedMain_ = false;
+    bool inEnumeration_ = false;
+    int64_t enumNext_ = 0, enumStep_ = 1;
+    ConstContext ctx_;
+
+    void error(const Token& at, const std::string& message);
+    bool loadFile(const std::string& path, const Token* includer);
+    bool nextStatement(Tokens& st);
+    bool active() const { return conditions_.empty() || conditions_.back().active; }
+    void skipInactive(const Tokens& st);
+    void defineMacro(const Tokens& head);
+    bool expandMacros(Tokens& st);
+    bool expandOne(Tokens& st, size_t i, const Macro& m);
+    void handle(Tokens& st, Tokens& out);
+    bool directive(Tokens& st);
+    void compilerIf(Tokens& st);
+    void include(Tokens& st, bool once);
+    void includePath(Tokens& st);
+    void defineConstant(Tokens& st, size_t at, bool enumerated);
+    void enumeration(Tokens& st);
+    bool evalAt(Tokens& st, size_t& pos, ConstValue& v);
+    void emit(Tokens& st, Tokens& out);
+    void track(const Tokens& st);
+    bool constantValue(const Token& name, ConstValue& out) const;
+    std::string resolveInclude(const std::string& name) const;
+};
+
+}  // namespace kl

@@ -1,0 +1,45 @@
+#include "run_program.h"
+
+#include <pthread.h>
+
+#include "interpreter.h"
+
+namespace kl {
+namespace {
+
+// 10000 nested calls of a procedure need several hundred bytes of native stack each.
+constexpr size_t kStackBytes = size_t(1) << 30;
+
+struct Job {
+    const Program* program;
+    const std::vector<std::string>* args;
+    int code = 0;
+};
+
+void* RunJob(void* p) {
+    Job* job = static_cast<Job*>(p);
+    // The process ends right after the run: its objects are left to the system
+    // instead of being freed one by one (a million-element list takes a while).
+    auto* interpreter = new Interpreter(*job->program, *job->args);
+    job->code = interpreter->run();
+    return nullptr;
+}
+
+}  // namespace
+
+int RunProgram(const Program& program, const std::vector<std::string>& args) {
+    Job job{&program, &args};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kStackBytes);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, RunJob, &job) != 0) {
+        RunJob(&job);
+    } else {
+        pthread_join(thread, nullptr);
+    }
+    pthread_attr_destroy(&attr);
+    return job.code;
+}
+
+}  // namespace kl
