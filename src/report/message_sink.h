@@ -12,6 +12,8 @@ enum class LogColour : std::uint32_t {
   LogDebug = 0x0000C0,   ///< UnitDebug() output
 };
 
+class ReportWriter;
+
 /// The three bars of the progress window.
 enum class ProgressBar { File, Compilation, Test };
 
@@ -37,6 +39,14 @@ class MessageSink {
   virtual void ShowWindow() {}
   /// Window only: handles pending window events without waiting.
   virtual void PumpEvents() {}
+  /// Window only: a modal message box titled "Vorantis 1.1" showing `text` (lines split by
+  /// CR LF). The console shows nothing: its callers print their own lines.
+  virtual void ShowMessageBox(std::string_view) {}
+  /// Window only: the time after a run. With `waitForClose` the Abort button becomes "Close",
+  /// View Report and Save Report (written through `report`) are offered, and events are handled
+  /// until the user closes the window; then the window closes and any report written for
+  /// viewing is deleted. Returns at once on the console.
+  virtual void FinishWindow(ReportWriter& /*report*/, bool /*waitForClose*/) {}
 };
 
 /// The console side: every line goes to an output stream with "\n" and is flushed.
