@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
 #include "driver/run_settings.h"
 #include "driver/run_tests.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     case CommandAction::Run:
       break;
   }
+  if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   return RunTests(settings, report, console) == 0 ? kSuccess : kFailure;
 }

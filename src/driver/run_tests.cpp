@@ -10,6 +10,7 @@
 #include "execution/run_test_program.h"
 #include "report/end_of_run.h"
 #include "report/message_log.h"
+#include "sources/generated_program.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rf
 // One call of RunTests: the compiler, the reporters and the counts of the run.
 class TestRun {
  public:
-  TestRun(RunSettings& settings, ReportState& report, MessageSink& sink, TestProgramWriter& writer)
-      : settings_(settings), sink_(sink), writer_(writer), log_(settings, sink), records_(report, log_),
+  TestRun(RunSettings& settings, ReportState& report, MessageSink& sink)
+      : settings_(settings), sink_(sink), log_(settings, sink), records_(report, log_),
         end_(settings, report, records_, log_, sink), compiler_(settings.CompilerPath),
         reporting_{settings, sink, log_, records_} {}
 
@@ -44,7 +45,6 @@ class TestRun {
 
   RunSettings& settings_;
   MessageSink& sink_;
-  TestProgramWriter& writer_;
   MessageLog log_;
   Records records_;
   EndOfRun end_;
@@ -52,7 +52,7 @@ class TestRun {
   LaunchReporting reporting_;
   RunCounters counters_;
   vorantis::MessageFields fields_;
-  std::vector<std::string> variants_;
+  CompilerVariants variants_;
 };
 
 int TestRun::Run() {
@@ -116,7 +116,7 @@ bool TestRun::RunFile(int index) {
   if (settings_.CancelRequested) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
-  const int tests = writer_.WriteTestProgram(path, source, variants_, records_);
+  const int tests = WriteTestProgram(path, source, variants_, records_);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
     sink_.SetBarMaximum(ProgressBar::Compilation, count);
@@ -181,6 +181,6 @@ bool TestRun::ShouldStop() const {
 
 }  // namespace
 
-int RunTests(RunSettings& settings, ReportState& report, MessageSink& sink, TestProgramWriter& writer) {
-  return TestRun(settings, report, sink, writer).Run();
+int RunTests(RunSettings& settings, ReportState& report, MessageSink& sink) {
+  return TestRun(settings, report, sink).Run();
 }
