@@ -25,6 +25,7 @@ using testing::TempDir;
 
 const std::string kFixtures = E2E_SOURCE_DIR "/fixtures/";
 const std::string kExpected = E2E_SOURCE_DIR "/expected/";
+const std::string kTop = SOURCE_TOP "/";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -37,6 +38,7 @@ std::string ReadFile(const std::string& path) {
 // machines and runs.
 std::string Normalized(std::string text, const std::string& scratch) {
   text = std::regex_replace(text, std::regex(kFixtures), "<fixtures>/");
+  text = std::regex_replace(text, std::regex(kTop), "<top>/");
   text = std::regex_replace(text, std::regex(scratch), "<scratch>/");
   return std::regex_replace(text, std::regex(R"(\(\d+ min, \d+ sec\))"), "(M min, S sec)");
 }
@@ -53,6 +55,7 @@ struct Case {
   std::vector<std::string> arguments;
   int exitCode;
   EnvironmentChanges environment = {};
+  std::string directory = kFixtures;  // where vorantis runs
 };
 
 // Every run gets its own temporary directory, which must be empty again afterwards.
@@ -66,7 +69,7 @@ class RunTest : public ::testing::Test {
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     std::vector<std::string> arguments;
     for (const std::string& a : c.arguments) arguments.push_back(a == "{standin}" ? STANDIN_COMPILER : a);
-    Outcome outcome = RunVorantis(arguments, kFixtures, environment);
+    Outcome outcome = RunVorantis(arguments, c.directory, environment);
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << c.name << ": temporary files left";
     return outcome;
   }
@@ -137,6 +140,19 @@ TEST_F(RunTest, TheReportHoldsTheWholeRun) {
   text = std::regex_replace(text, std::regex(R"(Vorantis 1\.1 \([^)]*\))"), "Vorantis 1.1 (<machine>)");
   text = std::regex_replace(text, std::regex(R"(\d+ minutes, \d+ seconds)"), "M minutes, S seconds");
   ExpectMatchesFile(Normalized(text, scratch_.Path()), "report-outline");
+}
+
+// The examples a new user runs first: the passing ones pass, and the failing ones print what
+// the README shows.
+TEST_F(RunTest, Examples) {
+  Check({"examples", {"/VERBOSE", "examples/01_assertions.kl", "examples/02_strings.kl",
+                      "examples/03_fixtures.kl", "examples/04_debug_output.kl", "examples/05_options.kl"},
+         0, {}, kTop});
+  std::vector<std::string> failing{"/IGNORE"};
+  for (const char* name : {"assert", "assert_string", "compile_error", "ends_early", "fail", "no_tests",
+                           "runtime_error"})
+    failing.push_back("examples/failing/" + std::string(name) + ".kl");
+  Check({"examples-failing", failing, 1, {}, kTop});
 }
 
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
