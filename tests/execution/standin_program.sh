@@ -42,5 +42,6 @@ case "$STANDIN_SCENARIO" in
   unknown-word)
     for m in VORANTIS TESTCOUNT:2 TEST:First BOGUS:word TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
   ends-in-test) send VORANTIS; send TESTCOUNT:2; send TEST:First; send TESTOK; send TEST:Second; exit 0 ;;
+  hangs) send VORANTIS; send TESTCOUNT:1; send TEST:First; exec sleep 60 ;;
   closes-and-lingers) exec {pipe}>&-; exec sleep 60 ;;
 esac
