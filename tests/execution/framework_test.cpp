@@ -124,6 +124,25 @@ class FrameworkProgram : public ::testing::Test {
     return ReadToEnd(pipe, program);
   }
 
+  /// Runs the program with exactly `arguments` after its name, the pipe handed to it; its
+  /// standard output lines go to `output`.
+  Launch RunWithArguments(const std::string& executable, std::vector<std::string> arguments,
+                          std::vector<std::string>& output) {
+    ResultPipe pipe;
+    Process program;
+    std::string error;
+    EXPECT_TRUE(pipe.CreateResultPipe());
+    arguments.insert(arguments.begin(), executable);
+    EXPECT_TRUE(program.Start({.argv = arguments,
+                               .output = StreamSetup::Pipe,
+                               .handedDescriptor = pipe.ChildDescriptor()},
+                              &error))
+        << error;
+    pipe.ReleaseChildDescriptor();
+    while (std::optional<std::string> line = program.ReadLine()) output.push_back(*line);
+    return ReadToEnd(pipe, program);
+  }
+
   static Launch ReadToEnd(ResultPipe& pipe, Process& program) {
     Launch launch;
     for (PipeRead read; (read = pipe.ReadPipeMessage(kWaitForever)).kind != PipeRead::Kind::EndOfFile;)
@@ -161,7 +180,7 @@ TEST_F(FrameworkProgram, OnePassingTest) {
 
 const char* kFailures =
     "ProcedureUnit Fails()\n"                    // 1
-    "  Fail(\"fail message\")\n"                 // 2
+    "  Fail(\"fail: Gr\xC3\xB6\xC3\x9F!\")\n"    // 2
     "EndProcedure\n"                             // 3
     "ProcedureUnit Asserts()\n"                  // 4
     "  x = 2\n"                                  // 5
@@ -189,7 +208,7 @@ TEST_F(FrameworkProgram, EveryKindOfReportCarriesItsFields) {
     std::vector<std::string> report;  // between "TEST:" and "END"
     int exitCode;
   } cases[] = {
-      {"Fails", {file, "LINE:2", "NAME:Fails", "MESSAGE:fail message", "FAIL"}, 1},
+      {"Fails", {file, "LINE:2", "NAME:Fails", "MESSAGE:fail: Gr\xC3\xB6\xC3\x9F!", "FAIL"}, 1},
       {"Asserts", {file, "LINE:6", "NAME:Asserts", "MESSAGE:x is three", "ASSERTFAIL:x = 3"}, 1},
       {"ComparesText",
        {file, "LINE:10", "NAME:ComparesText", "MESSAGE:", "ASSERTFAIL:a$ = \"right\""}, 1},
@@ -284,6 +303,11 @@ TEST_F(FrameworkProgram, ExclusionsMatchNamesInAnyLetterCase) {
             (std::vector<std::string>{"VORANTIS", "TESTCOUNT:1", "UNITDEBUG Up: up", "TEST:Beta",
                                       "TESTOK", "UNITDEBUG Down: down", "END"}));
   ExpectExit(launch, 0);
+  // Only "-I" exactly introduces an exclusion; other arguments are ignored.
+  std::vector<std::string> output;
+  launch = RunWithArguments(program, {"--Vorantis", "Alpha", "-ibeta", "-I", "-IGAMMA"}, output);
+  EXPECT_EQ(launch.messages.at(1), "TESTCOUNT:2");
+  EXPECT_TRUE(output.empty());
   // With every test excluded nothing runs, not even the start-up and shut-down procedures.
   launch = Run(program, {"ALPHA", "beta", "Gamma", "Beta"});
   EXPECT_EQ(launch.messages, (std::vector<std::string>{"VORANTIS", "TESTCOUNT:0", "END"}));
@@ -310,25 +334,14 @@ TEST_F(FrameworkProgram, WithoutAPipeToWriteToTheProgramEndsWithCode2) {
 TEST_F(FrameworkProgram, WithoutTheArgumentCommandsArePrintedAndNothingIsSent) {
   std::string program = Build("one", "ProcedureUnit OnlyTest()\nEndProcedure\n");
   ASSERT_FALSE(program.empty());
-  ResultPipe pipe;
-  Process process;
-  std::string error;
-  ASSERT_TRUE(pipe.CreateResultPipe());
-  ASSERT_TRUE(process.Start({.argv = {program},
-                             .output = StreamSetup::Pipe,
-                             .handedDescriptor = pipe.ChildDescriptor()},
-                            &error))
-      << error;
-  pipe.ReleaseChildDescriptor();
-  std::vector<std::string> lines;
-  while (std::optional<std::string> line = process.ReadLine()) lines.push_back(*line);
-  Launch launch = ReadToEnd(pipe, process);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "NOTE: This program should only be started in the Vorantis framework!",
-                       "      (Vorantis commands will be printed for debugging.)", "",
-                       "[Vorantis Command] VORANTIS", "[Vorantis Command] TESTCOUNT:1",
-                       "[Vorantis Command] TEST:OnlyTest", "[Vorantis Command] TESTOK",
-                       "[Vorantis Command] END"}));
+  std::vector<std::string> output;
+  Launch launch = RunWithArguments(program, {}, output);
+  EXPECT_EQ(output, (std::vector<std::string>{
+                        "NOTE: This program should only be started in the Vorantis framework!",
+                        "      (Vorantis commands will be printed for debugging.)", "",
+                        "[Vorantis Command] VORANTIS", "[Vorantis Command] TESTCOUNT:1",
+                        "[Vorantis Command] TEST:OnlyTest", "[Vorantis Command] TESTOK",
+                        "[Vorantis Command] END"}));
   EXPECT_TRUE(launch.messages.empty());
   ExpectExit(launch, 0);
 }
