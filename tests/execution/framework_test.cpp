@@ -95,12 +95,18 @@ class FrameworkProgram : public ::testing::Test {
     return BuildTestFile(TestFile(name + ".kl"), TestsDirectory().string() + "/");
   }
 
-  std::string BuildTestFile(const std::string& testFile, const std::string& includeDirectory) {
+  /// As Build, for a test file that exists, compiled with `includeDirectory`; what the writer
+  /// reports goes to `problems`, or is a failure of the test without it.
+  std::string BuildTestFile(const std::string& testFile, const std::string& includeDirectory,
+                            std::vector<std::string>* problems = nullptr) {
     std::string generated = (scratch_.Path() / "Vorantis_TempFile0.kl").string();
     std::string executable = (scratch_.Path() / std::filesystem::path(testFile).stem()).string();
     CompilerVariants variants;
-    NoReports reports;
-    if (WriteTestProgram(testFile, generated, variants, reports) <= 0) {
+    Reports reports;
+    int tests = WriteTestProgram(testFile, generated, variants, reports);
+    if (problems) *problems = reports.texts;
+    else EXPECT_EQ(reports.texts, std::vector<std::string>{});
+    if (tests <= 0) {
       ADD_FAILURE() << "no program written for " << testFile;
       return "";
     }
@@ -151,14 +157,19 @@ class FrameworkProgram : public ::testing::Test {
     return launch;
   }
 
-  class NoReports : public TestProgramReporter {
-    void RecordParserError(std::string_view message, const std::string&, const std::string&, int) override {
-      ADD_FAILURE() << message;
+  // What the writer reported, as "message [file]".
+  class Reports : public TestProgramReporter {
+   public:
+    void RecordParserError(std::string_view message, const std::string&, const std::string& file,
+                           int) override {
+      texts.push_back(std::string(message) + " [" + file + "]");
     }
-    void RecordParserWarning(std::string_view message, const std::string&, const std::string&, int) override {
-      ADD_FAILURE() << message;
+    void RecordParserWarning(std::string_view message, const std::string&, const std::string& file,
+                             int) override {
+      texts.push_back(std::string(message) + " [" + file + "]");
     }
-    void RecordSkippedFile(const std::string& testFile) override { ADD_FAILURE() << "skipped " << testFile; }
+    void RecordSkippedFile(const std::string& testFile) override { texts.push_back("skipped " + testFile); }
+    std::vector<std::string> texts;
   };
 
   ScratchDirectory scratch_;
@@ -354,8 +365,8 @@ TEST_F(FrameworkProgram, AnAssertionInAnIncludeIsFoundWhateverWayItsPathIsWritte
                  "IncludeFile \"./lib/../lib/checks.kli\"\n"
                  "ProcedureUnit Main() : Assert(1 = 1) : Check(3) : EndProcedure\n");
   std::filesystem::create_directories(TestsDirectory() / "sub");
-  // The scanner sees the include as tests/sub/.././lib/../lib/checks.kli, the compiler as
-  // tests/././lib/../lib/checks.kli.
+  // The assertions table holds the include as the scanner resolved it, while the compiler
+  // reports it as tests/././lib/../lib/checks.kli.
   std::string program = BuildTestFile(TestFile("sub/../main.kl"), TestsDirectory().string() + "/./");
   ASSERT_FALSE(program.empty());
   Launch launch = Run(program);
@@ -364,6 +375,28 @@ TEST_F(FrameworkProgram, AnAssertionInAnIncludeIsFoundWhateverWayItsPathIsWritte
   EXPECT_EQ(launch.messages[4], "LINE:2");
   EXPECT_EQ(launch.messages[7], "ASSERTFAIL:Value = 2");
   ExpectExit(launch, 1);
+}
+
+TEST_F(FrameworkProgram, PathsThatCannotBeNormalisedNameNoFile) {
+  // "/../" at the start leaves no directory to go up from, so such a path normalises to "".
+  // Two of them are not the same file: the statement on the same line of another file must
+  // not be taken for the failing one.
+  scratch_.Write("tests/lib/checks.kli",
+                 "Procedure Check(Value)\n  Assert(Value = 2, \"in include\")\nEndProcedure\n");
+  scratch_.Write("tests/main.kl",
+                 "ProcedureUnit Main() : Check(3) : EndProcedure\n"
+                 "Procedure Other() : Assert(1 = 1) : EndProcedure\n"
+                 "IncludeFile \"./lib/checks.kli\"\n");
+  std::string tests = "/.." + TestsDirectory().string();
+  std::vector<std::string> problems;
+  std::string program = BuildTestFile(tests + "/main.kl", tests + "/", &problems);
+  ASSERT_FALSE(program.empty());
+  ASSERT_EQ(problems.size(), 1u);  // the scanner cannot follow such a path either
+  EXPECT_TRUE(problems[0].starts_with("Cannot read includefile (skipping)")) << problems[0];
+  Launch launch = Run(program);
+  ASSERT_GE(launch.messages.size(), 8u);
+  EXPECT_EQ(launch.messages[3], "FILE:" + tests + "/./lib/checks.kli");
+  EXPECT_EQ(launch.messages[7], "ASSERTFAIL:");
 }
 
 TEST_F(FrameworkProgram, TheShuffleChangesTheOrderAndKeepsEveryTest) {
