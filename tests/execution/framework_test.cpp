@@ -88,8 +88,9 @@ class FrameworkProgram : public ::testing::Test {
   std::filesystem::path TestsDirectory() const { return scratch_.Path() / "tests"; }
   std::string TestFile(const std::string& name) const { return (TestsDirectory() / name).string(); }
 
-  /// Writes `source` as tests/<name>.kl, generates its program and compiles it; returns the
-  /// executable, "" after a failure (which the test has been told of).
+  /// Writes `source` as tests/<name>.kl, generates its program and compiles it under every
+  /// compiler variant; returns the executable of the first, "" after a failure (which the test
+  /// has been told of).
   std::string Build(const std::string& name, const std::string& source) {
     scratch_.Write("tests/" + name + ".kl", source);
     return BuildTestFile(TestFile(name + ".kl"), TestsDirectory().string() + "/");
@@ -99,8 +100,16 @@ class FrameworkProgram : public ::testing::Test {
   /// reports goes to `problems`, or is a failure of the test without it.
   std::string BuildTestFile(const std::string& testFile, const std::string& includeDirectory,
                             std::vector<std::string>* problems = nullptr) {
+    std::vector<std::string> executables = BuildVariants(testFile, includeDirectory, problems);
+    return executables.empty() ? "" : executables.front();
+  }
+
+  /// One executable per compiler variant of the test file, in variant order; none after a
+  /// failure.
+  std::vector<std::string> BuildVariants(const std::string& testFile,
+                                         const std::string& includeDirectory,
+                                         std::vector<std::string>* problems = nullptr) {
     std::string generated = (scratch_.Path() / "Vorantis_TempFile0.kl").string();
-    std::string executable = (scratch_.Path() / std::filesystem::path(testFile).stem()).string();
     CompilerVariants variants;
     Reports reports;
     int tests = WriteTestProgram(testFile, generated, variants, reports);
@@ -108,15 +117,23 @@ class FrameworkProgram : public ::testing::Test {
     else EXPECT_EQ(reports.texts, std::vector<std::string>{});
     if (tests <= 0) {
       ADD_FAILURE() << "no program written for " << testFile;
-      return "";
+      return {};
     }
-    StandbyCompiler compiler(KLCOMPILER);
-    if (!compiler.StartCompiler("") ||
-        !compiler.CompileProgram(generated, includeDirectory, executable, "")) {
-      ADD_FAILURE() << "compile of " << testFile << ": " << compiler.CompilerError();
-      return "";
+    std::vector<std::string> executables;
+    for (const std::string& variant : variants) {
+      std::string executable = (scratch_.Path() / std::filesystem::path(testFile).stem()).string() +
+                               std::to_string(executables.size());
+      std::string threadFlag = variant.find("/THREAD") != std::string::npos ? "\tTHREAD" : "";
+      StandbyCompiler compiler(KLCOMPILER);
+      if (!compiler.StartCompiler(variant) ||
+          !compiler.CompileProgram(generated, includeDirectory, executable, threadFlag)) {
+        ADD_FAILURE() << "compile of " << testFile << " with '" << variant
+                      << "': " << compiler.CompilerError();
+        return {};
+      }
+      executables.push_back(executable);
     }
-    return executable;
+    return executables;
   }
 
   /// Runs the program with "--Vorantis" and the exclusions, reading the pipe to its end.
@@ -180,12 +197,31 @@ void ExpectExit(const Launch& launch, int code) {
   EXPECT_EQ(launch.status.number, code);
 }
 
-TEST_F(FrameworkProgram, OnePassingTest) {
-  std::string program = Build("one", "ProcedureUnit OnlyTest()\n  Assert(1 + 1 = 2)\nEndProcedure\n");
+TEST_F(FrameworkProgram, OnePassingTestUnderEveryCompilerVariant) {
+  std::vector<std::string> programs = BuildVariants(
+      (scratch_.Write("tests/one.kl", "VorantisOptions(Thread)\n"
+                                      "ProcedureUnit OnlyTest()\n  Assert(1 + 1 = 2)\nEndProcedure\n"))
+          .string(),
+      TestsDirectory().string() + "/");
+  EXPECT_EQ(programs.size(), 4u);
+  for (const std::string& program : programs) {
+    Launch launch = Run(program);
+    EXPECT_EQ(launch.messages,
+              (std::vector<std::string>{"VORANTIS", "TESTCOUNT:1", "TEST:OnlyTest", "TESTOK", "END"}));
+    ExpectExit(launch, 0);
+  }
+}
+
+TEST_F(FrameworkProgram, ATestThatIsNotCompiledIsLeftOutOfTheTable) {
+  std::string program = Build("conditional",
+                              "CompilerIf #False\n"
+                              "  ProcedureUnit Hidden() : Fail(\"compiled\") : EndProcedure\n"
+                              "CompilerEndIf\n"
+                              "ProcedureUnit Shown() : EndProcedure\n");
   ASSERT_FALSE(program.empty());
   Launch launch = Run(program);
   EXPECT_EQ(launch.messages,
-            (std::vector<std::string>{"VORANTIS", "TESTCOUNT:1", "TEST:OnlyTest", "TESTOK", "END"}));
+            (std::vector<std::string>{"VORANTIS", "TESTCOUNT:1", "TEST:Shown", "TESTOK", "END"}));
   ExpectExit(launch, 0);
 }
 
