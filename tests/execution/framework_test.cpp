@@ -225,6 +225,29 @@ TEST_F(FrameworkProgram, ATestThatIsNotCompiledIsLeftOutOfTheTable) {
   ExpectExit(launch, 0);
 }
 
+TEST_F(FrameworkProgram, AResidentOfAnotherVersionStopsTheCompile) {
+  // A copy of the toolchain whose resident file says another version, or is missing.
+  std::filesystem::path home = scratch_.Path() / "korvalang";
+  std::filesystem::create_directories(home / "compilers");
+  std::filesystem::copy_file(KLCOMPILER, home / "compilers" / "klcompiler");
+  std::string generated = (scratch_.Path() / "generated.kl").string();
+  std::string testFile = scratch_.Write("tests/one.kl", "Procedure OnlyTest()\nEndProcedure\n").string();
+  CompilerVariants variants;
+  Reports reports;
+  WriteTestProgram(testFile, generated, variants, reports);
+  for (const char* resident : {"#Vorantis_ResidentVersion = 99\n", static_cast<const char*>(nullptr)}) {
+    std::filesystem::remove_all(home / "residents");
+    if (resident) scratch_.Write("korvalang/residents/Vorantis.res", resident);
+    StandbyCompiler compiler((home / "compilers" / "klcompiler").string());
+    ASSERT_TRUE(compiler.StartCompiler("")) << compiler.CompilerError();
+    EXPECT_FALSE(compiler.CompileProgram(generated, TestsDirectory().string() + "/",
+                                         (scratch_.Path() / "never").string(), ""));
+    EXPECT_NE(compiler.CompilerError().find("Incorrect version of the Vorantis resident used."),
+              std::string::npos)
+        << compiler.CompilerError();
+  }
+}
+
 const char* kFailures =
     "ProcedureUnit Fails()\n"                    // 1
     "  Fail(\"fail: Gr\xC3\xB6\xC3\x9F!\")\n"    // 2
