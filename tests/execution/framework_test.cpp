@@ -300,12 +300,17 @@ TEST_F(FrameworkProgram, EveryKindOfReportCarriesItsFields) {
   }
 }
 
-// Each procedure reports that it ran and fails when its name is listed in FAIL_IN.
+// Each procedure reports that it ran, fails when its name is listed in FAIL_IN and divides
+// by zero when it is listed in DIVIDE_IN.
 const char* kStages =
     "Procedure Stage(Name$)\n"
+    "  Protected zero = 0\n"
     "  UnitDebug(LCase(Name$))\n"
     "  If FindString(GetEnvironmentVariable(\"FAIL_IN\"), \",\" + Name$ + \",\")\n"
     "    Fail(Name$ + \" failed\")\n"
+    "  EndIf\n"
+    "  If FindString(GetEnvironmentVariable(\"DIVIDE_IN\"), \",\" + Name$ + \",\")\n"
+    "    zero = 1 / zero\n"
     "  EndIf\n"
     "EndProcedure\n"
     "ProcedureUnitStartup Up() : Stage(\"Up\") : EndProcedure\n"
@@ -321,6 +326,7 @@ TEST_F(FrameworkProgram, FailuresInEveryStageStillCleanUpOnce) {
     const char* failIn;
     std::vector<std::string> messages;  // after "VORANTIS", "TESTCOUNT:1"
     int exitCode;
+    const char* divideIn = "";
   } cases[] = {
       {"",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
@@ -347,13 +353,24 @@ TEST_F(FrameworkProgram, FailuresInEveryStageStillCleanUpOnce) {
       {",Down,",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
         "TESTOK", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "FAIL Down: Down failed", "END"}, 1},
+      {"",
+       {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
+        "ONERROR Works: Division by zero", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"}, 1,
+       ",Works,"},
+      // A runtime error unwinds the quit step it happens in: it is reported, and its handler's
+      // return ends the program before the shut-down procedures and "END".
+      {"",
+       {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
+        "ONERROR Works: Division by zero", "UNITDEBUG Tidy: tidy", "ONERROR Tidy: Division by zero"}, 1,
+       ",Works,Tidy,"},
   };
   for (const Case& c : cases) {
     EnvironmentVariable failIn("FAIL_IN", c.failIn);
+    EnvironmentVariable divideIn("DIVIDE_IN", c.divideIn);
     Launch launch = Run(program);
     std::vector<std::string> expected{"VORANTIS", "TESTCOUNT:1"};
     expected.insert(expected.end(), c.messages.begin(), c.messages.end());
-    EXPECT_EQ(Folded(launch.messages), expected) << c.failIn;
+    EXPECT_EQ(Folded(launch.messages), expected) << c.failIn << c.divideIn;
     ExpectExit(launch, c.exitCode);
   }
 }
