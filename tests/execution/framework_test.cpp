@@ -10,7 +10,7 @@
 #include <iterator>
 #include <set>
 
-#include "../support/scratch_directory.h"
+#include "../support/temp_dir.h"
 #include "compiler/standby_compiler.h"
 #include "execution/test_launch.h"
 #include "sources/generated_program.h"
@@ -19,7 +19,7 @@ namespace vorantis {
 namespace {
 
 using testing::EnvironmentVariable;
-using testing::ScratchDirectory;
+using testing::TempDir;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,7 +85,7 @@ class FrameworkProgram : public ::testing::Test {
  protected:
   FrameworkProgram() { std::filesystem::create_directories(TestsDirectory()); }
 
-  std::filesystem::path TestsDirectory() const { return scratch_.Path() / "tests"; }
+  std::filesystem::path TestsDirectory() const { return Scratch() / "tests"; }
   std::string TestFile(const std::string& name) const { return (TestsDirectory() / name).string(); }
 
   /// Writes `source` as tests/<name>.kl, generates its program and compiles it under every
@@ -109,7 +109,7 @@ class FrameworkProgram : public ::testing::Test {
   std::vector<std::string> BuildVariants(const std::string& testFile,
                                          const std::string& includeDirectory,
                                          std::vector<std::string>* problems = nullptr) {
-    std::string generated = (scratch_.Path() / "Vorantis_TempFile0.kl").string();
+    std::string generated = (Scratch() / "Vorantis_TempFile0.kl").string();
     CompilerVariants variants;
     Reports reports;
     int tests = WriteTestProgram(testFile, generated, variants, reports);
@@ -121,7 +121,7 @@ class FrameworkProgram : public ::testing::Test {
     }
     std::vector<std::string> executables;
     for (const std::string& variant : variants) {
-      std::string executable = (scratch_.Path() / std::filesystem::path(testFile).stem()).string() +
+      std::string executable = (Scratch() / std::filesystem::path(testFile).stem()).string() +
                                std::to_string(executables.size());
       std::string threadFlag = variant.find("/THREAD") != std::string::npos ? "\tTHREAD" : "";
       StandbyCompiler compiler(KLCOMPILER);
@@ -189,7 +189,9 @@ class FrameworkProgram : public ::testing::Test {
     std::vector<std::string> texts;
   };
 
-  ScratchDirectory scratch_;
+  std::filesystem::path Scratch() const { return scratch_.Path(); }
+
+  TempDir scratch_;
 };
 
 void ExpectExit(const Launch& launch, int code) {
@@ -198,11 +200,9 @@ void ExpectExit(const Launch& launch, int code) {
 }
 
 TEST_F(FrameworkProgram, OnePassingTestUnderEveryCompilerVariant) {
-  std::vector<std::string> programs = BuildVariants(
-      (scratch_.Write("tests/one.kl", "VorantisOptions(Thread)\n"
-                                      "ProcedureUnit OnlyTest()\n  Assert(1 + 1 = 2)\nEndProcedure\n"))
-          .string(),
-      TestsDirectory().string() + "/");
+  std::string testFile = scratch_.Write(
+      "tests/one.kl", "VorantisOptions(Thread)\nProcedureUnit OnlyTest()\n  Assert(1 + 1 = 2)\nEndProcedure\n");
+  std::vector<std::string> programs = BuildVariants(testFile, TestsDirectory().string() + "/");
   EXPECT_EQ(programs.size(), 4u);
   for (const std::string& program : programs) {
     Launch launch = Run(program);
@@ -227,11 +227,11 @@ TEST_F(FrameworkProgram, ATestThatIsNotCompiledIsLeftOutOfTheTable) {
 
 TEST_F(FrameworkProgram, AResidentOfAnotherVersionStopsTheCompile) {
   // A copy of the toolchain whose resident file says another version, or is missing.
-  std::filesystem::path home = scratch_.Path() / "korvalang";
+  std::filesystem::path home = Scratch() / "korvalang";
   std::filesystem::create_directories(home / "compilers");
   std::filesystem::copy_file(KLCOMPILER, home / "compilers" / "klcompiler");
-  std::string generated = (scratch_.Path() / "generated.kl").string();
-  std::string testFile = scratch_.Write("tests/one.kl", "Procedure OnlyTest()\nEndProcedure\n").string();
+  std::string generated = (Scratch() / "generated.kl").string();
+  std::string testFile = scratch_.Write("tests/one.kl", "Procedure OnlyTest()\nEndProcedure\n");
   CompilerVariants variants;
   Reports reports;
   WriteTestProgram(testFile, generated, variants, reports);
@@ -241,7 +241,7 @@ TEST_F(FrameworkProgram, AResidentOfAnotherVersionStopsTheCompile) {
     StandbyCompiler compiler((home / "compilers" / "klcompiler").string());
     ASSERT_TRUE(compiler.StartCompiler("")) << compiler.CompilerError();
     EXPECT_FALSE(compiler.CompileProgram(generated, TestsDirectory().string() + "/",
-                                         (scratch_.Path() / "never").string(), ""));
+                                         (Scratch() / "never").string(), ""));
     EXPECT_NE(compiler.CompilerError().find("Incorrect version of the Vorantis resident used."),
               std::string::npos)
         << compiler.CompilerError();
