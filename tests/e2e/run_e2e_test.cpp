@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +35,18 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Paths of this checkout and the run's duration are the only parts that differ between
-// machines and runs.
+// A compile error in the test file or its includes is reported at the line of the generated
+// program that includes the test file, which moves whenever the framework include grows.
+std::string InclusionLine() {
+  const std::string framework = ReadFile(SOURCE_TOP "/src/execution/framework.kl");
+  const auto lines = std::count(framework.begin(), framework.end(), '\n');
+  return "On line: " + std::to_string(lines + 6) + "\n";  // four head lines, an empty line, then it
+}
+
+// Paths of this checkout, the run's duration and the inclusion line are the only parts that
+// differ between machines, runs and versions of the framework.
 std::string Normalized(std::string text, const std::string& scratch) {
+  text = std::regex_replace(text, std::regex(InclusionLine()), "On line: <inclusion>\n");
   text = std::regex_replace(text, std::regex(kFixtures), "<fixtures>/");
   text = std::regex_replace(text, std::regex(kTop), "<top>/");
   text = std::regex_replace(text, std::regex(scratch), "<scratch>/");
@@ -156,8 +166,7 @@ TEST_F(RunTest, Examples) {
   Check({"examples-failing", failing, 1, {}, kTop});
   // The README shows that run as it prints.
   std::string readme = ReadFile(kTop + "README.md");
-  readme = std::regex_replace(readme, std::regex("/path/to/vorantis/"), "<top>/");
-  readme = std::regex_replace(readme, std::regex(R"(\(0 min, 0 sec\))"), "(M min, S sec)");
+  readme = Normalized(std::regex_replace(readme, std::regex("/path/to/vorantis/"), "<top>/"), scratch_.Path());
   EXPECT_NE(readme.find("```\n" + ReadFile(kExpected + "examples-failing.txt") + "```\n"), std::string::npos);
 }
 
