@@ -170,14 +170,7 @@ Interpreter::Flow Interpreter::exec(const Block& b) {
 Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     cur_ = s;
     switch (s->kind) {
-    case SK::ExprStmt: {
-        Slot ignored;
-        const Expr* e = s->exprs[0];
-        if (e->kind == EK::CallProc) callProc(e->slot, e, 0, ignored);
-        else if (e->kind == EK::CallPtr) callPointer(e, ignored);
-        else callBuiltin(e, ignored);
-        return Flow::Next;
-    }
+    case SK::ExprStmt: callStatement(s->exprs[0]); return Flow::Next;
     case SK::Assign: assign(s->exprs[0], s->exprs[1]); return Flow::Next;
     case SK::AssignInt: {
         int64_t v = evalI(s->exprs[1]);
@@ -185,17 +178,7 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
         (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).i = v;
         return Flow::Next;
     }
-    case SK::AppendString: {
-        if (s->exprs.size() == 2) {
-            std::string part = evalS(s->exprs[1]);
-            ref(s->exprs[0])->s += part;
-            return Flow::Next;
-        }
-        std::string parts;
-        for (size_t k = 1; k < s->exprs.size(); ++k) parts += evalS(s->exprs[k]);
-        ref(s->exprs[0])->s += parts;
-        return Flow::Next;
-    }
+    case SK::AppendString: appendString(s); return Flow::Next;
     case SK::If:
         for (size_t k = 0; k < s->exprs.size(); ++k)
             if (evalI(s->exprs[k])) return exec(s->blocks[k]);
@@ -205,29 +188,12 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     case SK::ForInt: return forInt(s);
     case SK::For: return forFloat(s);
     case SK::ForEach: return forEach(s);
-    case SK::While:
-        while (evalI(s->exprs[0])) {
-            bool stop = false;
-            Flow f = loopBody(s->blocks[0], stop);
-            if (stop) return f;
-        }
-        return Flow::Next;
-    case SK::Repeat:
-        do {
-            bool stop = false;
-            Flow f = loopBody(s->blocks[0], stop);
-            if (stop) return f;
-        } while (s->untilForever || !evalI(s->exprs[0]));
-        return Flow::Next;
+    case SK::While: return whileLoop(s);
+    case SK::Repeat: return repeatLoop(s);
     case SK::Break: breakLevels_ = s->count; return Flow::Break;
     case SK::Continue: return Flow::Continue;
     case SK::Return:
-        if (!s->exprs.empty()) {
-            const Expr* v = s->exprs[0];
-            if (v->type.isString()) ret_.s = evalS(v);
-            else if (v->type.isFloat()) ret_.d = evalF(v);
-            else ret_.i = evalI(v);
-        }
+        if (!s->exprs.empty()) setReturnValue(s->exprs[0]);
         return Flow::Return;
     case SK::End: {
         int code = s->exprs.empty() ? 0 : static_cast<int>(evalI(s->exprs[0]));
@@ -235,23 +201,69 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     }
     case SK::Define: case SK::Global: case SK::Protected: case SK::Static: declare(s); return Flow::Next;
     case SK::Dim: case SK::ReDim: dim(s); return Flow::Next;
-    case SK::NewList: {
-        auto l = std::make_shared<ListValue>();
-        l->elem = s->decls[0].init->type;
-        ref(s->decls[0].init)->o = std::move(l);
-        return Flow::Next;
-    }
-    case SK::NewMap: {
-        auto m = std::make_shared<MapValue>();
-        m->elem = s->decls[0].init->type;
-        ref(s->decls[0].init)->o = std::move(m);
-        return Flow::Next;
-    }
+    case SK::NewList: case SK::NewMap: newCollection(s); return Flow::Next;
     case SK::Restore: dataPos_ = static_cast<size_t>(s->index); return Flow::Next;
     case SK::Read: read(s); return Flow::Next;
     case SK::Debug: debug(s); return Flow::Next;
     default: return Flow::Next;
     }
+}
+
+void Interpreter::callStatement(const Expr* e) {
+    Slot ignored;
+    if (e->kind == EK::CallProc) callProc(e->slot, e, 0, ignored);
+    else if (e->kind == EK::CallPtr) callPointer(e, ignored);
+    else callBuiltin(e, ignored);
+}
+
+// s$ = s$ + a + b: the parts are evaluated first, as they may read s$ themselves.
+void Interpreter::appendString(const Stmt* s) {
+    if (s->exprs.size() == 2) {
+        std::string part = evalS(s->exprs[1]);
+        ref(s->exprs[0])->s += part;
+        return;
+    }
+    std::string parts;
+    for (size_t k = 1; k < s->exprs.size(); ++k) parts += evalS(s->exprs[k]);
+    ref(s->exprs[0])->s += parts;
+}
+
+void Interpreter::setReturnValue(const Expr* v) {
+    if (v->type.isString()) ret_.s = evalS(v);
+    else if (v->type.isFloat()) ret_.d = evalF(v);
+    else ret_.i = evalI(v);
+}
+
+void Interpreter::newCollection(const Stmt* s) {
+    std::shared_ptr<Object> made;
+    if (s->kind == SK::NewList) {
+        auto l = std::make_shared<ListValue>();
+        l->elem = s->decls[0].init->type;
+        made = std::move(l);
+    } else {
+        auto m = std::make_shared<MapValue>();
+        m->elem = s->decls[0].init->type;
+        made = std::move(m);
+    }
+    ref(s->decls[0].init)->o = std::move(made);
+}
+
+Interpreter::Flow Interpreter::whileLoop(const Stmt* s) {
+    while (evalI(s->exprs[0])) {
+        bool stop = false;
+        Flow f = loopBody(s->blocks[0], stop);
+        if (stop) return f;
+    }
+    return Flow::Next;
+}
+
+Interpreter::Flow Interpreter::repeatLoop(const Stmt* s) {
+    do {
+        bool stop = false;
+        Flow f = loopBody(s->blocks[0], stop);
+        if (stop) return f;
+    } while (s->untilForever || !evalI(s->exprs[0]));
+    return Flow::Next;
 }
 
 // Runs a loop body; `stop` is set when the loop must end, and the result is the

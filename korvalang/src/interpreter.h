@@ -71,6 +71,12 @@ private:
     void startGlobals();
     Flow exec(const Block& b);
     Flow execOne(const Stmt* s);
+    void callStatement(const Expr* e);
+    void appendString(const Stmt* s);
+    void setReturnValue(const Expr* v);
+    void newCollection(const Stmt* s);
+    Flow whileLoop(const Stmt* s);
+    Flow repeatLoop(const Stmt* s);
     Flow forInt(const Stmt* s);
     Flow forFloat(const Stmt* s);
     Flow forEach(const Stmt* s);

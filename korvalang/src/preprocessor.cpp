@@ -227,8 +227,12 @@ bool Preprocessor::expandMacros(Tokens& st) {
         if (it == macros_.end()) continue;
         if (i > 0 && (st[i - 1].isWord("undefinemacro") || st[i - 1].isOp("@"))) continue;
         if (i > 0 && st[i - 1].isWord("defined")) continue;
-        if (t.depth >= kMaxMacroDepth || st.size() > kMaxStatementTokens) {
+        if (t.depth >= kMaxMacroDepth) {
             error(t, "Macro expansion too deep (recursive macro?): " + t.text);
+            return false;
+        }
+        if (st.size() > kMaxStatementTokens) {
+            error(t, "Macro expansion too large: " + t.text);
             return false;
         }
         if (!expandOne(st, i, it->second)) return false;
@@ -237,58 +241,67 @@ bool Preprocessor::expandMacros(Tokens& st) {
     return true;
 }
 
+// Collects the arguments of a macro use starting at the "(" at `end`, filling in
+// defaults; `end` moves past the ")". Returns false after reporting an error.
+bool Preprocessor::macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
+                                  std::vector<Tokens>& args) {
+    if (!st[end].isOp("(")) {
+        error(use, "Macro needs arguments: " + use.text);
+        return false;
+    }
+    ++end;
+    int nest = 0;
+    Tokens cur;
+    bool any = false;
+    for (; st[end].kind != Tok::Eos && st[end].kind != Tok::End; ++end) {
+        const Token& a = st[end];
+        if (nest == 0 && (a.isOp(",") || a.isOp(")"))) {
+            if (a.isOp(")") && !any && cur.empty()) break;
+            args.push_back(cur);
+            cur.clear();
+            any = true;
+            if (a.isOp(")")) break;
+            continue;
+        }
+        any = true;
+        if (a.isOp("(")) ++nest;
+        if (a.isOp(")")) --nest;
+        cur.push_back(a);
+    }
+    if (!st[end].isOp(")")) {
+        error(use, "Missing ')' in macro call: " + use.text);
+        return false;
+    }
+    ++end;
+    if (args.size() > m.params.size()) {
+        error(use, "Too many arguments for macro: " + use.text);
+        return false;
+    }
+    for (size_t k = args.size(); k < m.params.size(); ++k) {
+        if (m.defaults[k].empty()) {
+            error(use, "Missing argument for macro: " + use.text);
+            return false;
+        }
+        args.push_back(m.defaults[k]);
+    }
+    return true;
+}
+
 bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
     Token use = st[i];
     size_t end = i + 1;
     std::vector<Tokens> args;
-    if (m.hasParams) {
-        if (!st[end].isOp("(")) {
-            error(use, "Macro needs arguments: " + use.text);
-            return false;
-        }
-        ++end;
-        int nest = 0;
-        Tokens cur;
-        bool any = false;
-        for (; st[end].kind != Tok::Eos && st[end].kind != Tok::End; ++end) {
-            const Token& a = st[end];
-            if (nest == 0 && (a.isOp(",") || a.isOp(")"))) {
-                if (a.isOp(")") && !any && cur.empty()) break;
-                args.push_back(cur);
-                cur.clear();
-                any = true;
-                if (a.isOp(")")) break;
-                continue;
-            }
-            any = true;
-            if (a.isOp("(")) ++nest;
-            if (a.isOp(")")) --nest;
-            cur.push_back(a);
-        }
-        if (!st[end].isOp(")")) {
-            error(use, "Missing ')' in macro call: " + use.text);
-            return false;
-        }
-        ++end;
-        if (args.size() > m.params.size()) {
-            error(use, "Too many arguments for macro: " + use.text);
-            return false;
-        }
-        for (size_t k = args.size(); k < m.params.size(); ++k) {
-            if (m.defaults[k].empty()) {
-                error(use, "Missing argument for macro: " + use.text);
-                return false;
-            }
-            args.push_back(m.defaults[k]);
-        }
-    }
+    if (m.hasParams && !macroArguments(st, end, use, m, args)) return false;
     Tokens result;
     for (const Token& b : m.body) {
         size_t k = 0;
         if (b.kind == Tok::Ident)
             for (; k < m.params.size() && m.params[k] != b.key; ++k) {}
         if (b.kind == Tok::Ident && k < m.params.size()) {
-            for (Token a : args[k]) { if (&a == &args[k].front()) a.spaceBefore = b.spaceBefore; result.push_back(a); }
+            for (size_t n = 0; n < args[k].size(); ++n) {
+                result.push_back(args[k][n]);
+                if (n == 0) result.back().spaceBefore = b.spaceBefore;
+            }
             continue;
         }
         Token t = b;

@@ -78,6 +78,7 @@ private:
     void defineMacro(const Tokens& head);
     bool expandMacros(Tokens& st);
     bool expandOne(Tokens& st, size_t i, const Macro& m);
+    bool macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m, std::vector<Tokens>& args);
     void handle(Tokens& st, Tokens& out);
     bool directive(Tokens& st);
     void compilerIf(Tokens& st);
