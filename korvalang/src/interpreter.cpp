@@ -518,12 +518,7 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::IAdd: return Add(evalI(e->a0), evalI(e->a1));
     case EK::ISub: return Sub(evalI(e->a0), evalI(e->a1));
     case EK::IMul: return Mul(evalI(e->a0), evalI(e->a1));
-    case EK::IDiv: case EK::IMod: {
-        int64_t a = evalI(e->a0), b = evalI(e->a1);
-        if (b == 0) raise("Division by zero");
-        if (b == -1) return e->kind == EK::IDiv ? Sub(0, a) : 0;
-        return e->kind == EK::IDiv ? a / b : a % b;
-    }
+    case EK::IDiv: case EK::IMod: return divide(e);
     case EK::IAnd: return evalI(e->a0) & evalI(e->a1);
     case EK::IOr: return evalI(e->a0) | evalI(e->a1);
     case EK::IXor: return evalI(e->a0) ^ evalI(e->a1);
@@ -550,17 +545,10 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::LXor: { int64_t a = evalI(e->a0) != 0; return (evalI(e->a1) != 0) ^ a; }
     case EK::ToInt: return RoundToInt(evalF(e->a0));
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->i;
-    case EK::MapElem: {
-        if (e->args.size() == 1) return ref(e)->i;
-        std::string key = evalS(e->a1);
-        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
-        if (!m) return 0;
-        auto it = m->items.find(key);
-        return it == m->items.end() ? 0 : it->second.i;
-    }
+    case EK::MapElem: return mapValue(e).i;
     case EK::CallProc: callProc(e->slot, e, 0, ret_); return ret_.i;
     case EK::CallPtr: callPointer(e, ret_); return ret_.i;
-    case EK::CallBuiltin: { Slot r; callBuiltin(e, r); return r.i; }
+    case EK::CallBuiltin: return builtinInt(e);
     default: raise("Invalid memory access");
     }
 }
@@ -577,17 +565,10 @@ double Interpreter::evalF(const Expr* e) {
     case EK::FNeg: return -evalF(e->a0);
     case EK::ToFloat: return static_cast<double>(evalI(e->a0));
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->d;
-    case EK::MapElem: {
-        if (e->args.size() == 1) return ref(e)->d;
-        std::string key = evalS(e->a1);
-        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
-        if (!m) return 0;
-        auto it = m->items.find(key);
-        return it == m->items.end() ? 0 : it->second.d;
-    }
+    case EK::MapElem: return mapValue(e).d;
     case EK::CallProc: callProc(e->slot, e, 0, ret_); return ret_.d;
     case EK::CallPtr: callPointer(e, ret_); return ret_.d;
-    case EK::CallBuiltin: { Slot r; callBuiltin(e, r); return r.d; }
+    case EK::CallBuiltin: return builtinFloat(e);
     default: raise("Invalid memory access");
     }
 }
@@ -599,19 +580,48 @@ std::string Interpreter::evalS(const Expr* e) {
     case EK::Global: return globals_[e->slot].s;
     case EK::SConcat: { std::string a = evalS(e->a0); a += evalS(e->a1); return a; }
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->s;
-    case EK::MapElem: {
-        if (e->args.size() == 1) return ref(e)->s;
-        std::string key = evalS(e->a1);
-        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
-        if (!m) return "";
-        auto it = m->items.find(key);
-        return it == m->items.end() ? "" : it->second.s;
-    }
+    case EK::MapElem: return mapValue(e).s;
     case EK::CallProc: callProc(e->slot, e, 0, ret_); return std::move(ret_.s);
     case EK::CallPtr: callPointer(e, ret_); return std::move(ret_.s);
-    case EK::CallBuiltin: { Slot r; callBuiltin(e, r); return std::move(r.s); }
+    case EK::CallBuiltin: return builtinString(e);
     default: raise("Invalid memory access");
     }
+}
+
+// Rare cases live out of line so that the evaluators stay small and fast.
+const Slot& Interpreter::mapValue(const Expr* e) {
+    static const Slot missing;
+    if (e->args.size() == 1) return *ref(e);
+    std::string key = evalS(e->a1);
+    auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
+    if (!m) return missing;
+    auto it = m->items.find(key);
+    return it == m->items.end() ? missing : it->second;
+}
+
+int64_t Interpreter::builtinInt(const Expr* e) {
+    Slot r;
+    callBuiltin(e, r);
+    return r.i;
+}
+
+double Interpreter::builtinFloat(const Expr* e) {
+    Slot r;
+    callBuiltin(e, r);
+    return r.d;
+}
+
+std::string Interpreter::builtinString(const Expr* e) {
+    Slot r;
+    callBuiltin(e, r);
+    return std::move(r.s);
+}
+
+int64_t Interpreter::divide(const Expr* e) {
+    int64_t a = evalI(e->a0), b = evalI(e->a1);
+    if (b == 0) raise("Division by zero");
+    if (b == -1) return e->kind == EK::IDiv ? Sub(0, a) : 0;
+    return e->kind == EK::IDiv ? a / b : a % b;
 }
 
 // Strings compare by code points, which for UTF-8 is byte order.

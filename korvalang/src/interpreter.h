@@ -94,6 +94,11 @@ private:
     double evalF(const Expr* e);
     std::string evalS(const Expr* e);
     int64_t compareS(const Expr* e);
+    const Slot& mapValue(const Expr* e);
+    int64_t builtinInt(const Expr* e);
+    double builtinFloat(const Expr* e);
+    std::string builtinString(const Expr* e);
+    int64_t divide(const Expr* e);
     void callProc(int index, const Expr* e, size_t firstArg, Slot& ret);
     void callPointer(const Expr* e, Slot& ret);
     void callBuiltin(const Expr* e, Slot& ret);
