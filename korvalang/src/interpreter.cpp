@@ -235,6 +235,7 @@ void Interpreter::setReturnValue(const Expr* v) {
 }
 
 void Interpreter::newCollection(const Stmt* s) {
+    if (s->word == "static" && ref(s->decls[0].init)->o) return;  // kept between calls
     std::shared_ptr<Object> made;
     if (s->kind == SK::NewList) {
         auto l = std::make_shared<ListValue>();
@@ -390,6 +391,7 @@ void Interpreter::declare(const Stmt* s) {
 
 void Interpreter::dim(const Stmt* s) {
     for (const VarDecl& d : s->decls) {
+        if (s->word == "static" && ref(d.init)->o) continue;  // kept between calls
         std::vector<int64_t> sizes;
         for (const Expr* e : d.dims) {
             int64_t n = evalI(e);
