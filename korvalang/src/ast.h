@@ -29,6 +29,9 @@ enum class EK : uint8_t {
     SConcat, SEq, SNe, SLt, SGt, SLe, SGe,
     INeg, FNeg, IBitNot, LNot, LAnd, LOr, LXor,
     CallProc, CallPtr, CallBuiltin, ProcAddress,
+    // Fused forms for a local integer (slot) and a constant (ival), and a
+    // remainder by a constant other than 0 and -1.
+    LAddK, LSubK, LEqK, LNeK, LLtK, LGtK, LLeK, LGeK, IModK,
 };
 
 struct Expr {

@@ -772,6 +772,24 @@ private:
     }
 };
 
+// Replaces common shapes by one node, saving dispatches in hot loops and calls.
+void Fuse(Expr& e) {
+    if (!e.a1 || e.a1->kind != EK::IntLit || !e.a0->type.isInt()) return;
+    if (e.kind == EK::IMod && e.a1->ival != 0 && e.a1->ival != -1) {
+        e.kind = EK::IModK;
+        e.ival = e.a1->ival;
+        return;
+    }
+    if (e.a0->kind != EK::Local) return;
+    static const std::map<EK, EK> fused = {{EK::IAdd, EK::LAddK}, {EK::ISub, EK::LSubK}, {EK::IEq, EK::LEqK},
+        {EK::INe, EK::LNeK}, {EK::ILt, EK::LLtK}, {EK::IGt, EK::LGtK}, {EK::ILe, EK::LLeK}, {EK::IGe, EK::LGeK}};
+    auto it = fused.find(e.kind);
+    if (it == fused.end()) return;
+    e.kind = it->second;
+    e.slot = e.a0->slot;
+    e.ival = e.a1->ival;
+}
+
 }  // namespace
 
 bool Check(Program& program, Diagnostics& diags) {
@@ -780,6 +798,7 @@ bool Check(Program& program, Diagnostics& diags) {
     for (Expr& e : program.ast.exprs) {
         e.a0 = e.args.size() > 0 ? e.args[0] : nullptr;
         e.a1 = e.args.size() > 1 ? e.args[1] : nullptr;
+        Fuse(e);
     }
     return !diags.any();
 }

@@ -521,6 +521,15 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::ISub: return Sub(evalI(e->a0), evalI(e->a1));
     case EK::IMul: return Mul(evalI(e->a0), evalI(e->a1));
     case EK::IDiv: case EK::IMod: return divide(e);
+    case EK::IModK: return evalI(e->a0) % e->ival;
+    case EK::LAddK: return Add(locals_[e->slot].i, e->ival);
+    case EK::LSubK: return Sub(locals_[e->slot].i, e->ival);
+    case EK::LEqK: return locals_[e->slot].i == e->ival;
+    case EK::LNeK: return locals_[e->slot].i != e->ival;
+    case EK::LLtK: return locals_[e->slot].i < e->ival;
+    case EK::LGtK: return locals_[e->slot].i > e->ival;
+    case EK::LLeK: return locals_[e->slot].i <= e->ival;
+    case EK::LGeK: return locals_[e->slot].i >= e->ival;
     case EK::IAnd: return evalI(e->a0) & evalI(e->a1);
     case EK::IOr: return evalI(e->a0) | evalI(e->a1);
     case EK::IXor: return evalI(e->a0) ^ evalI(e->a1);
