@@ -2,6 +2,7 @@
 // compares its output with the `; expect:` lines, its exit code with `; exit:`,
 // and its standard error with the `; stderr:` fragments written in the program.
 // `; args:` and `; options:` give the program's arguments and compiler options.
+// A program without `; stderr:` lines must leave standard error empty.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -76,6 +77,9 @@ TEST_P(Golden, OutputAndExitCodeMatch) {
     EXPECT_EQ(want.stdoutText, gotOut) << "stderr: " << gotErr;
     EXPECT_EQ(want.exitCode, WEXITSTATUS(status)) << "stderr: " << gotErr;
     for (const std::string& part : want.stderrParts) EXPECT_NE(gotErr.find(part), std::string::npos) << "stderr: " << gotErr;
+    if (want.stderrParts.empty()) {
+        EXPECT_EQ("", gotErr);
+    }
 }
 
 std::string TestName(const testing::TestParamInfo<std::string>& info) {
