@@ -93,6 +93,8 @@ TEST_F(StandbyTest, GreetingThenCompileThenEnd) {
     Standby s({});
     EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
     EXPECT_EQ("READY", s.line());
+    s.send("NOT A REQUEST\twith fields");  // unknown lines are ignored without an answer
+    s.send("SOURCE\t/somewhere/else.kl\r");  // replaced by the next SOURCE; a CR before LF is dropped
     EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
     s.send("END");
     EXPECT_EQ(0, s.wait());
