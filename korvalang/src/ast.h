@@ -52,6 +52,7 @@ struct Expr {
     std::string declTypeName;  // suffix as written when not a basic type
     bool hasDeclType = false;
     bool parens = false;       // written as name(...)
+    int height = 1;            // of the tree below, bounded by the parser
 };
 
 struct VarDecl {
