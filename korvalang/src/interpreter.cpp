@@ -12,6 +12,7 @@ namespace kl {
 
 namespace {
 constexpr int kMaxCallDepth = 10000;
+constexpr int64_t kMaxArrayElements = int64_t(1) << 24;
 
 int64_t RoundToInt(double v) {
     if (std::isnan(v)) return 0;
@@ -106,6 +107,10 @@ int Interpreter::run() {
         code = afterError();
     } catch (const ExitSignal& e) {
         code = e.code;
+    } catch (const std::bad_alloc&) {
+        code = outOfMemory();
+    } catch (const std::length_error&) {
+        code = outOfMemory();
     }
     flushOutput();
     for (auto& [n, f] : files)
@@ -131,6 +136,18 @@ void Interpreter::startGlobals() {
         if (init->type.isString()) g.s = evalS(init);
         else if (init->type.isFloat()) g.d = evalF(init);
         else g.i = evalI(init);
+    }
+}
+
+// Memory ran out somewhere inside the runtime: a runtime error like any other.
+int Interpreter::outOfMemory() {
+    errorMessage = "Out of memory";
+    errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
+    errorLine = cur_ ? cur_->pos.line : 0;
+    try {
+        return afterError();
+    } catch (const std::exception&) {
+        return 3;
     }
 }
 
@@ -396,7 +413,7 @@ void Interpreter::dim(const Stmt* s) {
         for (const Expr* e : d.dims) {
             int64_t n = evalI(e);
             if (n < 0) raise("Array index out of bounds");
-            if (n >= (1 << 28)) raise("Out of memory");
+            if (n >= kMaxArrayElements) raise("Out of memory");
             sizes.push_back(n + 1);
         }
         Slot* v = ref(d.init);
@@ -406,7 +423,7 @@ void Interpreter::dim(const Stmt* s) {
         a->dims = sizes;
         int64_t total = 1;
         for (int64_t n : sizes) total *= n;
-        if (total > (1 << 28)) raise("Out of memory");
+        if (total > kMaxArrayElements) raise("Out of memory");
         a->items.resize(static_cast<size_t>(total));
         for (Slot& x : a->items) initSlot(x, a->elem);
         if (s->kind == SK::ReDim && old) {

@@ -68,6 +68,7 @@ private:
 
     int runMain();
     int afterError();
+    int outOfMemory();
     void startGlobals();
     Flow exec(const Block& b);
     Flow execOne(const Stmt* s);

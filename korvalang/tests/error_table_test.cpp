@@ -54,6 +54,8 @@ const RuntimeCase kRuntimeCases[] = {
     {"Restore Empty : Read.i v : Read.i v", "No more data to read"},
     {"Deep(1)", "Stack overflow", true},
     {"Dim huge.i(1 << 40)", "Out of memory"},
+    {"Dim wide.i(5000, 5000)", "Out of memory"},
+    {"s$ = LSet(\"a\", 1 << 40)", "Out of memory"},
 };
 
 const char* kPrelude = "Prototype Proto()\nProcedure Deep(n) : ProcedureReturn Deep(n + 1) : EndProcedure\n";
