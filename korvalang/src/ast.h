@@ -53,6 +53,7 @@ struct Expr {
     bool hasDeclType = false;
     bool parens = false;       // written as name(...)
     int height = 1;            // of the tree below, bounded by the parser
+    uint8_t collection = 0;    // CollectionRef: list 1, array 2, map 3
 };
 
 struct VarDecl {
@@ -61,6 +62,7 @@ struct VarDecl {
     std::string typeName;      // suffix key, "" for none
     Expr* init = nullptr;
     std::vector<Expr*> dims;   // Dim sizes
+    Expr* target = nullptr;    // the declared variable (after checking)
     bool isArray = false;      // name(...) form
 };
 

@@ -353,13 +353,13 @@ private:
         r->kind = EK::CollectionRef;
         r->ival = v->global ? 1 : 0;
         r->slot = v->slot;
-        r->sval = v->coll == kList ? "l" : v->coll == kArray ? "a" : "m";
+        r->collection = v->coll;
         return r;
     }
 
     void forEach(Stmt* s) {
         Expr* c = collectionRef(s->exprs[0], kScalar);
-        if (c->sval == "a") fail(s->pos, "ForEach needs a list or a map");
+        if (c->collection == kArray) fail(s->pos, "ForEach needs a list or a map");
         s->exprs[0] = c;
         ++loops_;
         block(s->blocks[0]);
@@ -399,7 +399,7 @@ private:
                 if (t.isStruct()) fail(d.pos, "Structures cannot be assigned as a whole");
                 d.init = coerce(expr(d.init), t, "initial value");
             }
-            d.dims = {target};
+            d.target = target;
         }
     }
 
@@ -412,7 +412,6 @@ private:
             it = mainVars_.emplace(key, v).first;
         }
         locals_[key] = it->second;
-        d.dims.clear();
     }
 
     bool collectionGlobal(const Stmt* s) const { return !proc_ || s->word == "global" || s->word == "static"; }
@@ -434,7 +433,7 @@ private:
                 fail(d.pos, "Array already declared with another type: " + d.text);
             }
             for (Expr*& e : d.dims) e = coerce(expr(e), IntType(), "Dim");
-            d.init = varExpr(*v, d.pos);
+            d.target = varExpr(*v, d.pos);
         }
     }
 
@@ -453,7 +452,7 @@ private:
         } else if (v->coll != coll || !(v->type == elem)) {
             fail(d.pos, "Already declared with another type: " + d.text + "()");
         }
-        d.init = varExpr(*v, d.pos);
+        d.target = varExpr(*v, d.pos);
     }
 
     void read(Stmt* s) {

@@ -252,18 +252,18 @@ void Interpreter::setReturnValue(const Expr* v) {
 }
 
 void Interpreter::newCollection(const Stmt* s) {
-    if (s->word == "static" && ref(s->decls[0].init)->o) return;  // kept between calls
+    if (s->word == "static" && ref(s->decls[0].target)->o) return;  // kept between calls
     std::shared_ptr<Object> made;
     if (s->kind == SK::NewList) {
         auto l = std::make_shared<ListValue>();
-        l->elem = s->decls[0].init->type;
+        l->elem = s->decls[0].target->type;
         made = std::move(l);
     } else {
         auto m = std::make_shared<MapValue>();
-        m->elem = s->decls[0].init->type;
+        m->elem = s->decls[0].target->type;
         made = std::move(m);
     }
-    ref(s->decls[0].init)->o = std::move(made);
+    ref(s->decls[0].target)->o = std::move(made);
 }
 
 Interpreter::Flow Interpreter::whileLoop(const Stmt* s) {
@@ -343,7 +343,7 @@ Interpreter::Flow Interpreter::forEach(const Stmt* s) {
     Slot* c = collection(s->exprs[0]);
     std::shared_ptr<Object> keep = c->o;
     if (!keep) return Flow::Next;
-    if (s->exprs[0]->sval == "l") {
+    if (s->exprs[0]->collection == kList) {
         auto* l = static_cast<ListValue*>(keep.get());
         for (l->cur = 0; l->cur < static_cast<int64_t>(l->items.size()); ++l->cur) {
             bool stop = false;
@@ -403,12 +403,12 @@ void Interpreter::assign(const Expr* target, const Expr* value) {
 
 void Interpreter::declare(const Stmt* s) {
     for (const VarDecl& d : s->decls)
-        if (d.init && !d.dims.empty()) assign(d.dims[0], d.init);
+        if (d.init && d.target) assign(d.target, d.init);
 }
 
 void Interpreter::dim(const Stmt* s) {
     for (const VarDecl& d : s->decls) {
-        if (s->word == "static" && ref(d.init)->o) continue;  // kept between calls
+        if (s->word == "static" && ref(d.target)->o) continue;  // kept between calls
         std::vector<int64_t> sizes;
         for (const Expr* e : d.dims) {
             int64_t n = evalI(e);
@@ -416,10 +416,10 @@ void Interpreter::dim(const Stmt* s) {
             if (n >= kMaxArrayElements) raise("Out of memory");
             sizes.push_back(n + 1);
         }
-        Slot* v = ref(d.init);
+        Slot* v = ref(d.target);
         auto* old = static_cast<ArrayValue*>(v->o.get());
         auto a = std::make_shared<ArrayValue>();
-        a->elem = d.init->type;
+        a->elem = d.target->type;
         a->dims = sizes;
         int64_t total = 1;
         for (int64_t n : sizes) total *= n;
