@@ -26,11 +26,16 @@ public:
     int run();
 
     // ---- For the library functions ----
+    /// Stops the program with a runtime error at the current statement.
     [[noreturn]] void raise(const std::string& message);
-    void write(const std::string& text);   // program output (standard output)
+    /// Program output to standard output, buffered until flushOutput() or the end.
+    void write(const std::string& text);
     void flushOutput();
+    /// Resets a slot to the empty value of `t` (a structure gets fresh fields).
     void initSlot(Slot& s, Type t) const;
+    /// The variable slot that holds the list, array or map a CollectionRef names.
     Slot* collection(const Expr* ref);
+    /// Calls a procedure without parameters by address; raises "Invalid procedure address".
     void callAddress(int64_t address, Slot& ret);
 
     struct MemoryBlock { std::vector<uint8_t> bytes; bool live = false; };
