@@ -180,6 +180,21 @@ TEST_F(StandbyTest, StartErrorsReplaceReady) {
     }
 }
 
+TEST_F(StandbyTest, VersionIsOneLineAndTheGreetingCarriesIt) {
+    std::string cmd = std::string("'") + KLCOMPILER + "' --version > " + Quoted(dir / "version");
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    std::ifstream in(dir / "version");
+    std::string version;
+    std::getline(in, version);
+    EXPECT_EQ(0u, version.rfind("Korvalang substitute compiler ", 0));
+    EXPECT_EQ(version.size() - 8, version.rfind(" (Linux)"));
+    Standby s({});
+    std::string greeting = s.line();
+    EXPECT_EQ(version, greeting.substr(greeting.rfind('\t') + 1));
+    s.closeInput();
+    EXPECT_EQ(0, s.wait());
+}
+
 TEST_F(StandbyTest, ClosedInputEndsWithExitZero) {
     Standby s({});
     s.line();
