@@ -108,12 +108,19 @@ TEST_F(StandbyTest, GreetingThenCompileThenEnd) {
     EXPECT_EQ("hi there", got);
 }
 
-TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
-    fs::path home = dir / "home", moved = dir / "moved";
+// A private copy of the installation, which a test may change or move.
+fs::path CopyInstallation(const fs::path& home) {
     fs::create_directories(home / "compilers");
+    fs::create_directories(home / "subsystems");
     fs::copy(fs::path(KLCOMPILER).parent_path().parent_path() / "residents", home / "residents");
     fs::copy_file(KLCOMPILER, home / "compilers" / "klcompiler");
     fs::permissions(home / "compilers" / "klcompiler", fs::perms::owner_all);
+    return home / "compilers" / "klcompiler";
+}
+
+TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
+    fs::path home = dir / "home", moved = dir / "moved";
+    CopyInstallation(home);
     write("unit.kl", "ProcedureUnit T()\n  Assert(1 = 1)\nEndProcedure\nT()\nPrintN(Str(#Vorantis_ResidentVersion))\n");
     std::string compile = Quoted(home / "compilers" / "klcompiler") + " " + Quoted(dir / "unit.kl") + " -o " + Quoted(dir / "unit");
     ASSERT_EQ(0, std::system(compile.c_str()));
@@ -193,6 +200,18 @@ TEST_F(StandbyTest, VersionIsOneLineAndTheGreetingCarriesIt) {
     EXPECT_EQ(version, greeting.substr(greeting.rfind('\t') + 1));
     s.closeInput();
     EXPECT_EQ(0, s.wait());
+}
+
+TEST_F(StandbyTest, PresentSubsystemFolderGivesReady) {
+    fs::path compiler = CopyInstallation(dir / "home");
+    fs::create_directories(dir / "home" / "subsystems" / "OpenGL");
+    std::string cmd = Quoted(compiler) + " /STANDBY /SUBSYSTEM OpenGL < /dev/null > " + Quoted(dir / "answer");
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    std::ifstream in(dir / "answer");
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ("READY", second);
 }
 
 TEST_F(StandbyTest, ClosedInputEndsWithExitZero) {
