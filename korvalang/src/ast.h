@@ -29,6 +29,9 @@ enum class EK : uint8_t {
     SConcat, SEq, SNe, SLt, SGt, SLe, SGe,
     INeg, FNeg, IBitNot, LNot, LAnd, LOr, LXor,
     CallProc, CallPtr, CallBuiltin, ProcAddress,
+    // Fused forms for a local integer (slot) and a constant (ival), and a
+    // remainder by a constant other than 0 and -1.
+    LAddK, LSubK, LEqK, LNeK, LLtK, LGtK, LLeK, LGeK, IModK,
 };
 
 struct Expr {
@@ -49,6 +52,8 @@ struct Expr {
     std::string declTypeName;  // suffix as written when not a basic type
     bool hasDeclType = false;
     bool parens = false;       // written as name(...)
+    int height = 1;            // of the tree below, bounded by the parser
+    uint8_t collection = 0;    // CollectionRef: list 1, array 2, map 3
 };
 
 struct VarDecl {
@@ -57,6 +62,7 @@ struct VarDecl {
     std::string typeName;      // suffix key, "" for none
     Expr* init = nullptr;
     std::vector<Expr*> dims;   // Dim sizes
+    Expr* target = nullptr;    // the declared variable (after checking)
     bool isArray = false;      // name(...) form
 };
 

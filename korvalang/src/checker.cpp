@@ -353,13 +353,13 @@ private:
         r->kind = EK::CollectionRef;
         r->ival = v->global ? 1 : 0;
         r->slot = v->slot;
-        r->sval = v->coll == kList ? "l" : v->coll == kArray ? "a" : "m";
+        r->collection = v->coll;
         return r;
     }
 
     void forEach(Stmt* s) {
         Expr* c = collectionRef(s->exprs[0], kScalar);
-        if (c->sval == "a") fail(s->pos, "ForEach needs a list or a map");
+        if (c->collection == kArray) fail(s->pos, "ForEach needs a list or a map");
         s->exprs[0] = c;
         ++loops_;
         block(s->blocks[0]);
@@ -399,7 +399,7 @@ private:
                 if (t.isStruct()) fail(d.pos, "Structures cannot be assigned as a whole");
                 d.init = coerce(expr(d.init), t, "initial value");
             }
-            d.dims = {target};
+            d.target = target;
         }
     }
 
@@ -412,7 +412,6 @@ private:
             it = mainVars_.emplace(key, v).first;
         }
         locals_[key] = it->second;
-        d.dims.clear();
     }
 
     bool collectionGlobal(const Stmt* s) const { return !proc_ || s->word == "global" || s->word == "static"; }
@@ -434,7 +433,7 @@ private:
                 fail(d.pos, "Array already declared with another type: " + d.text);
             }
             for (Expr*& e : d.dims) e = coerce(expr(e), IntType(), "Dim");
-            d.init = varExpr(*v, d.pos);
+            d.target = varExpr(*v, d.pos);
         }
     }
 
@@ -453,7 +452,7 @@ private:
         } else if (v->coll != coll || !(v->type == elem)) {
             fail(d.pos, "Already declared with another type: " + d.text + "()");
         }
-        d.init = varExpr(*v, d.pos);
+        d.target = varExpr(*v, d.pos);
     }
 
     void read(Stmt* s) {
@@ -772,6 +771,24 @@ private:
     }
 };
 
+// Replaces common shapes by one node, saving dispatches in hot loops and calls.
+void Fuse(Expr& e) {
+    if (!e.a1 || e.a1->kind != EK::IntLit || !e.a0->type.isInt()) return;
+    if (e.kind == EK::IMod && e.a1->ival != 0 && e.a1->ival != -1) {
+        e.kind = EK::IModK;
+        e.ival = e.a1->ival;
+        return;
+    }
+    if (e.a0->kind != EK::Local) return;
+    static const std::map<EK, EK> fused = {{EK::IAdd, EK::LAddK}, {EK::ISub, EK::LSubK}, {EK::IEq, EK::LEqK},
+        {EK::INe, EK::LNeK}, {EK::ILt, EK::LLtK}, {EK::IGt, EK::LGtK}, {EK::ILe, EK::LLeK}, {EK::IGe, EK::LGeK}};
+    auto it = fused.find(e.kind);
+    if (it == fused.end()) return;
+    e.kind = it->second;
+    e.slot = e.a0->slot;
+    e.ival = e.a1->ival;
+}
+
 }  // namespace
 
 bool Check(Program& program, Diagnostics& diags) {
@@ -780,6 +797,7 @@ bool Check(Program& program, Diagnostics& diags) {
     for (Expr& e : program.ast.exprs) {
         e.a0 = e.args.size() > 0 ? e.args[0] : nullptr;
         e.a1 = e.args.size() > 1 ? e.args[1] : nullptr;
+        Fuse(e);
     }
     return !diags.any();
 }

@@ -12,6 +12,7 @@ namespace kl {
 
 namespace {
 constexpr int kMaxCallDepth = 10000;
+constexpr int64_t kMaxArrayElements = int64_t(1) << 24;
 
 int64_t RoundToInt(double v) {
     if (std::isnan(v)) return 0;
@@ -106,6 +107,10 @@ int Interpreter::run() {
         code = afterError();
     } catch (const ExitSignal& e) {
         code = e.code;
+    } catch (const std::bad_alloc&) {
+        code = outOfMemory();
+    } catch (const std::length_error&) {
+        code = outOfMemory();
     }
     flushOutput();
     for (auto& [n, f] : files)
@@ -131,6 +136,18 @@ void Interpreter::startGlobals() {
         if (init->type.isString()) g.s = evalS(init);
         else if (init->type.isFloat()) g.d = evalF(init);
         else g.i = evalI(init);
+    }
+}
+
+// Memory ran out somewhere inside the runtime: a runtime error like any other.
+int Interpreter::outOfMemory() {
+    errorMessage = "Out of memory";
+    errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
+    errorLine = cur_ ? cur_->pos.line : 0;
+    try {
+        return afterError();
+    } catch (const std::exception&) {
+        return 3;
     }
 }
 
@@ -171,14 +188,7 @@ Interpreter::Flow Interpreter::exec(const Block& b) {
 Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     cur_ = s;
     switch (s->kind) {
-    case SK::ExprStmt: {
-        Slot ignored;
-        const Expr* e = s->exprs[0];
-        if (e->kind == EK::CallProc) callProc(e->slot, e, 0, ignored);
-        else if (e->kind == EK::CallPtr) callPointer(e, ignored);
-        else callBuiltin(e, ignored);
-        return Flow::Next;
-    }
+    case SK::ExprStmt: callStatement(s->exprs[0]); return Flow::Next;
     case SK::Assign: assign(s->exprs[0], s->exprs[1]); return Flow::Next;
     case SK::AssignInt: {
         int64_t v = evalI(s->exprs[1]);
@@ -186,17 +196,7 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
         (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).i = v;
         return Flow::Next;
     }
-    case SK::AppendString: {
-        if (s->exprs.size() == 2) {
-            std::string part = evalS(s->exprs[1]);
-            ref(s->exprs[0])->s += part;
-            return Flow::Next;
-        }
-        std::string parts;
-        for (size_t k = 1; k < s->exprs.size(); ++k) parts += evalS(s->exprs[k]);
-        ref(s->exprs[0])->s += parts;
-        return Flow::Next;
-    }
+    case SK::AppendString: appendString(s); return Flow::Next;
     case SK::If:
         for (size_t k = 0; k < s->exprs.size(); ++k)
             if (evalI(s->exprs[k])) return exec(s->blocks[k]);
@@ -206,29 +206,12 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     case SK::ForInt: return forInt(s);
     case SK::For: return forFloat(s);
     case SK::ForEach: return forEach(s);
-    case SK::While:
-        while (evalI(s->exprs[0])) {
-            bool stop = false;
-            Flow f = loopBody(s->blocks[0], stop);
-            if (stop) return f;
-        }
-        return Flow::Next;
-    case SK::Repeat:
-        do {
-            bool stop = false;
-            Flow f = loopBody(s->blocks[0], stop);
-            if (stop) return f;
-        } while (s->untilForever || !evalI(s->exprs[0]));
-        return Flow::Next;
+    case SK::While: return whileLoop(s);
+    case SK::Repeat: return repeatLoop(s);
     case SK::Break: breakLevels_ = s->count; return Flow::Break;
     case SK::Continue: return Flow::Continue;
     case SK::Return:
-        if (!s->exprs.empty()) {
-            const Expr* v = s->exprs[0];
-            if (v->type.isString()) ret_.s = evalS(v);
-            else if (v->type.isFloat()) ret_.d = evalF(v);
-            else ret_.i = evalI(v);
-        }
+        if (!s->exprs.empty()) setReturnValue(s->exprs[0]);
         return Flow::Return;
     case SK::End: {
         int code = s->exprs.empty() ? 0 : static_cast<int>(evalI(s->exprs[0]));
@@ -236,23 +219,70 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     }
     case SK::Define: case SK::Global: case SK::Protected: case SK::Static: declare(s); return Flow::Next;
     case SK::Dim: case SK::ReDim: dim(s); return Flow::Next;
-    case SK::NewList: {
-        auto l = std::make_shared<ListValue>();
-        l->elem = s->decls[0].init->type;
-        ref(s->decls[0].init)->o = std::move(l);
-        return Flow::Next;
-    }
-    case SK::NewMap: {
-        auto m = std::make_shared<MapValue>();
-        m->elem = s->decls[0].init->type;
-        ref(s->decls[0].init)->o = std::move(m);
-        return Flow::Next;
-    }
+    case SK::NewList: case SK::NewMap: newCollection(s); return Flow::Next;
     case SK::Restore: dataPos_ = static_cast<size_t>(s->index); return Flow::Next;
     case SK::Read: read(s); return Flow::Next;
     case SK::Debug: debug(s); return Flow::Next;
     default: return Flow::Next;
     }
+}
+
+void Interpreter::callStatement(const Expr* e) {
+    Slot ignored;
+    if (e->kind == EK::CallProc) callProc(e->slot, e, 0, ignored);
+    else if (e->kind == EK::CallPtr) callPointer(e, ignored);
+    else callBuiltin(e, ignored);
+}
+
+// s$ = s$ + a + b: the parts are evaluated first, as they may read s$ themselves.
+void Interpreter::appendString(const Stmt* s) {
+    if (s->exprs.size() == 2) {
+        std::string part = evalS(s->exprs[1]);
+        ref(s->exprs[0])->s += part;
+        return;
+    }
+    std::string parts;
+    for (size_t k = 1; k < s->exprs.size(); ++k) parts += evalS(s->exprs[k]);
+    ref(s->exprs[0])->s += parts;
+}
+
+void Interpreter::setReturnValue(const Expr* v) {
+    if (v->type.isString()) ret_.s = evalS(v);
+    else if (v->type.isFloat()) ret_.d = evalF(v);
+    else ret_.i = evalI(v);
+}
+
+void Interpreter::newCollection(const Stmt* s) {
+    if (s->word == "static" && ref(s->decls[0].target)->o) return;  // kept between calls
+    std::shared_ptr<Object> made;
+    if (s->kind == SK::NewList) {
+        auto l = std::make_shared<ListValue>();
+        l->elem = s->decls[0].target->type;
+        made = std::move(l);
+    } else {
+        auto m = std::make_shared<MapValue>();
+        m->elem = s->decls[0].target->type;
+        made = std::move(m);
+    }
+    ref(s->decls[0].target)->o = std::move(made);
+}
+
+Interpreter::Flow Interpreter::whileLoop(const Stmt* s) {
+    while (evalI(s->exprs[0])) {
+        bool stop = false;
+        Flow f = loopBody(s->blocks[0], stop);
+        if (stop) return f;
+    }
+    return Flow::Next;
+}
+
+Interpreter::Flow Interpreter::repeatLoop(const Stmt* s) {
+    do {
+        bool stop = false;
+        Flow f = loopBody(s->blocks[0], stop);
+        if (stop) return f;
+    } while (s->untilForever || !evalI(s->exprs[0]));
+    return Flow::Next;
 }
 
 // Runs a loop body; `stop` is set when the loop must end, and the result is the
@@ -314,7 +344,7 @@ Interpreter::Flow Interpreter::forEach(const Stmt* s) {
     Slot* c = collection(s->exprs[0]);
     std::shared_ptr<Object> keep = c->o;
     if (!keep) return Flow::Next;
-    if (s->exprs[0]->sval == "l") {
+    if (s->exprs[0]->collection == kList) {
         auto* l = static_cast<ListValue*>(keep.get());
         for (l->cur = 0; l->cur < static_cast<int64_t>(l->items.size()); ++l->cur) {
             bool stop = false;
@@ -374,26 +404,27 @@ void Interpreter::assign(const Expr* target, const Expr* value) {
 
 void Interpreter::declare(const Stmt* s) {
     for (const VarDecl& d : s->decls)
-        if (d.init && !d.dims.empty()) assign(d.dims[0], d.init);
+        if (d.init && d.target) assign(d.target, d.init);
 }
 
 void Interpreter::dim(const Stmt* s) {
     for (const VarDecl& d : s->decls) {
+        if (s->word == "static" && ref(d.target)->o) continue;  // kept between calls
         std::vector<int64_t> sizes;
         for (const Expr* e : d.dims) {
             int64_t n = evalI(e);
             if (n < 0) raise("Array index out of bounds");
-            if (n >= (1 << 28)) raise("Out of memory");
+            if (n >= kMaxArrayElements) raise("Out of memory");
             sizes.push_back(n + 1);
         }
-        Slot* v = ref(d.init);
+        Slot* v = ref(d.target);
         auto* old = static_cast<ArrayValue*>(v->o.get());
         auto a = std::make_shared<ArrayValue>();
-        a->elem = d.init->type;
+        a->elem = d.target->type;
         a->dims = sizes;
         int64_t total = 1;
         for (int64_t n : sizes) total *= n;
-        if (total > (1 << 28)) raise("Out of memory");
+        if (total > kMaxArrayElements) raise("Out of memory");
         a->items.resize(static_cast<size_t>(total));
         for (Slot& x : a->items) initSlot(x, a->elem);
         if (s->kind == SK::ReDim && old) {
@@ -507,12 +538,16 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::IAdd: return Add(evalI(e->a0), evalI(e->a1));
     case EK::ISub: return Sub(evalI(e->a0), evalI(e->a1));
     case EK::IMul: return Mul(evalI(e->a0), evalI(e->a1));
-    case EK::IDiv: case EK::IMod: {
-        int64_t a = evalI(e->a0), b = evalI(e->a1);
-        if (b == 0) raise("Division by zero");
-        if (b == -1) return e->kind == EK::IDiv ? Sub(0, a) : 0;
-        return e->kind == EK::IDiv ? a / b : a % b;
-    }
+    case EK::IDiv: case EK::IMod: return divide(e);
+    case EK::IModK: return evalI(e->a0) % e->ival;
+    case EK::LAddK: return Add(locals_[e->slot].i, e->ival);
+    case EK::LSubK: return Sub(locals_[e->slot].i, e->ival);
+    case EK::LEqK: return locals_[e->slot].i == e->ival;
+    case EK::LNeK: return locals_[e->slot].i != e->ival;
+    case EK::LLtK: return locals_[e->slot].i < e->ival;
+    case EK::LGtK: return locals_[e->slot].i > e->ival;
+    case EK::LLeK: return locals_[e->slot].i <= e->ival;
+    case EK::LGeK: return locals_[e->slot].i >= e->ival;
     case EK::IAnd: return evalI(e->a0) & evalI(e->a1);
     case EK::IOr: return evalI(e->a0) | evalI(e->a1);
     case EK::IXor: return evalI(e->a0) ^ evalI(e->a1);
@@ -539,17 +574,10 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::LXor: { int64_t a = evalI(e->a0) != 0; return (evalI(e->a1) != 0) ^ a; }
     case EK::ToInt: return RoundToInt(evalF(e->a0));
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->i;
-    case EK::MapElem: {
-        if (e->args.size() == 1) return ref(e)->i;
-        std::string key = evalS(e->a1);
-        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
-        if (!m) return 0;
-        auto it = m->items.find(key);
-        return it == m->items.end() ? 0 : it->second.i;
-    }
+    case EK::MapElem: return mapValue(e).i;
     case EK::CallProc: callProc(e->slot, e, 0, ret_); return ret_.i;
     case EK::CallPtr: callPointer(e, ret_); return ret_.i;
-    case EK::CallBuiltin: { Slot r; callBuiltin(e, r); return r.i; }
+    case EK::CallBuiltin: return builtinInt(e);
     default: raise("Invalid memory access");
     }
 }
@@ -566,17 +594,10 @@ double Interpreter::evalF(const Expr* e) {
     case EK::FNeg: return -evalF(e->a0);
     case EK::ToFloat: return static_cast<double>(evalI(e->a0));
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->d;
-    case EK::MapElem: {
-        if (e->args.size() == 1) return ref(e)->d;
-        std::string key = evalS(e->a1);
-        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
-        if (!m) return 0;
-        auto it = m->items.find(key);
-        return it == m->items.end() ? 0 : it->second.d;
-    }
+    case EK::MapElem: return mapValue(e).d;
     case EK::CallProc: callProc(e->slot, e, 0, ret_); return ret_.d;
     case EK::CallPtr: callPointer(e, ret_); return ret_.d;
-    case EK::CallBuiltin: { Slot r; callBuiltin(e, r); return r.d; }
+    case EK::CallBuiltin: return builtinFloat(e);
     default: raise("Invalid memory access");
     }
 }
@@ -588,19 +609,48 @@ std::string Interpreter::evalS(const Expr* e) {
     case EK::Global: return globals_[e->slot].s;
     case EK::SConcat: { std::string a = evalS(e->a0); a += evalS(e->a1); return a; }
     case EK::FieldAt: case EK::ArrayElem: case EK::ListCur: return ref(e)->s;
-    case EK::MapElem: {
-        if (e->args.size() == 1) return ref(e)->s;
-        std::string key = evalS(e->a1);
-        auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
-        if (!m) return "";
-        auto it = m->items.find(key);
-        return it == m->items.end() ? "" : it->second.s;
-    }
+    case EK::MapElem: return mapValue(e).s;
     case EK::CallProc: callProc(e->slot, e, 0, ret_); return std::move(ret_.s);
     case EK::CallPtr: callPointer(e, ret_); return std::move(ret_.s);
-    case EK::CallBuiltin: { Slot r; callBuiltin(e, r); return std::move(r.s); }
+    case EK::CallBuiltin: return builtinString(e);
     default: raise("Invalid memory access");
     }
+}
+
+// Rare cases live out of line so that the evaluators stay small and fast.
+const Slot& Interpreter::mapValue(const Expr* e) {
+    static const Slot missing;
+    if (e->args.size() == 1) return *ref(e);
+    std::string key = evalS(e->a1);
+    auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
+    if (!m) return missing;
+    auto it = m->items.find(key);
+    return it == m->items.end() ? missing : it->second;
+}
+
+int64_t Interpreter::builtinInt(const Expr* e) {
+    Slot r;
+    callBuiltin(e, r);
+    return r.i;
+}
+
+double Interpreter::builtinFloat(const Expr* e) {
+    Slot r;
+    callBuiltin(e, r);
+    return r.d;
+}
+
+std::string Interpreter::builtinString(const Expr* e) {
+    Slot r;
+    callBuiltin(e, r);
+    return std::move(r.s);
+}
+
+int64_t Interpreter::divide(const Expr* e) {
+    int64_t a = evalI(e->a0), b = evalI(e->a1);
+    if (b == 0) raise("Division by zero");
+    if (b == -1) return e->kind == EK::IDiv ? Sub(0, a) : 0;
+    return e->kind == EK::IDiv ? a / b : a % b;
 }
 
 // Strings compare by code points, which for UTF-8 is byte order.

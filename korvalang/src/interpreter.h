@@ -26,11 +26,16 @@ public:
     int run();
 
     // ---- For the library functions ----
+    /// Stops the program with a runtime error at the current statement.
     [[noreturn]] void raise(const std::string& message);
-    void write(const std::string& text);   // program output (standard output)
+    /// Program output to standard output, buffered until flushOutput() or the end.
+    void write(const std::string& text);
     void flushOutput();
+    /// Resets a slot to the empty value of `t` (a structure gets fresh fields).
     void initSlot(Slot& s, Type t) const;
+    /// The variable slot that holds the list, array or map a CollectionRef names.
     Slot* collection(const Expr* ref);
+    /// Calls a procedure without parameters by address; raises "Invalid procedure address".
     void callAddress(int64_t address, Slot& ret);
 
     struct MemoryBlock { std::vector<uint8_t> bytes; bool live = false; };
@@ -68,9 +73,16 @@ private:
 
     int runMain();
     int afterError();
+    int outOfMemory();
     void startGlobals();
     Flow exec(const Block& b);
     Flow execOne(const Stmt* s);
+    void callStatement(const Expr* e);
+    void appendString(const Stmt* s);
+    void setReturnValue(const Expr* v);
+    void newCollection(const Stmt* s);
+    Flow whileLoop(const Stmt* s);
+    Flow repeatLoop(const Stmt* s);
     Flow forInt(const Stmt* s);
     Flow forFloat(const Stmt* s);
     Flow forEach(const Stmt* s);
@@ -88,6 +100,11 @@ private:
     double evalF(const Expr* e);
     std::string evalS(const Expr* e);
     int64_t compareS(const Expr* e);
+    const Slot& mapValue(const Expr* e);
+    int64_t builtinInt(const Expr* e);
+    double builtinFloat(const Expr* e);
+    std::string builtinString(const Expr* e);
+    int64_t divide(const Expr* e);
     void callProc(int index, const Expr* e, size_t firstArg, Slot& ret);
     void callPointer(const Expr* e, Slot& ret);
     void callBuiltin(const Expr* e, Slot& ret);

@@ -8,6 +8,9 @@ namespace kl {
 namespace {
 
 constexpr int kMaxNesting = 256;
+// Later passes walk expressions recursively: a long chain like 1+1+...+1 is as
+// deep as nested parentheses.
+constexpr int kMaxExpressionHeight = 2000;
 
 struct ParseError {};
 
@@ -593,7 +596,7 @@ private:
             e->name = op.kind == Tok::Ident ? op.key : op.text;
             Expr* rhs = expression(prec + 1);
             e->args = {lhs, rhs};
-            lhs = e;
+            lhs = measured(e);
         }
         --depth_;
         return lhs;
@@ -604,7 +607,7 @@ private:
         Expr* e = ast_.newExpr(EK::Unary, PosOf(op));
         e->name = "not";
         e->args = {expression(kNotPrecedence + 1)};
-        return e;
+        return measured(e);
     }
 
     Expr* unary() {
@@ -618,7 +621,7 @@ private:
             Expr* e = ast_.newExpr(EK::Unary, PosOf(t));
             e->name = t.text;
             e->args = {operand};
-            return e;
+            return measured(e);
         }
         if (t.isWord("not")) return notExpression();
         return postfix(primary());
@@ -678,6 +681,12 @@ private:
             e->parens = true;
             arguments(e);
         }
+        return measured(e);
+    }
+
+    Expr* measured(Expr* e) {
+        for (const Expr* a : e->args) e->height = std::max(e->height, a->height + 1);
+        if (e->height > kMaxExpressionHeight) fail(peek(), "Expression too long or nested too deeply");
         return e;
     }
 
@@ -714,7 +723,7 @@ private:
                 field->parens = true;
                 arguments(field);
             }
-            e = field;
+            e = measured(field);
         }
         return e;
     }

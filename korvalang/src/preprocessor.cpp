@@ -1,5 +1,6 @@
 #include "preprocessor.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
@@ -91,8 +92,8 @@ bool Preprocessor::run(const std::vector<std::string>& residents, const std::str
     // Stacked in reverse: the residents are read first, in name order, then the main source.
     table_.paths.push_back(mainFile);
     table_.mainFile = 0;
-    if (!loadFile(mainFile, nullptr)) return false;
-    for (auto it = residents.rbegin(); it != residents.rend(); ++it) loadFile(*it, nullptr);
+    if (!loadFile(mainFile, nullptr, true)) return false;
+    for (auto it = residents.rbegin(); it != residents.rend(); ++it) loadFile(*it, nullptr, false);
     onceFiles_.insert(NormalisedPath(mainFile));
     Tokens st;
     while (nextStatement(st)) handle(st, out);
@@ -104,33 +105,35 @@ bool Preprocessor::run(const std::vector<std::string>& residents, const std::str
     return !diags_.any();
 }
 
-bool Preprocessor::loadFile(const std::string& path, const Token* includer) {
+// Reads, decodes and lexes a file and stacks its tokens. Every token records the
+// line of the main source that leads to it: its own line in the main source, the
+// include statement's for included files, 0 for residents.
+bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool isMain) {
     int index = 0;
-    if (includer != nullptr || !stack_.empty() || table_.paths.size() > 1 || table_.paths[0] != path || loadedMain_) {
+    if (!isMain) {
         index = static_cast<int>(table_.paths.size());
         table_.paths.push_back(path);
     }
-    loadedMain_ = true;
+    int leadLine = includer ? includer->mainLine : 0;
     std::string text;
     if (!files_.read(path, text)) {
         if (includer) error(*includer, "File not found: " + path);
         else diags_.add(table_.at(Pos{index, 0, 0, 0}, "File not found: " + path));
         return false;
     }
+    if (!DecodeSourceText(text)) {
+        diags_.add(table_.at(Pos{index, 1, isMain ? 1 : leadLine, 0}, "Unsupported source encoding"));
+        return false;
+    }
     Source src;
     src.isFile = true;
     std::string lexError;
     int lexLine = 0;
-    if (!DecodeSourceText(text)) {
-        diags_.add(table_.at(Pos{index, 1, includer ? includer->mainLine : 1, 0}, "Unsupported source encoding"));
-        return false;
-    }
     if (!Lex(text, index, src.toks, lexError, lexLine)) {
-        int mainLine = includer ? (includer->file == 0 ? includer->line : includer->mainLine) : lexLine;
-        diags_.add(table_.at(Pos{index, lexLine, mainLine, 0}, lexError));
+        diags_.add(table_.at(Pos{index, lexLine, isMain ? lexLine : leadLine, 0}, lexError));
         return false;
     }
-    for (Token& t : src.toks) t.mainLine = includer ? (includer->file == 0 ? includer->line : includer->mainLine) : (index == 0 ? t.line : 0);
+    for (Token& t : src.toks) t.mainLine = isMain ? t.line : leadLine;
     stack_.push_back(std::move(src));
     return true;
 }
@@ -227,8 +230,12 @@ bool Preprocessor::expandMacros(Tokens& st) {
         if (it == macros_.end()) continue;
         if (i > 0 && (st[i - 1].isWord("undefinemacro") || st[i - 1].isOp("@"))) continue;
         if (i > 0 && st[i - 1].isWord("defined")) continue;
-        if (t.depth >= kMaxMacroDepth || st.size() > kMaxStatementTokens) {
+        if (t.depth >= kMaxMacroDepth) {
             error(t, "Macro expansion too deep (recursive macro?): " + t.text);
+            return false;
+        }
+        if (st.size() > kMaxStatementTokens) {
+            error(t, "Macro expansion too large: " + t.text);
             return false;
         }
         if (!expandOne(st, i, it->second)) return false;
@@ -237,58 +244,67 @@ bool Preprocessor::expandMacros(Tokens& st) {
     return true;
 }
 
+// Collects the arguments of a macro use starting at the "(" at `end`, filling in
+// defaults; `end` moves past the ")". Returns false after reporting an error.
+bool Preprocessor::macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
+                                  std::vector<Tokens>& args) {
+    if (!st[end].isOp("(")) {
+        error(use, "Macro needs arguments: " + use.text);
+        return false;
+    }
+    ++end;
+    int nest = 0;
+    Tokens cur;
+    bool any = false;
+    for (; st[end].kind != Tok::Eos && st[end].kind != Tok::End; ++end) {
+        const Token& a = st[end];
+        if (nest == 0 && (a.isOp(",") || a.isOp(")"))) {
+            if (a.isOp(")") && !any && cur.empty()) break;
+            args.push_back(cur);
+            cur.clear();
+            any = true;
+            if (a.isOp(")")) break;
+            continue;
+        }
+        any = true;
+        if (a.isOp("(")) ++nest;
+        if (a.isOp(")")) --nest;
+        cur.push_back(a);
+    }
+    if (!st[end].isOp(")")) {
+        error(use, "Missing ')' in macro call: " + use.text);
+        return false;
+    }
+    ++end;
+    if (args.size() > m.params.size()) {
+        error(use, "Too many arguments for macro: " + use.text);
+        return false;
+    }
+    for (size_t k = args.size(); k < m.params.size(); ++k) {
+        if (m.defaults[k].empty()) {
+            error(use, "Missing argument for macro: " + use.text);
+            return false;
+        }
+        args.push_back(m.defaults[k]);
+    }
+    return true;
+}
+
 bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
     Token use = st[i];
     size_t end = i + 1;
     std::vector<Tokens> args;
-    if (m.hasParams) {
-        if (!st[end].isOp("(")) {
-            error(use, "Macro needs arguments: " + use.text);
-            return false;
-        }
-        ++end;
-        int nest = 0;
-        Tokens cur;
-        bool any = false;
-        for (; st[end].kind != Tok::Eos && st[end].kind != Tok::End; ++end) {
-            const Token& a = st[end];
-            if (nest == 0 && (a.isOp(",") || a.isOp(")"))) {
-                if (a.isOp(")") && !any && cur.empty()) break;
-                args.push_back(cur);
-                cur.clear();
-                any = true;
-                if (a.isOp(")")) break;
-                continue;
-            }
-            any = true;
-            if (a.isOp("(")) ++nest;
-            if (a.isOp(")")) --nest;
-            cur.push_back(a);
-        }
-        if (!st[end].isOp(")")) {
-            error(use, "Missing ')' in macro call: " + use.text);
-            return false;
-        }
-        ++end;
-        if (args.size() > m.params.size()) {
-            error(use, "Too many arguments for macro: " + use.text);
-            return false;
-        }
-        for (size_t k = args.size(); k < m.params.size(); ++k) {
-            if (m.defaults[k].empty()) {
-                error(use, "Missing argument for macro: " + use.text);
-                return false;
-            }
-            args.push_back(m.defaults[k]);
-        }
-    }
+    if (m.hasParams && !macroArguments(st, end, use, m, args)) return false;
     Tokens result;
     for (const Token& b : m.body) {
         size_t k = 0;
         if (b.kind == Tok::Ident)
             for (; k < m.params.size() && m.params[k] != b.key; ++k) {}
         if (b.kind == Tok::Ident && k < m.params.size()) {
-            for (Token a : args[k]) { if (&a == &args[k].front()) a.spaceBefore = b.spaceBefore; result.push_back(a); }
+            for (size_t n = 0; n < args[k].size(); ++n) {
+                result.push_back(args[k][n]);
+                if (n == 0) result.back().spaceBefore = b.spaceBefore;
+            }
             continue;
         }
         Token t = b;
@@ -376,12 +392,13 @@ void Preprocessor::include(Tokens& st, bool once) {
     ConstValue v;
     if (!evalAt(st, pos, v)) return;
     if (v.kind != ConstValue::Str) return error(st[0], "A file name (string) is expected");
-    if (stack_.size() > kMaxIncludeDepth) return error(st[0], "Include files nested too deeply (more than 64)");
+    long depth = std::count_if(stack_.begin(), stack_.end(), [](const Source& src) { return src.isFile; });
+    if (depth > kMaxIncludeDepth) return error(st[0], "Include files nested too deeply (more than 64)");
     std::string path = resolveInclude(v.s);
     std::string key = NormalisedPath(path);
     if (once && onceFiles_.count(key)) return;
     onceFiles_.insert(key);
-    loadFile(path, &st[0]);
+    loadFile(path, &st[0], false);
 }
 
 void Preprocessor::includePath(Tokens& st) {

@@ -65,19 +65,19 @@ private:
     std::set<std::string> onceFiles_;
     std::string includePath_;
     std::string currentProcedure_;
-    bool loadedMain_ = false;
     bool inEnumeration_ = false;
     int64_t enumNext_ = 0, enumStep_ = 1;
     ConstContext ctx_;
 
     void error(const Token& at, const std::string& message);
-    bool loadFile(const std::string& path, const Token* includer);
+    bool loadFile(const std::string& path, const Token* includer, bool isMain);
     bool nextStatement(Tokens& st);
     bool active() const { return conditions_.empty() || conditions_.back().active; }
     void skipInactive(const Tokens& st);
     void defineMacro(const Tokens& head);
     bool expandMacros(Tokens& st);
     bool expandOne(Tokens& st, size_t i, const Macro& m);
+    bool macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m, std::vector<Tokens>& args);
     void handle(Tokens& st, Tokens& out);
     bool directive(Tokens& st);
     void compilerIf(Tokens& st);

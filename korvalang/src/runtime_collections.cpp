@@ -20,9 +20,11 @@ MapValue& Map(Interpreter& rt, Slot& s) {
 
 int64_t Size(const ListValue& l) { return static_cast<int64_t>(l.items.size()); }
 
+// A new element is empty already; only a structure needs its fields made.
 void Insert(Interpreter& rt, ListValue& l, int64_t at) {
-    l.items.emplace(l.items.begin() + at);
-    rt.initSlot(l.items[static_cast<size_t>(at)], l.elem);
+    if (at == Size(l)) l.items.emplace_back();
+    else l.items.emplace(l.items.begin() + at);
+    if (l.elem.isStruct()) rt.initSlot(l.items[static_cast<size_t>(at)], l.elem);
     l.cur = at;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ struct ArrayValue : Object {
 
 struct ListValue : Object {
     Type elem;
-    std::vector<Slot> items;
+    std::deque<Slot> items;   // grows without moving its elements
     int64_t cur = -1;
 };
 

@@ -54,6 +54,8 @@ const RuntimeCase kRuntimeCases[] = {
     {"Restore Empty : Read.i v : Read.i v", "No more data to read"},
     {"Deep(1)", "Stack overflow", true},
     {"Dim huge.i(1 << 40)", "Out of memory"},
+    {"Dim wide.i(5000, 5000)", "Out of memory"},
+    {"s$ = LSet(\"a\", 1 << 40)", "Out of memory"},
 };
 
 const char* kPrelude = "Prototype Proto()\nProcedure Deep(n) : ProcedureReturn Deep(n + 1) : EndProcedure\n";
@@ -112,6 +114,11 @@ const CompileCase kCompileCases[] = {
     {"CompilerError \"stop here\"\n", ":1: error: stop here"},
     {"IncludeFile \"missing.kli\"\n", ":1: error: File not found: "},
     {"Macro M : M : EndMacro\nM\n", ":2: error: Macro expansion too deep (recursive macro?): M"},
+    {"Macro A : B + B : EndMacro\nMacro B : C + C : EndMacro\nMacro C : D + D : EndMacro\nMacro D : E + E : EndMacro\n"
+     "Macro E : F + F : EndMacro\nMacro F : G + G : EndMacro\nMacro G : H + H : EndMacro\nMacro H : I + I : EndMacro\n"
+     "Macro I : J + J : EndMacro\nMacro J : K + K : EndMacro\nMacro K : L + L : EndMacro\nMacro L : N + N : EndMacro\n"
+     "Macro N : O + O : EndMacro\nMacro O : P + P : EndMacro\nMacro P : Q + Q : EndMacro\nMacro Q : R + R : EndMacro\n"
+     "Macro R : 1 + 1 : EndMacro\nx = A\n", ":18: error: Macro expansion too large: "},
     {"x = 1 +\n", ":1: error: Expression expected at the end of the line"},
     {"x = \"open\n", ":1: error: String not terminated"},
     {"Break\n", ":1: error: Break outside a loop"},

@@ -113,7 +113,9 @@ TEST(InterpreterFuzz, MutatedProgramsThatCompileNeverCrash) {
 }
 
 TEST(FrontEndFuzz, DeepNestingIsAnErrorNotACrash) {
-    const std::string cases[] = {std::string(100000, '('), "x = " + std::string(5000, '-') + "1\n",
+    std::string chain = "x = 1";
+    for (int i = 0; i < 200000; ++i) chain += "+1";
+    const std::string cases[] = {std::string(100000, '('), chain, "s$ = \"a\"" + std::string(100000, '+') + "\"b\"\n", "x = " + std::string(5000, '-') + "1\n",
                                  std::string(3000, 'I') + "\n", "CompilerIf " + std::string(100000, '(') + "\n", "CompilerIf " + std::string(100000, '-') + "1\n", [] { std::string s; for (int i = 0; i < 2000; ++i) s += "If 1\n"; return s; }()};
     for (const std::string& text : cases) {
         kl::EmbeddedSources files({{"/fuzz/main.kl", text}});

@@ -2,6 +2,7 @@
 // compares its output with the `; expect:` lines, its exit code with `; exit:`,
 // and its standard error with the `; stderr:` fragments written in the program.
 // `; args:` and `; options:` give the program's arguments and compiler options.
+// A program without `; stderr:` lines must leave standard error empty.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -64,18 +65,22 @@ class Golden : public testing::TestWithParam<std::string> {};
 TEST_P(Golden, OutputAndExitCodeMatch) {
     fs::path file = fs::path(KORVALANG_TESTS) / GetParam();
     Expectation want = ReadExpectation(file);
-    fs::path out = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()) + ".out");
-    fs::path err = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()) + ".err");
-    std::string command = "cd '" + file.parent_path().string() + "' && KORVALANG_SEED=7 '" KLCOMPILER "' " + want.options + " --run '" +
+    // Programs run in a scratch directory: the files they write stay out of the sources.
+    fs::path work = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()));
+    fs::create_directories(work);
+    fs::path out = work / "stdout", err = work / "stderr";
+    std::string command = "cd '" + work.string() + "' && KORVALANG_SEED=7 '" KLCOMPILER "' " + want.options + " --run '" +
                           file.string() + "' " + want.args + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     std::string gotOut = ReadFile(out), gotErr = ReadFile(err);
-    fs::remove(out);
-    fs::remove(err);
+    fs::remove_all(work);
     EXPECT_EQ(want.stdoutText, gotOut) << "stderr: " << gotErr;
     EXPECT_EQ(want.exitCode, WEXITSTATUS(status)) << "stderr: " << gotErr;
     for (const std::string& part : want.stderrParts) EXPECT_NE(gotErr.find(part), std::string::npos) << "stderr: " << gotErr;
+    if (want.stderrParts.empty()) {
+        EXPECT_EQ("", gotErr);
+    }
 }
 
 std::string TestName(const testing::TestParamInfo<std::string>& info) {

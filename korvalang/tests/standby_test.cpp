@@ -93,6 +93,8 @@ TEST_F(StandbyTest, GreetingThenCompileThenEnd) {
     Standby s({});
     EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
     EXPECT_EQ("READY", s.line());
+    s.send("NOT A REQUEST\twith fields");  // unknown lines are ignored without an answer
+    s.send("SOURCE\t/somewhere/else.kl\r");  // replaced by the next SOURCE; a CR before LF is dropped
     EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
     s.send("END");
     EXPECT_EQ(0, s.wait());
@@ -106,12 +108,19 @@ TEST_F(StandbyTest, GreetingThenCompileThenEnd) {
     EXPECT_EQ("hi there", got);
 }
 
-TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
-    fs::path home = dir / "home", moved = dir / "moved";
+// A private copy of the installation, which a test may change or move.
+fs::path CopyInstallation(const fs::path& home) {
     fs::create_directories(home / "compilers");
+    fs::create_directories(home / "subsystems");
     fs::copy(fs::path(KLCOMPILER).parent_path().parent_path() / "residents", home / "residents");
     fs::copy_file(KLCOMPILER, home / "compilers" / "klcompiler");
     fs::permissions(home / "compilers" / "klcompiler", fs::perms::owner_all);
+    return home / "compilers" / "klcompiler";
+}
+
+TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
+    fs::path home = dir / "home", moved = dir / "moved";
+    CopyInstallation(home);
     write("unit.kl", "ProcedureUnit T()\n  Assert(1 = 1)\nEndProcedure\nT()\nPrintN(Str(#Vorantis_ResidentVersion))\n");
     std::string compile = Quoted(home / "compilers" / "klcompiler") + " " + Quoted(dir / "unit.kl") + " -o " + Quoted(dir / "unit");
     ASSERT_EQ(0, std::system(compile.c_str()));
@@ -176,6 +185,33 @@ TEST_F(StandbyTest, StartErrorsReplaceReady) {
         s.closeInput();
         s.wait();
     }
+}
+
+TEST_F(StandbyTest, VersionIsOneLineAndTheGreetingCarriesIt) {
+    std::string cmd = std::string("'") + KLCOMPILER + "' --version > " + Quoted(dir / "version");
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    std::ifstream in(dir / "version");
+    std::string version;
+    std::getline(in, version);
+    EXPECT_EQ(0u, version.rfind("Korvalang substitute compiler ", 0));
+    EXPECT_EQ(version.size() - 8, version.rfind(" (Linux)"));
+    Standby s({});
+    std::string greeting = s.line();
+    EXPECT_EQ(version, greeting.substr(greeting.rfind('\t') + 1));
+    s.closeInput();
+    EXPECT_EQ(0, s.wait());
+}
+
+TEST_F(StandbyTest, PresentSubsystemFolderGivesReady) {
+    fs::path compiler = CopyInstallation(dir / "home");
+    fs::create_directories(dir / "home" / "subsystems" / "OpenGL");
+    std::string cmd = Quoted(compiler) + " /STANDBY /SUBSYSTEM OpenGL < /dev/null > " + Quoted(dir / "answer");
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    std::ifstream in(dir / "answer");
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ("READY", second);
 }
 
 TEST_F(StandbyTest, ClosedInputEndsWithExitZero) {
