@@ -1,11 +1,13 @@
 // The vorantis entry point: reads the command line, runs the tests, and decides the
-// exit code.
+// exit code. Windows are reached only through ProgramWindows.
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/command_line.h"
+#include "driver/program_windows.h"
 #include "driver/run_settings.h"
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
@@ -22,17 +24,32 @@ void Print(MessageSink& console, std::string_view line) {
   console.AddLogLine(line, LogColour::LogNormal);
 }
 
-int ReportUnreadableListFile(const RunSettings& settings, MessageSink& console,
+// No usable display is "the window cannot be created": said on standard error, exit 1.
+std::unique_ptr<ProgramWindows> OpenWindows(RunSettings& settings) {
+  std::string error;
+  auto windows = CreateProgramWindows(settings, &error);
+  if (!windows) std::cerr << "Cannot create GUI window!\n";
+  return windows;
+}
+
+int ReportUnreadableListFile(RunSettings& settings, MessageSink& console,
                              const std::string& listFile) {
-  const std::string message = "Vorantis: Cannot read listfile: " + listFile;
-  // A "/GUI" before "/FILES" asks for a message box; until the windows exist the
-  // message goes to standard error, as for a GUI start without a display.
-  if (settings.GuiMode) {
-    std::cerr << message << '\n';
-  } else {
-    Print(console, message);
+  if (!settings.GuiMode) {
+    Print(console, "Vorantis: Cannot read listfile: " + listFile);
+    return kFailure;
+  }
+  if (auto windows = OpenWindows(settings)) {
+    windows->ProgressSink().MessageBox("Cannot read listfile:\r\n" + listFile);
   }
   return kFailure;
+}
+
+int RunFromCommandLine(RunSettings& settings, MessageSink& console) {
+  ReportState report;
+  if (!settings.GuiMode) return RunTests(settings, report, console) == 0 ? kSuccess : kFailure;
+  auto windows = OpenWindows(settings);
+  if (!windows) return kFailure;
+  return RunTests(settings, report, windows->ProgressSink()) == 0 ? kSuccess : kFailure;
 }
 
 }  // namespace
@@ -43,9 +60,8 @@ int main(int argc, char** argv) {
   settings.TemporaryDirectory = TemporaryDirectory();
   ConsoleSink console(std::cout);
   if (argc < 2) {
-    std::cerr << "Vorantis: The start window is not available in this build; "
-                 "give the test files on the command line (see 'vorantis /?').\n";
-    return kFailure;
+    auto windows = OpenWindows(settings);
+    return windows ? windows->StartWindow() : kFailure;
   }
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
@@ -61,6 +77,5 @@ int main(int argc, char** argv) {
     case CommandAction::Run:
       break;
   }
-  ReportState report;
-  return RunTests(settings, report, console) == 0 ? kSuccess : kFailure;
+  return RunFromCommandLine(settings, console);
 }

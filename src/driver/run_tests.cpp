@@ -1,6 +1,7 @@
 #include "driver/run_tests.h"
 
 #include <ctime>
+#include <string>
 
 // Compiling and running test programs arrive with the compiler control; until then
 // every run stops at the compiler check, which cannot succeed.
@@ -10,6 +11,15 @@ static bool StartCompiler(RunSettings& settings) {
 }
 
 static void ReportCompilerUnavailable(const RunSettings& settings, MessageSink& console) {
+  if (console.IsWindow()) {
+    std::string text =
+        "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
+    if (!settings.CompilerError.empty()) {
+      text += "\r\n\r\nCompiler response:\r\n" + settings.CompilerError;
+    }
+    console.MessageBox(text);
+    return;
+  }
   console.AddLogLine("Vorantis: Cannot locate/start the Korvalang compiler", LogColour::LogNormal);
   console.AddLogLine("Use '/COMPILER' to specify the executable", LogColour::LogNormal);
   if (settings.CompilerError.empty()) return;
@@ -20,6 +30,10 @@ static void ReportCompilerUnavailable(const RunSettings& settings, MessageSink& 
 int RunTests(RunSettings& settings, ReportState& /*report*/, MessageSink& console) {
   settings.RunStartTime = static_cast<std::int64_t>(std::time(nullptr));
   settings.CancelRequested = false;
+  if (settings.InputFiles.empty() && console.IsWindow()) {
+    console.MessageBox("No input files given.\r\nTry 'Vorantis /?' for more information");
+    return 1;
+  }
   if (settings.InputFiles.empty()) {
     console.AddLogLine("Vorantis: No input files given", LogColour::LogNormal);
     console.AddLogLine("Try 'Vorantis /?' for more information", LogColour::LogNormal);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 /// The colours of the progress window's log, as 0xRRGGBB.
@@ -14,6 +16,14 @@ enum class LogColour : std::uint32_t {
 
 /// The three bars of the progress window.
 enum class ProgressBar { File, Compilation, Test };
+
+/// What the progress window's report buttons need from the run once it is over.
+struct ReportActions {
+  /// Writes the run's report to a path; false when the file cannot be created.
+  std::function<bool(const std::string& path)> WriteReport;
+  /// A free temporary file name with the extension (with its dot); "" when none is free.
+  std::function<std::string(const std::string& extension)> MakeTempFileName;
+};
 
 /// Where everything a run tells the user goes: the console, or the progress window.
 /// The reporters (MessageLog, Records) write each message once and choose the console
@@ -37,6 +47,18 @@ class MessageSink {
   virtual void ShowWindow() {}
   /// Window only: handles pending window events without waiting.
   virtual void PumpEvents() {}
+
+  // The run's dealings with the windows in GUI mode. The console has no windows, so these
+  // do nothing there; the driver reaches the GUI only through them.
+  /// Opens the (hidden) progress window. Returns false when it cannot be created, after
+  /// telling the user so; the run must then end with exit code 1.
+  virtual bool OpenProgressWindow() { return true; }
+  /// A message box titled "Vorantis 1.1".
+  virtual void MessageBox(std::string_view) {}
+  /// The window's end of run: unless the user cancelled, "Close" on the Abort button, the
+  /// report buttons enabled (using `actions`) and a wait for Close, Return, Escape or the
+  /// close box; then the window is closed and any viewed temporary report deleted.
+  virtual void EndRunInWindow(const ReportActions&) {}
 };
 
 /// The console side: every line goes to an output stream with "\n" and is flushed.
