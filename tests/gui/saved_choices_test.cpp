@@ -1,0 +1,113 @@
+// "Vorantis.prefs": the exact bytes written, the tolerant reading, and the settings folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "saved_choices.h"
+#include "support/scratch_directory.h"
+
+namespace vorantis {
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+SavedChoices Sample() {
+  SavedChoices c;
+  c.Compiler = "/opt/korvalang/compilers/klcompiler";
+  c.Sources = " /home/me/tests ";
+  c.Pattern = "*.kl";
+  c.WholeDirectory = true;
+  c.Recursive = false;
+  c.IgnoreErrors = true;
+  c.HideWarnings = false;
+  return c;
+}
+
+TEST(SavedChoices, WrittenWithBomEmptyFirstLineCrLfAndKeysInOrder) {
+  EXPECT_EQ(FormatSavedChoices(Sample()),
+            "\xEF\xBB\xBF\r\n"
+            "Compiler = /opt/korvalang/compilers/klcompiler\r\n"
+            "Sources =  /home/me/tests \r\n"
+            "Pattern = *.kl\r\n"
+            "WholeDirectory = 1\r\n"
+            "Recursive = 0\r\n"
+            "IgnoreErrors = 1\r\n"
+            "HideWarnings = 0\r\n");
+}
+
+TEST(SavedChoices, FileRoundTripIsByteForByte) {
+  testing::ScratchDirectory dir;
+  const std::string path = (dir.Path() / "Vorantis.prefs").string();
+  SavedChoices c = Sample();
+  c.Sources = "/home/me/tests";  // trailing blanks are not kept by the reader
+  c.Compiler = "/opt/Körvä/klcompiler";
+  ASSERT_TRUE(WriteSavedChoices(path, c));
+  SavedChoices back = ReadSavedChoices(path, {});
+  EXPECT_EQ(back, c);
+  ASSERT_TRUE(WriteSavedChoices(path + ".again", back));
+  EXPECT_EQ(Bytes(path + ".again"), Bytes(path));
+  EXPECT_EQ(Bytes(path), FormatSavedChoices(c));
+}
+
+TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
+  SavedChoices defaults;
+  defaults.Compiler = "found";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    SavedChoices expected;
+  } cases[] = {
+      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n", [] {
+         SavedChoices c; c.Compiler = "/x/klc"; c.Recursive = true; return c; }()},
+      {"blanks, tabs and comments", "\xEF\xBB\xBF\r\n  ; Compiler = no\r\n\t Sources \t=\t /src \t\r\n"
+                                    "Pattern = *.kb\r\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Sources = "/src"; c.Pattern = "*.kb"; return c; }()},
+      {"only keys above the first group", "WholeDirectory = 1\r[Other]\rHideWarnings = 1\r", [] {
+         SavedChoices c; c.Compiler = "found"; c.WholeDirectory = true; return c; }()},
+      {"numbers: sign and digits, anything else 0", "IgnoreErrors = +7x\nHideWarnings = yes\n"
+                                                    "Recursive = -0\nWholeDirectory =  -2", [] {
+         SavedChoices c; c.Compiler = "found"; c.IgnoreErrors = true; c.WholeDirectory = true; return c; }()},
+      {"first = splits", "Pattern = a=b\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Pattern = "a=b"; return c; }()},
+      {"Latin-1 without BOM", "Sources = /d\xE9j\xE0\r\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Sources = "/d\xC3\xA9j\xC3\xA0"; return c; }()},
+      {"UTF-8 without BOM", "Sources = /d\xC3\xA9j\xC3\xA0\r\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Sources = "/d\xC3\xA9j\xC3\xA0"; return c; }()},
+      {"empty file", "", defaults},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSavedChoices(c.bytes, defaults), c.expected) << c.name;
+}
+
+TEST(SavedChoices, AMissingFileGivesTheDefaultsAndAnUnwritableOneIsRefused) {
+  testing::ScratchDirectory dir;
+  SavedChoices defaults;
+  defaults.Compiler = "klcompiler";
+  EXPECT_EQ(ReadSavedChoices((dir.Path() / "none.prefs").string(), defaults), defaults);
+  EXPECT_FALSE(WriteSavedChoices((dir.Path() / "no/such/Vorantis.prefs").string(), defaults));
+}
+
+TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
+  testing::ScratchDirectory dir;
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const char* oldHome = std::getenv("HOME");
+  std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+  setenv("XDG_CONFIG_HOME", (dir.Path() / "conf/deep").c_str(), 1);
+  EXPECT_EQ(SettingsFolder(), (dir.Path() / "conf/deep/Korvalang/").string());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "conf/deep/Korvalang"));
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", dir.Path().c_str(), 1);
+  EXPECT_EQ(SettingsFolder(), (dir.Path() / ".config/Korvalang/").string());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / ".config/Korvalang"));
+  if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace vorantis
