@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
 #include "driver/program_windows.h"
 #include "driver/run_settings.h"
@@ -39,12 +40,13 @@ int ReportUnreadableListFile(RunSettings& settings, MessageSink& console,
     return kFailure;
   }
   if (auto windows = OpenWindows(settings)) {
-    windows->ProgressSink().MessageBox("Cannot read listfile:\r\n" + listFile);
+    windows->ProgressSink().ShowMessageBox("Cannot read listfile:\r\n" + listFile);
   }
   return kFailure;
 }
 
 int RunFromCommandLine(RunSettings& settings, MessageSink& console) {
+  if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   if (!settings.GuiMode) return RunTests(settings, report, console) == 0 ? kSuccess : kFailure;
   auto windows = OpenWindows(settings);

@@ -1,47 +1,191 @@
 #include "driver/run_tests.h"
 
 #include <ctime>
-#include <string>
+#include <filesystem>
+#include <unistd.h>
 
-// Compiling and running test programs arrive with the compiler control; until then
-// every run stops at the compiler check, which cannot succeed.
-static bool StartCompiler(RunSettings& settings) {
-  settings.CompilerError.clear();
-  return false;
+#include "compiler/standby_compiler.h"
+#include "driver/compiler_variant.h"
+#include "driver/temp_file_names.h"
+#include "execution/run_test_program.h"
+#include "report/end_of_run.h"
+#include "report/message_log.h"
+#include "sources/generated_program.h"
+
+namespace {
+
+using vorantis::LaunchReporting;
+using vorantis::LaunchTarget;
+using vorantis::RunCounters;
+using vorantis::VariantState;
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// One call of RunTests: the compiler, the reporters and the counts of the run.
+class TestRun {
+ public:
+  TestRun(RunSettings& settings, ReportState& report, MessageSink& sink)
+      : settings_(settings), sink_(sink), log_(settings, sink), records_(report, log_),
+        end_(settings, report, records_, log_, sink), compiler_(settings.CompilerPath),
+        reporting_{settings, sink, log_, records_} {}
+
+  int Run();
+
+ private:
+  void Tell(const std::string& boxText, const std::vector<std::string>& consoleLines);
+  bool CheckCompiler();
+  bool RunFile(int index);
+  void RunVariant(const std::string& path, const std::string& variant, int index, int count,
+                  const std::string& source, const std::string& executable);
+  void RunLaunches(const LaunchTarget& target);
+  bool ShouldStop() const;
+  void KeepCompilerTexts();
+
+  RunSettings& settings_;
+  MessageSink& sink_;
+  MessageLog log_;
+  Records records_;
+  EndOfRun end_;
+  vorantis::StandbyCompiler compiler_;
+  LaunchReporting reporting_;
+  RunCounters counters_;
+  vorantis::MessageFields fields_;
+  CompilerVariants variants_;
+};
+
+int TestRun::Run() {
+  settings_.RunStartTime = Now();
+  settings_.CancelRequested = false;
+  if (settings_.InputFiles.empty()) {
+    Tell("No input files given.\r\nTry 'Vorantis /?' for more information",
+         {"Vorantis: No input files given", "Try 'Vorantis /?' for more information"});
+    return 1;
+  }
+  if (!CheckCompiler()) return 1;
+  const int count = static_cast<int>(settings_.InputFiles.size());
+  for (int index = 0; index < count && RunFile(index); ++index) {
+  }
+  settings_.TestingTime = Now() - settings_.RunStartTime;
+  end_.FinishRun(counters_.Failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime);
+  end_.EndRun();
+  return counters_.Failures;
 }
 
-static void ReportCompilerUnavailable(const RunSettings& settings, MessageSink& console) {
-  if (console.IsWindow()) {
-    std::string text =
-        "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
-    if (!settings.CompilerError.empty()) {
-      text += "\r\n\r\nCompiler response:\r\n" + settings.CompilerError;
-    }
-    console.MessageBox(text);
+// A problem that ends the run before its first file: a message box in the window, lines on
+// the console.
+void TestRun::Tell(const std::string& boxText, const std::vector<std::string>& consoleLines) {
+  if (sink_.IsWindow()) {
+    sink_.ShowMessageBox(boxText);
     return;
   }
-  console.AddLogLine("Vorantis: Cannot locate/start the Korvalang compiler", LogColour::LogNormal);
-  console.AddLogLine("Use '/COMPILER' to specify the executable", LogColour::LogNormal);
-  if (settings.CompilerError.empty()) return;
-  console.AddLogLine("", LogColour::LogNormal);
-  console.AddLogLine("Compiler response: " + settings.CompilerError, LogColour::LogNormal);
+  for (const std::string& line : consoleLines) sink_.AddLogLine(line, LogColour::LogNormal);
 }
 
-int RunTests(RunSettings& settings, ReportState& /*report*/, MessageSink& console) {
-  settings.RunStartTime = static_cast<std::int64_t>(std::time(nullptr));
-  settings.CancelRequested = false;
-  if (settings.InputFiles.empty() && console.IsWindow()) {
-    console.MessageBox("No input files given.\r\nTry 'Vorantis /?' for more information");
-    return 1;
+bool TestRun::CheckCompiler() {
+  const bool started = compiler_.StartCompiler("");
+  KeepCompilerTexts();
+  if (!started) {
+    const std::string& response = settings_.CompilerError;
+    std::string box = "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
+    std::vector<std::string> lines{"Vorantis: Cannot locate/start the Korvalang compiler",
+                                   "Use '/COMPILER' to specify the executable"};
+    if (!response.empty()) {
+      box += "\r\n\r\nCompiler response:\r\n" + response;
+      lines.insert(lines.end(), {"", "Compiler response: " + response});
+    }
+    Tell(box, lines);
+    return false;
   }
-  if (settings.InputFiles.empty()) {
-    console.AddLogLine("Vorantis: No input files given", LogColour::LogNormal);
-    console.AddLogLine("Try 'Vorantis /?' for more information", LogColour::LogNormal);
-    return 1;
+  records_.ResetRecords();
+  // In GUI mode the window was created here or the run cannot be shown at all (exit code 1).
+  if (!sink_.OpenProgressWindow()) {
+    compiler_.StopCompiler();
+    return false;
   }
-  if (!StartCompiler(settings)) {
-    ReportCompilerUnavailable(settings, console);
-    return 1;
+  log_.LogRunStart(settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size()));
+  compiler_.StopCompiler();
+  return true;
+}
+
+void TestRun::KeepCompilerTexts() {
+  settings_.CompilerVersion = compiler_.CompilerVersion();
+  settings_.CompilerError = compiler_.CompilerError();
+}
+
+// The road of one input file; false when the run stops here.
+bool TestRun::RunFile(int index) {
+  const std::string& path = settings_.InputFiles[index];
+  records_.BeginFile(path, index, static_cast<int>(settings_.InputFiles.size()));
+  if (settings_.CancelRequested) return false;
+  const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
+  const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
+  const int tests = WriteTestProgram(path, source, variants_, records_);
+  if (tests > 0) {
+    const int count = static_cast<int>(variants_.size());
+    sink_.SetBarMaximum(ProgressBar::Compilation, count);
+    if (!settings_.DebugSourceFile.empty()) {
+      std::error_code ignored;
+      std::filesystem::copy_file(source, settings_.DebugSourceFile,
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    for (int v = 0; v < count; ++v) {
+      RunVariant(path, variants_[v], v, count, source, executable);
+      if (settings_.CancelRequested || ShouldStop()) break;
+    }
+    ++counters_.TestedFiles;
+  } else if (tests < 0) {
+    ++counters_.Failures;
   }
-  return 0;
+  ::unlink(source.c_str());
+  ::unlink(executable.c_str());
+  return !ShouldStop();
+}
+
+void TestRun::RunVariant(const std::string& path, const std::string& variant, int index, int count,
+                         const std::string& source, const std::string& executable) {
+  const CompilerVariantSetup setup = SetUpCompilerVariant(variant);
+  log_.LogVariantStart(setup.Label, index, count);
+  if (settings_.CancelRequested) return;
+  if (!compiler_.StartCompiler(setup.Options)) {
+    KeepCompilerTexts();
+    records_.RecordCompilerError(setup.Label, settings_.CompilerError, path);
+    ++counters_.Failures;
+    return;
+  }
+  sink_.PumpEvents();
+  const bool compiled = compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
+  KeepCompilerTexts();
+  if (!compiled) {
+    records_.RecordCompilerError(setup.Label, settings_.CompilerError, path);
+    ++counters_.Failures;
+  } else {
+    RunLaunches({executable, path, setup.Label, index, count});
+  }
+  compiler_.StopCompiler();
+}
+
+// With IgnoreErrors a launch that ended on a failure is repeated without the tests it started.
+// A failure before any test started would only repeat itself, so it ends the launches.
+void TestRun::RunLaunches(const LaunchTarget& target) {
+  VariantState variant;
+  for (;;) {
+    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) log_.LogRestart();
+    sink_.PumpEvents();
+    const int startedBefore = variant.TestsStarted;
+    const bool failed = RunTestProgram(target, variant, fields_, counters_, reporting_);
+    if (!failed || !settings_.IgnoreErrors || settings_.CancelRequested) return;
+    if (variant.TestsStarted == startedBefore) return;
+  }
+}
+
+bool TestRun::ShouldStop() const {
+  return (counters_.Failures > 0 && !settings_.IgnoreErrors) || settings_.CancelRequested;
+}
+
+}  // namespace
+
+int RunTests(RunSettings& settings, ReportState& report, MessageSink& sink) {
+  return TestRun(settings, report, sink).Run();
 }

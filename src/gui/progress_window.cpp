@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "driver/temp_file_names.h"
 #include "window_descriptions.h"
 
 namespace vorantis {
@@ -75,7 +76,7 @@ void ProgressWindow::ShowWindow() {
   if (dialog_) toolkit_.ShowWindow(pw::kWindow, true);
 }
 
-void ProgressWindow::MessageBox(std::string_view text) {
+void ProgressWindow::ShowMessageBox(std::string_view text) {
   toolkit_.MessageBox(kMessageTitle, std::string(text));
 }
 
@@ -107,9 +108,9 @@ ToolkitEvent ProgressWindow::HandleProgressEvent(const ToolkitEvent& event) {
   return event;
 }
 
-void ProgressWindow::EndRunInWindow(const ReportActions& actions) {
-  actions_ = actions;
-  if (dialog_ && !settings_.CancelRequested) {
+void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose) {
+  report_ = &report;
+  if (dialog_ && waitForClose) {
     toolkit_.SetGadgetText(pw::kAbort, "Close");
     toolkit_.DisableGadget(pw::kViewReport, false);
     toolkit_.DisableGadget(pw::kSaveReport, false);
@@ -121,13 +122,13 @@ void ProgressWindow::EndRunInWindow(const ReportActions& actions) {
     std::filesystem::remove(temporaryReport_, ignored);
     temporaryReport_.clear();
   }
-  actions_ = {};
+  report_ = nullptr;
 }
 
 void ProgressWindow::ViewReport() {
-  if (!actions_.WriteReport || !actions_.MakeTempFileName) return;
-  temporaryReport_ = actions_.MakeTempFileName(".html");
-  if (temporaryReport_.empty() || !actions_.WriteReport(temporaryReport_)) {
+  if (!report_) return;
+  temporaryReport_ = MakeTempFileName(settings_.TemporaryDirectory, ".html");
+  if (temporaryReport_.empty() || !report_->WriteReport(temporaryReport_)) {
     toolkit_.MessageBox(kMessageTitle, "Cannot save temporary file:\r\n" + temporaryReport_);
     return;
   }
@@ -135,14 +136,14 @@ void ProgressWindow::ViewReport() {
 }
 
 void ProgressWindow::SaveReportAs() {
-  if (!actions_.WriteReport) return;
+  if (!report_) return;
   int filter = kFirstFilter;
   std::string name = toolkit_.SaveFileRequester(
       "Choose target filename...", "", "Html files (*.html)|*.html|All files (*.*)|*.*",
       kFirstFilter, &filter);
   if (name.empty()) return;
   if (!HasExtension(name) && filter == kFirstFilter) name += ".html";
-  if (!actions_.WriteReport(name)) {
+  if (!report_->WriteReport(name)) {
     toolkit_.MessageBox(kMessageTitle, "Cannot save report file:\r\n" + name);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "dialog_window.h"
 #include "driver/run_settings.h"
+#include "report/end_of_run.h"
 #include "report/message_sink.h"
 #include "toolkit/qt_toolkit.h"
 
@@ -39,8 +40,8 @@ class ProgressWindow : public MessageSink {
   /// of an earlier run is closed first, so every run starts with an empty log. Returns false
   /// (after the message box "Cannot create GUI window!") when it cannot be opened.
   bool OpenProgressWindow() override;
-  void MessageBox(std::string_view text) override;
-  void EndRunInWindow(const ReportActions& actions) override;
+  void ShowMessageBox(std::string_view text) override;
+  void FinishWindow(ReportWriter& report, bool waitForClose) override;
 
   /// Handles one event of the queue and returns it unchanged (type None: the queue was empty).
   ToolkitEvent HandleProgressEvent(const ToolkitEvent& event);
@@ -61,7 +62,7 @@ class ProgressWindow : public MessageSink {
   QtToolkit& toolkit_;
   RunSettings& settings_;
   std::unique_ptr<DialogWindow> dialog_;
-  ReportActions actions_;
+  ReportWriter* report_ = nullptr;  // set for the time after the run
   std::string temporaryReport_;
 };
 

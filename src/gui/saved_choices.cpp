@@ -109,8 +109,9 @@ void Line(std::string& out, const char* key, const std::string& value) {
 
 std::string SettingsFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::string base = config && *config ? config : std::string(home ? home : "") + "/.config";
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  while (!home.empty() && home.back() == '/') home.pop_back();
+  std::string base = config && *config ? config : home + "/.config";
   if (base.empty() || base.back() != '/') base += '/';
   std::string folder = base + "Korvalang/";
   std::error_code ignored;  // a folder that cannot be made shows up when the file is written

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <ostream>
-#include <string>
 #include <string_view>
 
 /// The colours of the progress window's log, as 0xRRGGBB.
@@ -14,16 +12,10 @@ enum class LogColour : std::uint32_t {
   LogDebug = 0x0000C0,   ///< UnitDebug() output
 };
 
+class ReportWriter;
+
 /// The three bars of the progress window.
 enum class ProgressBar { File, Compilation, Test };
-
-/// What the progress window's report buttons need from the run once it is over.
-struct ReportActions {
-  /// Writes the run's report to a path; false when the file cannot be created.
-  std::function<bool(const std::string& path)> WriteReport;
-  /// A free temporary file name with the extension (with its dot); "" when none is free.
-  std::function<std::string(const std::string& extension)> MakeTempFileName;
-};
 
 /// Where everything a run tells the user goes: the console, or the progress window.
 /// The reporters (MessageLog, Records) write each message once and choose the console
@@ -47,18 +39,17 @@ class MessageSink {
   virtual void ShowWindow() {}
   /// Window only: handles pending window events without waiting.
   virtual void PumpEvents() {}
-
-  // The run's dealings with the windows in GUI mode. The console has no windows, so these
-  // do nothing there; the driver reaches the GUI only through them.
-  /// Opens the (hidden) progress window. Returns false when it cannot be created, after
-  /// telling the user so; the run must then end with exit code 1.
+  /// Window only: opens the (hidden) progress window. Returns false when it cannot be
+  /// created, after telling the user so; the run must then end with exit code 1.
   virtual bool OpenProgressWindow() { return true; }
-  /// A message box titled "Vorantis 1.1".
-  virtual void MessageBox(std::string_view) {}
-  /// The window's end of run: unless the user cancelled, "Close" on the Abort button, the
-  /// report buttons enabled (using `actions`) and a wait for Close, Return, Escape or the
-  /// close box; then the window is closed and any viewed temporary report deleted.
-  virtual void EndRunInWindow(const ReportActions&) {}
+  /// Window only: a modal message box titled "Vorantis 1.1" showing `text` (lines split by
+  /// CR LF). The console shows nothing: its callers print their own lines.
+  virtual void ShowMessageBox(std::string_view) {}
+  /// Window only: the time after a run. With `waitForClose` the Abort button becomes "Close",
+  /// View Report and Save Report (written through `report`) are offered, and events are handled
+  /// until the user closes the window; then the window closes and any report written for
+  /// viewing is deleted. Returns at once on the console.
+  virtual void FinishWindow(ReportWriter& /*report*/, bool /*waitForClose*/) {}
 };
 
 /// The console side: every line goes to an output stream with "\n" and is flushed.

@@ -13,7 +13,7 @@ enum class FailureKind { Fail, AssertFail, OnError, Signal };
 /// The record operations: each shows its event in the fixed console or window layout
 /// and keeps an HTML fragment in the ReportState. None changes the failure count and
 /// none can fail.
-class Records : public ParserProblemReporter {
+class Records : public TestProgramReporter {
  public:
   Records(ReportState& state, MessageLog& log) : state_(state), log_(log) {}
 
@@ -43,7 +43,7 @@ class Records : public ParserProblemReporter {
   void RecordParserWarning(std::string_view message, const std::string& mainFile,
                            const std::string& file, int line) override;
   /// The input file holds no test procedure and is not compiled.
-  void RecordSkippedFile(const std::string& path);
+  void RecordSkippedFile(const std::string& path) override;
   /// The message of a UnitDebug() statement.
   void RecordDebugOutput(std::string_view message);
 

@@ -22,3 +22,11 @@ class ParserProblemReporter {
   virtual void RecordParserWarning(std::string_view message, const std::string& testFile,
                                    const std::string& file, int line) = 0;
 };
+
+/// Where the generated-program writer reports: the scanner's problems, and a test file that
+/// holds no test.
+class TestProgramReporter : public ParserProblemReporter {
+ public:
+  /// `testFile` holds no "ProcedureUnit" test and is not compiled.
+  virtual void RecordSkippedFile(const std::string& testFile) = 0;
+};

@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "../support/scratch_directory.h"
+#include "../support/temp_dir.h"
 
 namespace vorantis {
 namespace {
 
 using testing::CurrentDirectory;
 using testing::EnvironmentVariable;
-using testing::ScratchDirectory;
+using testing::TempDir;
 
 // "@" in a case stands for the scratch directory; the search runs from "@/cwd".
 std::string Expand(std::string text, const std::string& root) {
@@ -55,17 +55,17 @@ TEST(FindCompiler, SearchesHomeThenPathThenTheCurrentDirectory) {
       {"nothing anywhere", {{"cwd/klcompiler", kCompiler}}, {}, "@/cwd", "", "klcompiler"},
   };
   for (const Case& c : cases) {
-    ScratchDirectory scratch;
-    std::string root = scratch.Path().string();
+    TempDir scratch;
+    std::string root = scratch.Path();
     for (const auto& [name, text] : c.files) scratch.Write(name, text);
     for (const std::string& name : c.directories)
-      std::filesystem::create_directories(scratch.Path() / name);
-    std::filesystem::create_directories(scratch.Path() / "cwd");
+      std::filesystem::create_directories(scratch.Path() + name);
+    std::filesystem::create_directories(scratch.Path() + "cwd");
     std::string home = c.home ? Expand(c.home, root) : "";
     std::string path = Expand(c.path, root);
     EnvironmentVariable homeVariable("KORVALANG_HOME", c.home ? home.c_str() : nullptr);
     EnvironmentVariable pathVariable("PATH", path.c_str());
-    CurrentDirectory here(scratch.Path() / "cwd");
+    CurrentDirectory here(scratch.Path() + "cwd");
     EXPECT_EQ(FindCompiler(), Expand(c.expected, root)) << c.what;
   }
 }

@@ -6,13 +6,13 @@
 #include <csignal>
 #include <fstream>
 
-#include "../support/scratch_directory.h"
+#include "../support/temp_dir.h"
 
 namespace vorantis {
 namespace {
 
 using testing::EnvironmentVariable;
-using testing::ScratchDirectory;
+using testing::TempDir;
 
 // The stand-in compiler (standin_compiler.sh) plays the exchange named by its first option and
 // logs what it was given.
@@ -33,8 +33,8 @@ class StandbyCompilerTest : public ::testing::Test {
     return ::kill(std::stoi(pids.back()), 0) != 0 && errno == ESRCH;
   }
 
-  ScratchDirectory scratch_;
-  std::string logPath_ = (scratch_.Path() / "log").string();
+  TempDir scratch_;
+  std::string logPath_ = (scratch_.Path() + "log");
   EnvironmentVariable log_{"STANDIN_LOG", logPath_.c_str()};
   StandbyCompiler compiler_{STANDIN_COMPILER};
 };
@@ -64,7 +64,7 @@ TEST_F(StandbyCompilerTest, StartChecksBothGreetingLines) {
 }
 
 TEST_F(StandbyCompilerTest, AProgramThatCannotStartLeavesTheErrorEmpty) {
-  StandbyCompiler missing((scratch_.Path() / "no-compiler").string());
+  StandbyCompiler missing((scratch_.Path() + "no-compiler"));
   EXPECT_FALSE(missing.StartCompiler(""));
   EXPECT_EQ(missing.CompilerError(), "");
   EXPECT_EQ(missing.CompilerVersion(), "");

@@ -4,6 +4,8 @@
 
 #include "support/temp_dir.h"
 
+using vorantis::testing::TempDir;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -10,6 +10,8 @@
 #include "driver/version_banner.h"
 #include "support/temp_dir.h"
 
+using vorantis::testing::TempDir;
+
 namespace {
 
 struct Outcome {

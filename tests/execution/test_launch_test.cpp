@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../support/scratch_directory.h"
+#include "../support/temp_dir.h"
 
 namespace vorantis {
 namespace {
 
 using testing::EnvironmentVariable;
-using testing::ScratchDirectory;
+using testing::TempDir;
 
 struct Launch {
   std::vector<std::string> messages;
@@ -24,7 +24,7 @@ class TestLaunchTest : public ::testing::Test {
  protected:
   TestLaunchTest() { std::filesystem::create_directories(InputDirectory()); }
 
-  std::filesystem::path InputDirectory() const { return scratch_.Path() / "tests"; }
+  std::filesystem::path InputDirectory() const { return scratch_.Path() + "tests"; }
   std::string InputFile() const { return (InputDirectory() / "sample.kl").string(); }
 
   Launch Run(const std::string& scenario, const std::vector<std::string>& exclusions = {}) {
@@ -42,7 +42,7 @@ class TestLaunchTest : public ::testing::Test {
     return launch;
   }
 
-  ScratchDirectory scratch_;
+  TempDir scratch_;
 };
 
 TEST_F(TestLaunchTest, ReadsEveryMessageUntilTheProgramHasGone) {
@@ -100,7 +100,7 @@ TEST_F(TestLaunchTest, AMissingProgramIsReportedAndThePipeStaysUsable) {
   Process program;
   std::string error;
   ASSERT_TRUE(pipe.CreateResultPipe());
-  EXPECT_FALSE(StartTestProgram((scratch_.Path() / "gone").string(), InputFile(), {}, pipe,
+  EXPECT_FALSE(StartTestProgram((scratch_.Path() + "gone"), InputFile(), {}, pipe,
                                 program, &error));
   EXPECT_NE(error.find("cannot execute"), std::string::npos) << error;
   EXPECT_FALSE(program.IsStarted());

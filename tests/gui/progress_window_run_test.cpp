@@ -9,7 +9,7 @@
 
 #include "progress_window.h"
 #include "report/message_log.h"
-#include "support/scratch_directory.h"
+#include "support/temp_dir.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
 #include "window_test_support.h"
@@ -28,6 +28,16 @@ std::string ReadFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+/// The report of a finished run, as the window's buttons write it.
+class FixedReport : public ReportWriter {
+ public:
+  bool WriteReport(const std::string& path) override {
+    std::ofstream out(path, std::ios::binary);
+    out << "<HTML>the report</HTML>";
+    return static_cast<bool>(out);
+  }
+};
+
 class ProgressWindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,17 +45,10 @@ class ProgressWindowRun : public ::testing::Test {
     tk = QtToolkit::Create(&error);
     ASSERT_TRUE(tk) << error;
     requesters.Install(*tk);
-    settings.BaseDirectory = scratch.Path().string() + "/";
+    settings.BaseDirectory = scratch.Path();
     window = std::make_unique<ProgressWindow>(*tk, settings);
     ASSERT_TRUE(window->OpenProgressWindow());
-    actions.WriteReport = [](const std::string& path) {
-      std::ofstream out(path, std::ios::binary);
-      out << "<HTML>the report</HTML>";
-      return static_cast<bool>(out);
-    };
-    actions.MakeTempFileName = [this](const std::string& ext) {
-      return scratch.Path().string() + "/Vorantis_TempFile" + std::to_string(++temps) + ext;
-    };
+    settings.TemporaryDirectory = scratch.MakeDirectory("tmp");
   }
 
   std::vector<std::string> LogLines() {
@@ -54,13 +57,12 @@ class ProgressWindowRun : public ::testing::Test {
     return out;
   }
 
-  testing::ScratchDirectory scratch;
+  testing::TempDir scratch;
   std::unique_ptr<QtToolkit> tk;
   Requesters requesters;
   RunSettings settings;
   std::unique_ptr<ProgressWindow> window;
-  ReportActions actions;
-  int temps = 0;
+  FixedReport report;
 };
 
 TEST_F(ProgressWindowRun, OpensHiddenTitledAndShowsOnTheRunHeader) {
@@ -166,7 +168,7 @@ TEST_F(ProgressWindowRun, TheEndOfRunWaitsForCloseInEveryForm) {
       checked = true;
       way.act(*tk);
     });
-    window->EndRunInWindow(actions);
+    window->FinishWindow(report, !settings.CancelRequested);
     EXPECT_TRUE(checked) << way.name << ": the window waited";
     EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << way.name;
   }
@@ -175,7 +177,7 @@ TEST_F(ProgressWindowRun, TheEndOfRunWaitsForCloseInEveryForm) {
 TEST_F(ProgressWindowRun, ARunCancelledByTheUserClosesAtOnce) {
   MessageLog(settings, *window).LogRunStart("v", 1);
   settings.CancelRequested = true;
-  window->EndRunInWindow(actions);  // would hang here if it waited
+  window->FinishWindow(report, !settings.CancelRequested);  // would hang here if it waited
   EXPECT_FALSE(tk->WindowExists(pw::kWindow));
 }
 
@@ -193,19 +195,17 @@ TEST_F(ProgressWindowRun, ViewReportOpensATemporaryHtmlFileDeletedWithTheWindow)
     contents = ReadFile(viewed);
     return std::vector<std::string>{};
   });
-  window->EndRunInWindow(actions);
+  window->FinishWindow(report, !settings.CancelRequested);
   ASSERT_EQ(requesters.calls.size(), 1u);
   EXPECT_EQ(requesters.calls[0].kind, RequesterKind::ShellOpen);
-  EXPECT_EQ(std::filesystem::path(viewed).extension(), ".html");
+  EXPECT_EQ(viewed, settings.TemporaryDirectory + "Vorantis_TempFile0.html");
   EXPECT_EQ(contents, "<HTML>the report</HTML>");
   EXPECT_FALSE(std::filesystem::exists(viewed)) << "the temporary report goes with the window";
 }
 
 TEST_F(ProgressWindowRun, ATemporaryReportThatCannotBeWrittenIsToldAndTheWindowStays) {
   MessageLog(settings, *window).LogRunStart("v", 1);
-  actions.MakeTempFileName = [&](const std::string&) {
-    return scratch.Path().string() + "/missing/Vorantis_TempFile0.html";
-  };
+  settings.TemporaryDirectory = scratch.Path() + "missing/";
   Later([&] {
     ClickGadget(*tk, pw::kViewReport);
     Later([&] {
@@ -213,16 +213,16 @@ TEST_F(ProgressWindowRun, ATemporaryReportThatCannotBeWrittenIsToldAndTheWindowS
       ClickGadget(*tk, pw::kAbort);
     });
   });
-  window->EndRunInWindow(actions);
+  window->FinishWindow(report, !settings.CancelRequested);
   ASSERT_EQ(requesters.calls.size(), 1u);
   EXPECT_EQ(requesters.calls[0].kind, RequesterKind::Message);
   EXPECT_EQ(requesters.calls[0].title, "Vorantis 1.1");
   EXPECT_EQ(requesters.calls[0].text,
-            "Cannot save temporary file:\r\n" + scratch.Path().string() + "/missing/Vorantis_TempFile0.html");
+            "Cannot save temporary file:\r\n" + scratch.Path() + "missing/Vorantis_TempFile0.html");
 }
 
 TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFilter) {
-  const std::string dir = scratch.Path().string() + "/";
+  const std::string dir = scratch.Path();
   struct Case {
     std::string answer;
     int filter;
@@ -245,7 +245,7 @@ TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFil
     for (size_t i = 0; i < std::size(cases); ++i) ClickGadget(*tk, pw::kSaveReport);
     ClickGadget(*tk, pw::kAbort);
   });
-  window->EndRunInWindow(actions);
+  window->FinishWindow(report, !settings.CancelRequested);
   auto saves = requesters.Of(RequesterKind::SaveFile);
   ASSERT_EQ(saves.size(), std::size(cases));
   EXPECT_EQ(saves[0].title, "Choose target filename...");
@@ -262,7 +262,7 @@ TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFil
 }
 
 TEST_F(ProgressWindowRun, ASavedReportThatCannotBeCreatedIsToldAndTheWindowStays) {
-  const std::string target = scratch.Path().string() + "/no/such/dir/r.html";
+  const std::string target = scratch.Path() + "no/such/dir/r.html";
   requesters.answers.push_back({{target}, -1, {}});
   MessageLog(settings, *window).LogRunStart("v", 1);
   Later([&] {
@@ -272,7 +272,7 @@ TEST_F(ProgressWindowRun, ASavedReportThatCannotBeCreatedIsToldAndTheWindowStays
       ClickGadget(*tk, pw::kAbort);
     });
   });
-  window->EndRunInWindow(actions);
+  window->FinishWindow(report, !settings.CancelRequested);
   auto messages = requesters.Of(RequesterKind::Message);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "Cannot save report file:\r\n" + target);

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "saved_choices.h"
-#include "support/scratch_directory.h"
+#include "support/temp_dir.h"
 
 namespace vorantis {
 namespace {
@@ -43,8 +42,8 @@ TEST(SavedChoices, WrittenWithBomEmptyFirstLineCrLfAndKeysInOrder) {
 }
 
 TEST(SavedChoices, FileRoundTripIsByteForByte) {
-  testing::ScratchDirectory dir;
-  const std::string path = (dir.Path() / "Vorantis.prefs").string();
+  testing::TempDir dir;
+  const std::string path = dir.Path() + "Vorantis.prefs";
   SavedChoices c = Sample();
   c.Sources = "/home/me/tests";  // trailing blanks are not kept by the reader
   c.Compiler = "/opt/Körvä/klcompiler";
@@ -86,27 +85,24 @@ TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
 }
 
 TEST(SavedChoices, AMissingFileGivesTheDefaultsAndAnUnwritableOneIsRefused) {
-  testing::ScratchDirectory dir;
+  testing::TempDir dir;
   SavedChoices defaults;
   defaults.Compiler = "klcompiler";
-  EXPECT_EQ(ReadSavedChoices((dir.Path() / "none.prefs").string(), defaults), defaults);
-  EXPECT_FALSE(WriteSavedChoices((dir.Path() / "no/such/Vorantis.prefs").string(), defaults));
+  EXPECT_EQ(ReadSavedChoices(dir.Path() + "none.prefs", defaults), defaults);
+  EXPECT_FALSE(WriteSavedChoices(dir.Path() + "no/such/Vorantis.prefs", defaults));
 }
 
 TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
-  testing::ScratchDirectory dir;
-  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-  const char* oldHome = std::getenv("HOME");
-  std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
-  setenv("XDG_CONFIG_HOME", (dir.Path() / "conf/deep").c_str(), 1);
-  EXPECT_EQ(SettingsFolder(), (dir.Path() / "conf/deep/Korvalang/").string());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "conf/deep/Korvalang"));
-  unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", dir.Path().c_str(), 1);
-  EXPECT_EQ(SettingsFolder(), (dir.Path() / ".config/Korvalang/").string());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / ".config/Korvalang"));
-  if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-  setenv("HOME", savedHome.c_str(), 1);
+  testing::TempDir dir;
+  {
+    testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", (dir.Path() + "conf/deep").c_str());
+    EXPECT_EQ(SettingsFolder(), dir.Path() + "conf/deep/Korvalang/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "conf/deep/Korvalang"));
+  }
+  testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", nullptr);
+  testing::EnvironmentVariable home("HOME", dir.Path().c_str());
+  EXPECT_EQ(SettingsFolder(), dir.Path() + ".config/Korvalang/");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + ".config/Korvalang"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "compiler/compiler_discovery.h"
 #include "driver/version_banner.h"
 #include "start_window.h"
-#include "support/scratch_directory.h"
+#include "support/temp_dir.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
 #include "window_test_support.h"
@@ -38,8 +38,8 @@ class StartWindowRun : public ::testing::Test {
     tk = QtToolkit::Create(&error);
     ASSERT_TRUE(tk) << error;
     requesters.Install(*tk);
-    prefs = (scratch.Path() / "Vorantis.prefs").string();
-    src = scratch.Path().string() + "/src/";
+    prefs = scratch.Path() + "Vorantis.prefs";
+    src = scratch.Path() + "src/";
     for (const char* f : {"a.kl", "b.kl", "notes.txt", "sub/c.kl", "sub/deeper/d.kl", "sub2/e.kl"}) {
       scratch.Write(std::string("src/") + f, "ProcedureUnit T()\nEndProcedureUnit\n");
     }
@@ -62,7 +62,7 @@ class StartWindowRun : public ::testing::Test {
   /// Sets the fields for a run with a compiler that does not exist, so a run that starts
   /// ends at once with the compiler message box.
   void Choose(const std::string& directory, bool whole, bool recursive) {
-    tk->SetGadgetText(sw::kCompilerField, (scratch.Path() / "no-compiler").string());
+    tk->SetGadgetText(sw::kCompilerField, scratch.Path() + "no-compiler");
     tk->SetGadgetText(sw::kSourcesField, directory);
     if (whole != Ticked(sw::kWholeDirectory)) ClickGadget(*tk, sw::kWholeDirectory);
     Handle();
@@ -76,7 +76,7 @@ class StartWindowRun : public ::testing::Test {
     return out;
   }
 
-  testing::ScratchDirectory scratch;
+  testing::TempDir scratch;
   std::unique_ptr<QtToolkit> tk;
   Requesters requesters;
   RunSettings settings;
@@ -181,7 +181,7 @@ TEST_F(StartWindowRun, CompilerAndDirectoryButtonsAskAndACancelChangesNothing) {
 
 TEST_F(StartWindowRun, AnInvalidDirectoryIsToldWithItsFinalSlashAndNothingRuns) {
   Open();
-  const std::string missing = scratch.Path().string() + "/missing";
+  const std::string missing = scratch.Path() + "missing";
   Choose("  " + missing + "  ", true, false);
   settings.InputFiles = {"kept"};
   ClickGadget(*tk, sw::kStart);

@@ -6,6 +6,8 @@
 
 #include "support/temp_dir.h"
 
+using vorantis::testing::TempDir;
+
 static std::vector<std::string> Names(const std::vector<DirectoryEntry>& entries) {
   std::vector<std::string> names;
   for (const DirectoryEntry& e : entries) names.push_back(e.Name + (e.IsDirectory ? "/" : ""));

@@ -7,6 +7,8 @@
 
 #include "support/temp_dir.h"
 
+using vorantis::testing::TempDir;
+
 TEST(ReadOnlyFileTest, ReadsARegularFileWhole) {
   TempDir dir;
   std::string path = dir.Write("a.txt", std::string("ab\0cd", 5));

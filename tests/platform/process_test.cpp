@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "platform/pipe.h"
-#include "../support/scratch_directory.h"
+#include "../support/temp_dir.h"
 
 namespace vorantis {
 namespace {
 
 using testing::CurrentDirectory;
-using testing::ScratchDirectory;
+using testing::TempDir;
 
 std::vector<std::string> Shell(const std::string& script, std::vector<std::string> arguments = {}) {
   std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};
@@ -50,11 +50,11 @@ TEST(Process, PassesArgumentsWithoutAnyShellInterpretation) {
 }
 
 TEST(Process, RunsInTheGivenWorkingDirectory) {
-  ScratchDirectory scratch;
+  TempDir scratch;
   Process process;
   std::string error;
   ASSERT_TRUE(process.Start({.argv = Shell("pwd -P"),
-                             .workingDirectory = scratch.Path().string(),
+                             .workingDirectory = scratch.Path(),
                              .output = StreamSetup::Pipe},
                             &error))
       << error;
@@ -62,9 +62,9 @@ TEST(Process, RunsInTheGivenWorkingDirectory) {
 }
 
 TEST(Process, RelativeProgramPathIsTakenFromTheCallersDirectory) {
-  ScratchDirectory scratch;
+  TempDir scratch;
   scratch.Write("tools/hello.sh", "#!/bin/sh\necho hello from tools\n", true);
-  std::filesystem::create_directory(scratch.Path() / "elsewhere");
+  std::filesystem::create_directory(scratch.Path() + "elsewhere");
   CurrentDirectory here(scratch.Path());
   Process process;
   std::string error;
@@ -134,8 +134,8 @@ TEST(Process, HandsTheGivenDescriptorToTheChildAlone) {
 }
 
 TEST(Process, ReportsWhatPreventedTheStart) {
-  ScratchDirectory scratch;
-  std::string plain = scratch.Write("not-executable", "#!/bin/sh\n").string();
+  TempDir scratch;
+  std::string plain = scratch.Write("not-executable", "#!/bin/sh\n");
   struct Case {
     ProcessOptions options;
     std::string expected;
@@ -143,7 +143,7 @@ TEST(Process, ReportsWhatPreventedTheStart) {
       {{.argv = {"/nonexistent/program"}}, "cannot execute /nonexistent/program"},
       {{.argv = {"no-such-program-anywhere"}}, "cannot execute no-such-program-anywhere"},
       {{.argv = {plain}}, "cannot execute " + plain},
-      {{.argv = {"true"}, .workingDirectory = (scratch.Path() / "missing").string()},
+      {{.argv = {"true"}, .workingDirectory = (scratch.Path() + "missing")},
        "cannot change to directory"},
       {{.argv = {}}, "no program given"},
   };

@@ -7,6 +7,8 @@
 #include "sources/list_file.h"
 #include "support/temp_dir.h"
 
+using vorantis::testing::TempDir;
+
 namespace {
 
 class InputFilesTest : public testing::Test {

@@ -6,6 +6,8 @@
 #include "sources/scanner.h"
 #include "support/temp_dir.h"
 
+using vorantis::testing::TempDir;
+
 /// Runs scans over files in a temporary directory and records what the scanner hands
 /// out: test entries as "kind name", problems as "kind: message [file:line]" with the
 /// file relative to the directory.

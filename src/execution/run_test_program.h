@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/run_settings.h"
+#include "execution/pipe_messages.h"
+#include "report/message_log.h"
+#include "report/message_sink.h"
+#include "report/records.h"
+
+namespace vorantis {
+
+/// The counts of one run; Failures is the run's result.
+struct RunCounters {
+  int Failures = 0;     ///< every failure of any kind, each adding exactly 1
+  int PassedTests = 0;  ///< every TESTOK received
+  int TestedFiles = 0;  ///< input files with tests whose variants are done or abandoned
+};
+
+/// What the launches of one compiler variant share.
+struct VariantState {
+  int TestsStarted = 0;                    ///< TEST messages over all launches of the variant
+  int ExpectedTests = 0;                   ///< the variant's total number of tests
+  std::vector<std::string> ExclusionList;  ///< started tests, in order; skipped on a relaunch
+};
+
+/// One launch: the compiled program, the input file it tests and the variant it was built with.
+struct LaunchTarget {
+  std::string Executable;
+  std::string InputFile;
+  std::string VariantLabel;
+  int VariantIndex = 0;
+  int VariantCount = 1;
+};
+
+/// Where a launch reports to: the settings (GuiMode, CancelRequested), the window or console,
+/// the progress lines and the records.
+struct LaunchReporting {
+  RunSettings& Settings;
+  MessageSink& Sink;
+  MessageLog& Log;
+  Records& Recorder;
+};
+
+/// Runs the test program once over a fresh result pipe and dispatches its messages until "END",
+/// an unknown command word, or the end of the pipe. Every failure is recorded and adds 1 to
+/// counters.Failures, including a pipe that cannot be made, a program that cannot be started,
+/// and a program that ends without "END" (recorded as kind "SIGNAL" for the test that was
+/// running, with how it ended as its message) unless it ended with exit code 2 (it could not
+/// open the pipe). With GuiMode the pipe is read in short slices with PumpEvents between them
+/// and a cancel kills the program at once. The program is never left behind as a zombie.
+/// Returns true when a failure was recorded during this launch.
+bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
+                    RunCounters& counters, LaunchReporting& reporting);
+
+}  // namespace vorantis
