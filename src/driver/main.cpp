@@ -41,6 +41,8 @@ int ReportUnreadableListFile(RunSettings& settings, MessageSink& console,
   }
   if (auto windows = OpenWindows(settings)) {
     windows->ProgressSink().ShowMessageBox("Cannot read listfile:\r\n" + listFile);
+  } else {
+    std::cerr << "Vorantis: Cannot read listfile: " << listFile << '\n';  // not lost either
   }
   return kFailure;
 }
