@@ -11,6 +11,7 @@
 
 #include "driver/run_tests.h"
 #include "progress_window.h"
+#include "start_window.h"
 #include "support/temp_dir.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
@@ -219,6 +220,33 @@ TEST_F(GuiRun, NoInputFilesAndAMissingCompilerAreMessageBoxes) {
     EXPECT_EQ(boxes[0].text.rfind(c.message, 0), 0u) << boxes[0].text;
     EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << "no progress window before the first file";
   }
+}
+
+TEST_F(GuiRun, ARunFromTheStartWindowUsesTheProgressWindowAndHandsBack) {
+  const std::string sources = temp.MakeDirectory("sources");
+  std::filesystem::copy_file(kFixtures + "passing.kl", sources + "passing.kl");
+  StartWindowDialog start(*tk, settings);
+  ASSERT_TRUE(start.Open(temp.Path() + "Vorantis.prefs"));
+  tk->SetGadgetText(start_window::kCompilerField, KLCOMPILER);
+  tk->SetGadgetText(start_window::kSourcesField, sources);
+  ClickGadget(*tk, start_window::kWholeDirectory);
+  bool startDisabled = false;
+  std::vector<LogLine> log;
+  AtTheEnd([&] {
+    startDisabled = tk->IsWindowDisabled(start_window::kWindow);
+    log = Log();
+    ClickGadget(*tk, pw::kAbort);
+  });
+  ClickGadget(*tk, start_window::kStart);
+  for (ToolkitEvent e = tk->PollEvent(); e.type != EventType::None; e = tk->PollEvent()) {
+    start.HandleEvent(e);
+  }
+  EXPECT_TRUE(startDisabled);
+  EXPECT_NE(std::find(log.begin(), log.end(), LogLine{"Preparing file: passing.kl", 0}), log.end());
+  EXPECT_EQ(settings.BaseDirectory, sources);
+  EXPECT_FALSE(tk->WindowExists(pw::kWindow));
+  EXPECT_FALSE(tk->IsWindowDisabled(start_window::kWindow));
+  EXPECT_TRUE(requesters.calls.empty()) << "no message box: the run went through";
 }
 
 }  // namespace
