@@ -88,14 +88,15 @@ std::map<std::string, std::string> ReadKeys(const std::string& text) {
   return keys;
 }
 
-// optional blanks, an optional sign, decimal digits; anything else is 0
-int ReadNumber(const std::string& value) {
+// A number is optional blanks, an optional sign and decimal digits (anything else is 0); a
+// check box is ticked by any number but 0, so the digits need not be converted.
+bool ReadFlag(const std::string& value) {
   std::string s = TrimLeft(value);
   size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-  size_t digits = i;
-  while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
-  if (digits == i) return 0;
-  return std::atoi(s.substr(0, digits).c_str());
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (s[i] != '0') return true;
+  }
+  return false;
 }
 
 void Line(std::string& out, const char* key, const std::string& value) {
@@ -138,7 +139,7 @@ SavedChoices ParseSavedChoices(const std::string& bytes, const SavedChoices& def
     if (auto it = keys.find(key); it != keys.end()) field = TrimRight(it->second);
   };
   auto flag = [&](const char* key, bool& field) {
-    if (auto it = keys.find(key); it != keys.end()) field = ReadNumber(it->second) != 0;
+    if (auto it = keys.find(key); it != keys.end()) field = ReadFlag(it->second);
   };
   text("compiler", c.Compiler);
   text("sources", c.Sources);

@@ -71,7 +71,7 @@ TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
       {"only keys above the first group", "WholeDirectory = 1\r[Other]\rHideWarnings = 1\r", [] {
          SavedChoices c; c.Compiler = "found"; c.WholeDirectory = true; return c; }()},
       {"numbers: sign and digits, anything else 0", "IgnoreErrors = +7x\nHideWarnings = yes\n"
-                                                    "Recursive = -0\nWholeDirectory =  -2", [] {
+                                                    "Recursive = -0\nWholeDirectory =  -99999999999999999999", [] {
          SavedChoices c; c.Compiler = "found"; c.IgnoreErrors = true; c.WholeDirectory = true; return c; }()},
       {"first = splits", "Pattern = a=b\n", [] {
          SavedChoices c; c.Compiler = "found"; c.Pattern = "a=b"; return c; }()},
