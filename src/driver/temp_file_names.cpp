@@ -1,7 +1,10 @@
 #include "driver/temp_file_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -12,6 +15,16 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Creates the file empty and private, refusing to follow a link, so that nobody can slip a
+// file or link of their own under a name in a shared directory between our check and our
+// write. False only when someone else took the name first.
+bool Reserve(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  // Any other failure (a directory that is missing, say) is reported by whoever writes the file.
+  return fd >= 0 || errno != EEXIST;
+}
+
 }  // namespace
 
 std::string MakeTempFileName(const std::string& temporaryDirectory, const std::string& extension) {
@@ -20,7 +33,7 @@ std::string MakeTempFileName(const std::string& temporaryDirectory, const std::s
     const std::string name = prefix + std::to_string(number) + extension;
     // unlink() leaves directories alone, so their numbers are skipped.
     if (Exists(name)) ::unlink(name.c_str());
-    if (!Exists(name)) return name;
+    if (!Exists(name) && Reserve(name)) return name;
   }
   return "";
 }

@@ -1,61 +1,20 @@
 // Runs the real vorantis binary and checks what it prints and how it exits.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "driver/version_banner.h"
 #include "support/temp_dir.h"
+#include "vorantis_process.h"
 
 using vorantis::testing::TempDir;
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return text;
-}
-
-// Runs vorantis without a shell, in `directory`; the outputs are small enough for the
-// pipes, so reading them one after the other after the exit cannot block.
-Outcome RunVorantis(const std::vector<std::string>& arguments, const std::string& directory) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(VORANTIS_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORANTIS_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  Outcome outcome;
-  outcome.out = ReadAll(out[0]);
-  outcome.err = ReadAll(err[0]);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using vorantis::testing::Outcome;
+using vorantis::testing::RunVorantis;
 
 const std::string kHelp = std::string(VersionBanner()) + "\n" +
     "\n"

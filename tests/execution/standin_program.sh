@@ -39,5 +39,9 @@ case "$STANDIN_SCENARIO" in
   cut-frame) { length 20; printf 'ASSERTF'; } >&"$pipe"; exit 1 ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
+  unknown-word)
+    for m in VORANTIS TESTCOUNT:2 TEST:First BOGUS:word TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+  ends-in-test) send VORANTIS; send TESTCOUNT:2; send TEST:First; send TESTOK; send TEST:Second; exit 0 ;;
+  hangs) send VORANTIS; send TESTCOUNT:1; send TEST:First; exec sleep 60 ;;
   closes-and-lingers) exec {pipe}>&-; exec sleep 60 ;;
 esac

@@ -24,6 +24,10 @@ class RecordingWindowSink : public MessageSink {
   void FoldFileProgress(bool folded) override { events.push_back(folded ? "fold" : "unfold"); }
   void ShowWindow() override { events.push_back("show"); }
   void PumpEvents() override { events.push_back("pump"); }
+  void ShowMessageBox(std::string_view text) override { events.push_back("box: " + std::string(text)); }
+  void FinishWindow(ReportWriter&, bool waitForClose) override {
+    events.push_back(waitForClose ? "finish: wait for close" : "finish: close at once");
+  }
 
   std::vector<std::string> events;
 

@@ -24,6 +24,7 @@ class ReportFixture {
 
   MessageLog& Log() { return log_; }
   Records& Record() { return records_; }
+  MessageSink& Sink() { return mode_ == Mode::Window ? static_cast<MessageSink&>(window_) : consoleSink_; }
 
   /// Console: the lines printed. Window: the recorded events.
   std::vector<std::string> Output() const {

@@ -7,8 +7,9 @@
 #include <iterator>
 
 #include "execution/framework_text.h"
-#include "support/scratch_directory.h"
 #include "support/temp_dir.h"
+
+using vorantis::testing::TempDir;
 
 namespace {
 

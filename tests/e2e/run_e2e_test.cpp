@@ -1,0 +1,163 @@
+// Whole runs of the vorantis binary over the fixture test files: the real klcompiler where it
+// can show the behaviour, stand-in compilers and test programs for what it never does. Each
+// run's whole console output is compared with its expected file in expected/.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "vorantis_process.h"
+
+namespace vorantis {
+namespace {
+
+using testing::EnvironmentChanges;
+using testing::Outcome;
+using testing::RunVorantis;
+using testing::TempDir;
+
+const std::string kFixtures = E2E_SOURCE_DIR "/fixtures/";
+const std::string kExpected = E2E_SOURCE_DIR "/expected/";
+const std::string kTop = SOURCE_TOP "/";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Paths of this checkout and the run's duration are the only parts that differ between
+// machines and runs.
+std::string Normalized(std::string text, const std::string& scratch) {
+  text = std::regex_replace(text, std::regex(kFixtures), "<fixtures>/");
+  text = std::regex_replace(text, std::regex(kTop), "<top>/");
+  text = std::regex_replace(text, std::regex(scratch), "<scratch>/");
+  return std::regex_replace(text, std::regex(R"(\(\d+ min, \d+ sec\))"), "(M min, S sec)");
+}
+
+// With E2E_WRITE_EXPECTED set, a differing expected file is rewritten for review instead.
+void ExpectMatchesFile(const std::string& actual, const std::string& name) {
+  const std::string path = kExpected + name + ".txt";
+  if (std::getenv("E2E_WRITE_EXPECTED") && ReadFile(path) != actual) std::ofstream(path, std::ios::binary) << actual;
+  EXPECT_EQ(actual, ReadFile(path)) << "expected/" << name << ".txt";
+}
+
+struct Case {
+  std::string name;  // the expected file, expected/<name>.txt
+  std::vector<std::string> arguments;
+  int exitCode;
+  EnvironmentChanges environment = {};
+  std::string directory = kFixtures;  // where vorantis runs
+};
+
+// Every run gets its own temporary directory, which must be empty again afterwards.
+class RunTest : public ::testing::Test {
+ protected:
+  Outcome Run(const Case& c) {
+    EnvironmentChanges environment{{"KORVALANG_HOME", KORVALANG_HOME},
+                                   {"KORVALANG_SEED", "7"},
+                                   {"TMPDIR", temporary_.Path().c_str()},
+                                   {"STANDIN_PROGRAM", STANDIN_PROGRAM}};
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    std::vector<std::string> arguments;
+    for (const std::string& a : c.arguments) arguments.push_back(a == "{standin}" ? STANDIN_COMPILER : a);
+    Outcome outcome = RunVorantis(arguments, c.directory, environment);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << c.name << ": temporary files left";
+    return outcome;
+  }
+
+  void Check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = Run(c);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.err, "");
+    ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), c.name);
+  }
+
+  TempDir temporary_;
+  TempDir scratch_;
+};
+
+TEST_F(RunTest, RealCompilerRuns) {
+  const Case cases[] = {
+      {"passing", {"pass/arithmetic.kl", "pass/text.kl"}, 0},
+      {"passing-verbose", {"/VERBOSE", "pass/arithmetic.kl", "pass/text.kl"}, 0},
+      {"failure-kinds", {"/VERBOSE", "/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl",
+                         "fail/ends.kl", "fail/debug.kl"}, 1},
+      {"failure-kinds-silent", {"/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl",
+                                "fail/ends.kl", "fail/debug.kl"}, 1},
+      {"warnings", {"warn/options_in_include.kl"}, 0},
+      {"warnings-quiet", {"/QUIET", "warn/options_in_include.kl"}, 0},
+      {"warnings-quiet-verbose", {"/QUIET", "/VERBOSE", "warn/options_in_include.kl"}, 0},
+      {"skipped", {"/VERBOSE", "mixed/no_tests.kl"}, 0},
+      {"first-file-fails", {"/VERBOSE", "mixed/no_tests.kl", "mixed/first_fails.kl", "mixed/second.kl"}, 1},
+      {"ignore-restarts", {"/VERBOSE", "/IGNORE", "ignore/five.kl"}, 1},
+      {"variants", {"/VERBOSE", "variants/threads.kl"}, 0},
+      {"include-syntax-error", {"include/uses_broken.kl"}, 1},
+      {"missing-input", {"/VERBOSE", "missing.kl", "pass/text.kl"}, 1},
+      {"empty-input-list", {"/VERBOSE", "nothing/*.kl"}, 1},
+      {"no-compiler", {"pass/text.kl"}, 1, {{"KORVALANG_HOME", nullptr}, {"PATH", "/nonexistent"}}},
+      {"compiler-without-standby", {"/COMPILER", "/bin/echo", "pass/text.kl"}, 1},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(RunTest, StandInCompilerAndProgramRuns) {
+  auto with = [](const char* compiler, const char* program) {
+    return EnvironmentChanges{{"E2E_COMPILER", compiler}, {"STANDIN_SCENARIO", program}};
+  };
+  const std::vector<std::string> oneTest{"/COMPILER", "{standin}", "/VERBOSE", "mixed/second.kl"};
+  const Case cases[] = {
+      {"standin-linker-error", oneTest, 1, with("linker", "normal")},
+      {"standin-macro-block", oneTest, 1, with("macro", "normal")},
+      {"standin-ignores-end", oneTest, 0, with("ignore-end", "normal")},
+      {"standin-empty-frames", oneTest, 0, with("program", "empty-frames")},
+      {"standin-unknown-word", oneTest, 0, with("program", "unknown-word")},
+      {"standin-dies", oneTest, 1, with("program", "dies")},
+      {"standin-no-pipe", oneTest, 0, with("program", "exit2")},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(RunTest, TheReportHoldsTheWholeRun) {
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"report-run", {"/VERBOSE", "/IGNORE", "/REPORT", report, "pass/text.kl", "fail/assert.kl",
+                        "fail/debug.kl", "warn/options_in_include.kl", "mixed/no_tests.kl"}, 1});
+  const std::string outline = scratch_.Path() + "outline.txt";
+  ASSERT_EQ(std::system(("python3 " E2E_SOURCE_DIR "/report_outline.py " + report + " > " + outline).c_str()), 0);
+  std::string text = ReadFile(outline);
+  // The date, the kernel, the banner's machine name and the time taken differ from run to run.
+  text = std::regex_replace(text, std::regex(R"(Date: \| [0-9/ :-]+ \|)"), "Date: | <date> |");
+  text = std::regex_replace(text, std::regex(R"(Operatingsystem: \| Linux \S+ \|)"), "Operatingsystem: | Linux <release> |");
+  text = std::regex_replace(text, std::regex(R"(Vorantis 1\.1 \([^)]*\))"), "Vorantis 1.1 (<machine>)");
+  text = std::regex_replace(text, std::regex(R"(\d+ minutes, \d+ seconds)"), "M minutes, S seconds");
+  ExpectMatchesFile(Normalized(text, scratch_.Path()), "report-outline");
+}
+
+// The examples a new user runs first: the passing ones pass, and the failing ones print what
+// the README shows.
+TEST_F(RunTest, Examples) {
+  Check({"examples", {"/VERBOSE", "examples/01_assertions.kl", "examples/02_strings.kl",
+                      "examples/03_fixtures.kl", "examples/04_debug_output.kl", "examples/05_options.kl"},
+         0, {}, kTop});
+  std::vector<std::string> failing{"/IGNORE"};
+  for (const char* name : {"assert", "assert_string", "compile_error", "ends_early", "fail", "no_tests",
+                           "runtime_error"})
+    failing.push_back("examples/failing/" + std::string(name) + ".kl");
+  Check({"examples-failing", failing, 1, {}, kTop});
+}
+
+TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
+  Check({"report-not-written", {"/REPORT", scratch_.Path() + "missing/report.html", "pass/text.kl"}, 0});
+}
+
+}  // namespace
+}  // namespace vorantis

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# A stand-in for klcompiler's standby mode, for what the real compiler never does. The scenario
+# comes from E2E_COMPILER: "program" writes an executable that runs STANDIN_PROGRAM; "linker"
+# and "macro" fail the compile; "ignore-end" builds like "program" but never ends by itself.
+printf 'STARTING\t7\tStand-in compiler 5.2 (Linux)\nREADY\n'
+while IFS= read -r line; do
+  case "$line" in
+    TARGET$'\t'*) target="${line#TARGET$'\t'}" ;;
+    COMPILE*)
+      case "$E2E_COMPILER" in
+        linker) printf 'ERROR\tLINKER\ncannot write the executable\ndisk full\nOUTPUT\tCOMPLETE\n' ;;
+        macro) printf 'ERROR\tSYNTAX\t12\nMACRO\t12\nMESSAGE\tnot this one\nMACRO\tCOMPLETE\n'
+               printf 'MESSAGE\tBad macro argument.\nOUTPUT\tCOMPLETE\n' ;;
+        *) printf '#!/bin/sh\nexec "%s" "$@"\n' "$STANDIN_PROGRAM" > "$target"
+           chmod +x "$target"
+           echo SUCCESS ;;
+      esac ;;
+    END) break ;;
+  esac
+done
+if [ "$E2E_COMPILER" = ignore-end ]; then exec sleep 60; fi
+exit 0

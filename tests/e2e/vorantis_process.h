@@ -1,0 +1,67 @@
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorantis::testing {
+
+/// How one run of the vorantis binary ended.
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Environment changes for a child: a name with a value sets it, with nullptr removes it.
+using EnvironmentChanges = std::vector<std::pair<std::string, const char*>>;
+
+inline std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
+
+/// Runs vorantis without a shell in `directory` with `changes` made to its environment.
+/// Standard error goes to a file so that neither stream can fill up while the other is read.
+inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std::string& directory,
+                           const EnvironmentChanges& changes = {}) {
+  int out[2];
+  char errName[] = "/tmp/vorantis-e2e-stderr-XXXXXX";
+  const int errFile = mkstemp(errName);
+  if (errFile < 0 || pipe(out) != 0) return {};
+  unlink(errName);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    dup2(errFile, 2);
+    close(out[0]);
+    for (const auto& [name, value] : changes) {
+      if (value) setenv(name.c_str(), value, 1);
+      else unsetenv(name.c_str());
+    }
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(VORANTIS_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORANTIS_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  Outcome outcome;
+  outcome.out = ReadAll(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  lseek(errFile, 0, SEEK_SET);
+  outcome.err = ReadAll(errFile);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+}  // namespace vorantis::testing
