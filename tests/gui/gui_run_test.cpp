@@ -54,14 +54,7 @@ class GuiRun : public ::testing::Test {
     for (const char* n : names) settings.InputFiles.push_back(kFixtures + n);
   }
 
-  /// Runs `atEnd` once the run waits for Close (the Abort button says "Close").
-  void AtTheEnd(std::function<void()> atEnd) {
-    testing::EveryTurnUntil([this, atEnd] {
-      if (!tk->GadgetExists(pw::kAbort) || tk->GetGadgetText(pw::kAbort) != "Close") return false;
-      atEnd();
-      return true;
-    });
-  }
+  void AtTheEnd(std::function<void()> atEnd) { testing::AtTheEndOfTheRun(*tk, std::move(atEnd)); }
 
   std::vector<LogLine> Log() {
     std::vector<LogLine> out;

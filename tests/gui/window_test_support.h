@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/qt_toolkit.h"
+#include "window_descriptions.h"
 
 namespace vorantis::testing {
 
@@ -56,6 +57,16 @@ inline void EveryTurnUntil(std::function<bool()> step) {
     if (step()) timer->deleteLater(), timer->stop();
   });
   timer->start();
+}
+
+/// Runs `atEnd` once a finished run waits for Close (the Abort button reads "Close").
+inline void AtTheEndOfTheRun(QtToolkit& tk, std::function<void()> atEnd) {
+  EveryTurnUntil([&tk, atEnd] {
+    const int button = progress_window::kAbort;
+    if (!tk.GadgetExists(button) || tk.GetGadgetText(button) != "Close") return false;
+    atEnd();
+    return true;
+  });
 }
 
 }  // namespace vorantis::testing
