@@ -21,13 +21,11 @@ using testing::Requesters;
 
 const std::string kFixtures = std::string(GUI_FIXTURES) + "/";
 
-class EntryPoint : public ::testing::Test {
+class EntryPoint : public testing::WindowTest {
  protected:
   void SetUp() override {
-    std::string error;
-    tk = QtToolkit::Create(&error);
-    ASSERT_TRUE(tk) << error;
-    requesters.Install(*tk);
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
     settings.BaseDirectory = kFixtures;
     settings.TemporaryDirectory = temp.MakeDirectory("tmp");
   }
@@ -38,8 +36,6 @@ class EntryPoint : public ::testing::Test {
   }
 
   testing::TempDir temp;
-  std::unique_ptr<QtToolkit> tk;
-  Requesters requesters;
   RunSettings settings;
   std::ostringstream out, errors;
   ConsoleSink console{out};

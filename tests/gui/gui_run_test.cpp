@@ -36,13 +36,11 @@ struct LogLine {
   bool operator==(const LogLine&) const = default;
 };
 
-class GuiRun : public ::testing::Test {
+class GuiRun : public testing::WindowTest {
  protected:
   void SetUp() override {
-    std::string error;
-    tk = QtToolkit::Create(&error);
-    ASSERT_TRUE(tk) << error;
-    requesters.Install(*tk);
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
     settings.GuiMode = true;
     settings.CompilerPath = KLCOMPILER;
     settings.BaseDirectory = kFixtures;
@@ -75,8 +73,6 @@ class GuiRun : public ::testing::Test {
   }
 
   testing::TempDir temp;
-  std::unique_ptr<QtToolkit> tk;
-  Requesters requesters;
   RunSettings settings;
   std::unique_ptr<ProgressWindow> window;
 };

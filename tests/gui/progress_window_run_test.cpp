@@ -38,13 +38,11 @@ class FixedReport : public ReportWriter {
   }
 };
 
-class ProgressWindowRun : public ::testing::Test {
+class ProgressWindowRun : public testing::WindowTest {
  protected:
   void SetUp() override {
-    std::string error;
-    tk = QtToolkit::Create(&error);
-    ASSERT_TRUE(tk) << error;
-    requesters.Install(*tk);
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
     settings.BaseDirectory = scratch.Path();
     window = std::make_unique<ProgressWindow>(*tk, settings);
     ASSERT_TRUE(window->OpenProgressWindow());
@@ -58,8 +56,6 @@ class ProgressWindowRun : public ::testing::Test {
   }
 
   testing::TempDir scratch;
-  std::unique_ptr<QtToolkit> tk;
-  Requesters requesters;
   RunSettings settings;
   std::unique_ptr<ProgressWindow> window;
   FixedReport report;

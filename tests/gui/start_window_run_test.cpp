@@ -31,13 +31,11 @@ std::string Bytes(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class StartWindowRun : public ::testing::Test {
+class StartWindowRun : public testing::WindowTest {
  protected:
   void SetUp() override {
-    std::string error;
-    tk = QtToolkit::Create(&error);
-    ASSERT_TRUE(tk) << error;
-    requesters.Install(*tk);
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
     prefs = scratch.Path() + "Vorantis.prefs";
     src = scratch.Path() + "src/";
     for (const char* f : {"a.kl", "b.kl", "notes.txt", "sub/c.kl", "sub/deeper/d.kl", "sub2/e.kl"}) {
@@ -77,8 +75,6 @@ class StartWindowRun : public ::testing::Test {
   }
 
   testing::TempDir scratch;
-  std::unique_ptr<QtToolkit> tk;
-  Requesters requesters;
   RunSettings settings;
   std::unique_ptr<StartWindowDialog> dialog;
   std::string prefs, src;
