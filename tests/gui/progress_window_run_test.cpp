@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
-#include "window_test_support.h"
+#include "window_test.h"
 
 namespace vorantis {
 namespace {

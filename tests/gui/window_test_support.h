@@ -2,12 +2,9 @@
 // Helpers for tests that drive the real windows: answering modal questions through the
 // toolkit's hook, and acting while the code under test waits for events.
 
-#include <gtest/gtest.h>
-
 #include <QTimer>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,20 +44,6 @@ struct Requesters {
     for (const auto& c : calls) if (c.kind == kind) out.push_back(c);
     return out;
   }
-};
-
-/// A test on the real toolkit (offscreen) whose modal questions `requesters` answers.
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    tk = QtToolkit::Create(&error);
-    ASSERT_TRUE(tk) << error;
-    requesters.Install(*tk);
-  }
-
-  std::unique_ptr<QtToolkit> tk;
-  Requesters requesters;
 };
 
 /// Runs `action` once the event loop next turns, e.g. inside a wait for events.
