@@ -6,7 +6,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build}"
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev xvfb xauth)
+          qt6-base-dev xvfb xauth python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -135,28 +135,29 @@ void Interpreter::startGlobals() {
 }
 
 // A runtime error: the handler runs (then exit 1), or the message goes to stderr (exit 3).
+// An error while the handler runs, in it or in what it calls (a test framework's clean-up
+// procedures), starts it again so that this error is reported too; a handler that keeps
+// failing is given a few runs.
 int Interpreter::afterError() {
-    if (errorHandler == 0) {
-        flushOutput();
-        std::string text = "Runtime error: " + errorMessage + " (" + errorFile + ":" + std::to_string(errorLine) + ")\n";
-        ssize_t ignored = ::write(2, text.data(), text.size());
-        (void)ignored;
-        return 3;
+    constexpr int kMaxHandlerRuns = 8;
+    for (int run = 0; errorHandler != 0 && run < kMaxHandlerRuns; ++run) {
+        depth_ = 0;
+        base_ = top_ = argTop_ = 0;
+        locals_ = stack_.data();
+        try {
+            Slot ret;
+            callAddress(errorHandler, ret);
+            return 1;
+        } catch (const ExitSignal& e) {
+            return e.code;
+        } catch (const RuntimeSignal&) {
+        }
     }
-    int64_t handler = errorHandler;
-    errorHandler = 0;
-    depth_ = 0;
-    base_ = top_ = argTop_ = 0;
-    locals_ = stack_.data();
-    try {
-        Slot ret;
-        callAddress(handler, ret);
-    } catch (const ExitSignal& e) {
-        return e.code;
-    } catch (const RuntimeSignal&) {
-        return afterError();
-    }
-    return 1;
+    flushOutput();
+    std::string text = "Runtime error: " + errorMessage + " (" + errorFile + ":" + std::to_string(errorLine) + ")\n";
+    ssize_t ignored = ::write(2, text.data(), text.size());
+    (void)ignored;
+    return 3;
 }
 
 Interpreter::Flow Interpreter::exec(const Block& b) {

@@ -65,7 +65,8 @@ int TestRun::Run() {
   }
   if (!CheckCompiler()) return 1;
   const int count = static_cast<int>(settings_.InputFiles.size());
-  for (int index = 0; index < count && RunFile(index); ++index) {
+  for (int index = 0; index < count; ++index) {
+    if (!RunFile(index)) break;
   }
   settings_.TestingTime = Now() - settings_.RunStartTime;
   end_.FinishRun(counters_.Failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime);

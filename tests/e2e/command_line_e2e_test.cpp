@@ -11,6 +11,8 @@
 
 using vorantis::testing::TempDir;
 
+using vorantis::testing::TempDir;
+
 namespace {
 
 using vorantis::testing::Outcome;
