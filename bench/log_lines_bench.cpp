@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "driver/run_settings.h"
+#include "progress_window.h"
 #include "toolkit/qt_toolkit.h"
 
 namespace {
@@ -32,6 +34,50 @@ void AddColouredLine(benchmark::State& state) {
 }
 BENCHMARK(AddColouredLine)->Args({100, 0})->Args({50000, 0})->Args({100, 1})->Args({50000, 1})
     ->ArgNames({"lines", "pump"})->Unit(benchmark::kMicrosecond);
+
+// What a run costs the window: opening the progress window and appending 10,000 log lines
+// through it, each followed by PumpEvents as the message log does.
+void OpenProgressWindowAnd10000Lines(benchmark::State& state) {
+  std::string error;
+  auto tk = QtToolkit::Create(&error);
+  if (!tk) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RunSettings settings;
+  ProgressWindow window(*tk, settings);
+  for (auto _ : state) {
+    window.OpenProgressWindow();
+    window.ShowWindow();
+    for (int i = 0; i < 10000; ++i) {
+      window.AddLogLine("  Test 3 of 5: Addition()", LogColour::LogTest);
+      window.PumpEvents();
+    }
+  }
+}
+BENCHMARK(OpenProgressWindowAnd10000Lines)->Unit(benchmark::kMillisecond);
+
+// One line through the progress window after `lines` lines: the figures for a short and a
+// long log should stay close.
+void ProgressWindowLine(benchmark::State& state) {
+  std::string error;
+  auto tk = QtToolkit::Create(&error);
+  if (!tk) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RunSettings settings;
+  ProgressWindow window(*tk, settings);
+  window.OpenProgressWindow();
+  window.ShowWindow();
+  for (int64_t i = 0; i < state.range(0); ++i) window.AddLogLine("Preparing file: a.kl", LogColour::LogNormal);
+  for (auto _ : state) {
+    window.AddLogLine("  Assert(x = 1) failed!", LogColour::LogError);
+    window.PumpEvents();
+  }
+}
+BENCHMARK(ProgressWindowLine)->Arg(100)->Arg(10000)->Arg(50000)->ArgName("lines")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -100,6 +100,11 @@ bool TestRun::CheckCompiler() {
     return false;
   }
   records_.ResetRecords();
+  // In GUI mode the window was created here or the run cannot be shown at all (exit code 1).
+  if (!sink_.OpenProgressWindow()) {
+    compiler_.StopCompiler();
+    return false;
+  }
   log_.LogRunStart(settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size()));
   compiler_.StopCompiler();
   return true;

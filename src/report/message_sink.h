@@ -39,6 +39,9 @@ class MessageSink {
   virtual void ShowWindow() {}
   /// Window only: handles pending window events without waiting.
   virtual void PumpEvents() {}
+  /// Window only: opens the (hidden) progress window. Returns false when it cannot be
+  /// created, after telling the user so; the run must then end with exit code 1.
+  virtual bool OpenProgressWindow() { return true; }
   /// Window only: a modal message box titled "Vorantis 1.1" showing `text` (lines split by
   /// CR LF). The console shows nothing: its callers print their own lines.
   virtual void ShowMessageBox(std::string_view) {}

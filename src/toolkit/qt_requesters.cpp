@@ -1,7 +1,9 @@
 // Message boxes and file and directory requesters, or the hook that answers them.
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 #include <QMessageBox>
 
 #include "qt_toolkit_impl.h"
@@ -63,15 +65,31 @@ std::vector<std::string> QtToolkit::OpenFileRequester(const std::string& title,
 }
 
 std::string QtToolkit::SaveFileRequester(const std::string& title, const std::string& initial,
-                                         const std::string& filter, int filterIndex) {
+                                         const std::string& filter, int filterIndex,
+                                         int* selectedFilter) {
+  int chosen = filterIndex;
+  std::string path;
   if (impl_->requesterHook) {
-    auto answer = impl_->requesterHook({RequesterKind::SaveFile, title, initial, filter, filterIndex, false});
-    return answer.empty() ? std::string() : answer.front();
+    auto answer = impl_->requesterHook(
+        {RequesterKind::SaveFile, title, initial, filter, filterIndex, false, &chosen});
+    if (!answer.empty()) path = answer.front();
+  } else {
+    QStringList filters = QtFilters(filter);
+    QString selected = SelectedFilter(filters, filterIndex);
+    path = S(QFileDialog::getSaveFileName(ActiveWindow(), Q(title), Q(initial),
+                                          filters.join(QStringLiteral(";;")), &selected));
+    chosen = static_cast<int>(filters.indexOf(selected));
   }
-  QStringList filters = QtFilters(filter);
-  QString selected = SelectedFilter(filters, filterIndex);
-  return S(QFileDialog::getSaveFileName(ActiveWindow(), Q(title), Q(initial),
-                                        filters.join(QStringLiteral(";;")), &selected));
+  if (selectedFilter) *selectedFilter = chosen;
+  return path;
+}
+
+bool QtToolkit::ShellOpen(const std::string& path) {
+  if (impl_->requesterHook) {
+    impl_->requesterHook({RequesterKind::ShellOpen, {}, path, {}, 0, false});
+    return true;
+  }
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
 }
 
 std::string QtToolkit::PathRequester(const std::string& title, const std::string& initial) {

@@ -108,10 +108,15 @@ class QtToolkit : public DialogToolkit {
   std::vector<std::string> OpenFileRequester(const std::string& title, const std::string& initial,
                                              const std::string& filter, int filterIndex,
                                              bool multiple);
+  /// The chosen path, empty when cancelled; *selectedFilter receives the filter in use.
   std::string SaveFileRequester(const std::string& title, const std::string& initial,
-                                const std::string& filter, int filterIndex);
+                                const std::string& filter, int filterIndex,
+                                int* selectedFilter = nullptr);
   /// The chosen directory ending with "/", empty when cancelled.
   std::string PathRequester(const std::string& title, const std::string& initial);
+  /// Opens the file with the desktop's default viewer, not waiting for it (a hook records
+  /// it instead). Returns false when no viewer could be started.
+  bool ShellOpen(const std::string& path);
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -16,7 +16,8 @@ struct ToolkitEvent {
   bool operator==(const ToolkitEvent&) const = default;
 };
 
-enum class RequesterKind { Message, OpenFile, SaveFile, Path };
+/// ShellOpen is no question but the shell's "open" of a file; a hook records it instead.
+enum class RequesterKind { Message, OpenFile, SaveFile, Path, ShellOpen };
 
 /// One modal question: a message box or a file or directory requester.
 struct RequesterCall {
@@ -26,6 +27,8 @@ struct RequesterCall {
   std::string filter;   // "name|pattern|name|pattern..."
   int filterIndex = 0;
   bool multiple = false;
+  /// Save requester: the filter the user ends with (starts as filterIndex); a hook may set it.
+  int* selectedFilter = nullptr;
 };
 
 /// Supplies the answer instead of a modal dialog: the chosen paths, none for a cancel; the

@@ -1,0 +1,83 @@
+// The program after its start: the start window without arguments, else the command line
+// and a run on the console or in the progress window.
+
+#include "driver/entry_point.h"
+
+#include "compiler/compiler_discovery.h"
+#include "driver/command_line.h"
+#include "driver/run_tests.h"
+#include "driver/version_and_help.h"
+#include "report/report_state.h"
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+
+void Print(MessageSink& console, std::string_view line) {
+  console.AddLogLine(line, LogColour::LogNormal);
+}
+
+// The parts of one program start that every step needs.
+struct Start {
+  RunSettings& settings;
+  MessageSink& console;
+  std::ostream& errors;
+  const WindowsFactory& createWindows;
+};
+
+// No usable display is "the window cannot be created": said on standard error, exit 1.
+std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
+  std::string error;
+  auto windows = start.createWindows(start.settings, &error);
+  if (!windows) start.errors << "Cannot create GUI window!\n";
+  return windows;
+}
+
+int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
+  if (!start.settings.GuiMode) {
+    Print(start.console, "Vorantis: Cannot read listfile: " + listFile);
+    return kFailure;
+  }
+  if (auto windows = OpenWindows(start)) {
+    windows->ProgressSink().ShowMessageBox("Cannot read listfile:\r\n" + listFile);
+  } else {
+    start.errors << "Vorantis: Cannot read listfile: " << listFile << '\n';  // not lost either
+  }
+  return kFailure;
+}
+
+int RunFromCommandLine(const Start& start) {
+  RunSettings& settings = start.settings;
+  if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
+  ReportState report;
+  if (!settings.GuiMode) return RunTests(settings, report, start.console) == 0 ? kSuccess : kFailure;
+  auto windows = OpenWindows(start);
+  if (!windows) return kFailure;
+  return RunTests(settings, report, windows->ProgressSink()) == 0 ? kSuccess : kFailure;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings,
+               MessageSink& console, std::ostream& errors, const WindowsFactory& createWindows) {
+  const Start start{settings, console, errors, createWindows};
+  if (parameters.empty()) {
+    auto windows = OpenWindows(start);
+    return windows ? windows->StartWindow() : kFailure;
+  }
+  const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
+  switch (commandLine.Action) {
+    case CommandAction::ShowHelp:
+      for (std::string_view line : HelpText()) Print(console, line);
+      return kSuccess;
+    case CommandAction::ShowVersion:
+      Print(console, VersionBanner());
+      return kSuccess;
+    case CommandAction::ListFileUnreadable:
+      return ReportUnreadableListFile(start, commandLine.ListFile);
+    case CommandAction::Run:
+      break;
+  }
+  return RunFromCommandLine(start);
+}

@@ -1,0 +1,52 @@
+// The windows behind the entry point: one Qt toolkit for the process, the start window and the
+// progress window.
+
+#include "program_windows.h"
+
+#include "progress_window.h"
+#include "start_window.h"
+
+namespace vorantis {
+namespace {
+
+class QtProgramWindows : public ProgramWindows {
+ public:
+  QtProgramWindows(QtToolkit& toolkit, RunSettings& settings)
+      : toolkit_(toolkit), settings_(settings), progress_(toolkit, settings) {}
+
+  int StartWindow() override { return vorantis::StartWindow(toolkit_, settings_); }
+  MessageSink& ProgressSink() override { return progress_; }
+
+ private:
+  QtToolkit& toolkit_;
+  RunSettings& settings_;
+  ProgressWindow progress_;
+};
+
+// The process's own windows keep their toolkit with them.
+class OwningProgramWindows : public ProgramWindows {
+ public:
+  OwningProgramWindows(std::unique_ptr<QtToolkit> toolkit, RunSettings& settings)
+      : toolkit_(std::move(toolkit)), windows_(*toolkit_, settings) {}
+
+  int StartWindow() override { return windows_.StartWindow(); }
+  MessageSink& ProgressSink() override { return windows_.ProgressSink(); }
+
+ private:
+  std::unique_ptr<QtToolkit> toolkit_;
+  QtProgramWindows windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgramWindows> MakeProgramWindows(QtToolkit& toolkit, RunSettings& settings) {
+  return std::make_unique<QtProgramWindows>(toolkit, settings);
+}
+
+}  // namespace vorantis
+
+std::unique_ptr<ProgramWindows> CreateProgramWindows(RunSettings& settings, std::string* error) {
+  auto toolkit = vorantis::QtToolkit::Create(error);
+  if (!toolkit) return nullptr;
+  return std::make_unique<vorantis::OwningProgramWindows>(std::move(toolkit), settings);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The windows the entry point reaches, over a given toolkit.
+
+#include <memory>
+
+#include "driver/program_windows.h"
+#include "toolkit/qt_toolkit.h"
+
+namespace vorantis {
+
+/// The start window and the progress window on `toolkit`, which must outlive the result.
+std::unique_ptr<ProgramWindows> MakeProgramWindows(QtToolkit& toolkit, RunSettings& settings);
+
+}  // namespace vorantis

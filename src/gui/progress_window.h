@@ -1,0 +1,69 @@
+#pragma once
+// The progress window of a GUI run: the window side of the message log, the Abort button and
+// the report buttons at the end of the run.
+
+#include <memory>
+#include <string>
+
+#include "dialog_window.h"
+#include "driver/run_settings.h"
+#include "report/end_of_run.h"
+#include "report/message_sink.h"
+#include "toolkit/qt_toolkit.h"
+
+namespace vorantis {
+
+/// The title of every message box and of the progress window.
+inline constexpr char kMessageTitle[] = "Vorantis 1.1";
+inline constexpr char kCannotCreateWindow[] = "Cannot create GUI window!";
+
+class ProgressWindow : public MessageSink {
+ public:
+  /// Writes CancelRequested into `settings`; both must outlive the window.
+  ProgressWindow(QtToolkit& toolkit, RunSettings& settings)
+      : toolkit_(toolkit), settings_(settings) {}
+  ~ProgressWindow() override;
+
+  bool IsWindow() const override { return true; }
+  /// Appends the line to the log and colours exactly that line.
+  void AddLogLine(std::string_view text, LogColour colour) override;
+  void SetFileLabel(std::string_view text) override;
+  void SetStatusLabel(std::string_view text) override;
+  void SetBarMaximum(ProgressBar bar, int maximum) override;
+  void SetBarValue(ProgressBar bar, int value) override;
+  void FoldFileProgress(bool folded) override;
+  void ShowWindow() override;
+  /// Handles every pending event without waiting.
+  void PumpEvents() override;
+
+  /// Opens the window hidden, at its required size, centred, titled "Vorantis 1.1". A window
+  /// of an earlier run is closed first, so every run starts with an empty log. Returns false
+  /// (after the message box "Cannot create GUI window!") when it cannot be opened.
+  bool OpenProgressWindow() override;
+  void ShowMessageBox(std::string_view text) override;
+  void FinishWindow(ReportWriter& report, bool waitForClose) override;
+
+  /// Handles one event of the queue and returns it unchanged (type None: the queue was empty).
+  ToolkitEvent HandleProgressEvent(const ToolkitEvent& event);
+  /// Writes the report to a fresh temporary ".html" file and opens it in the desktop's viewer.
+  void ViewReport();
+  /// Asks for a file name and writes the report there; under the first filter a name
+  /// without extension gets ".html".
+  void SaveReportAs();
+
+  bool IsOpen() const { return dialog_ != nullptr; }
+  /// The path of the last report written for viewing; "" when none.
+  const std::string& TemporaryReportFile() const { return temporaryReport_; }
+
+ private:
+  int BarGadget(ProgressBar bar) const;
+  void Close();
+
+  QtToolkit& toolkit_;
+  RunSettings& settings_;
+  std::unique_ptr<DialogWindow> dialog_;
+  ReportWriter* report_ = nullptr;  // set for the time after the run
+  std::string temporaryReport_;
+};
+
+}  // namespace vorantis

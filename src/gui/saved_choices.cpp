@@ -1,0 +1,168 @@
+#include "saved_choices.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+namespace vorantis {
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char kLineEnd[] = "\r\n";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string TrimLeft(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && IsBlank(s.back())) s.pop_back();
+  return s;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool IsValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+    if (extra == 9 || i + extra >= s.size()) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string Latin1ToUtf8(const std::string& s) {
+  std::string out;
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The system's "ANSI" text on Linux is the locale's, in practice UTF-8; bytes that are not
+// UTF-8 come from an older editor and are read as Latin-1 rather than lost.
+std::string DecodeText(const std::string& bytes) {
+  if (bytes.rfind(kBom, 0) == 0) return bytes.substr(3);
+  return IsValidUtf8(bytes) ? bytes : Latin1ToUtf8(bytes);
+}
+
+// key = value lines above the first group line; keys lower-cased.
+std::map<std::string, std::string> ReadKeys(const std::string& text) {
+  std::map<std::string, std::string> keys;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line, '\n')) {
+    std::istringstream parts(line);
+    std::string piece;
+    while (std::getline(parts, piece, '\r')) {
+      piece = TrimLeft(piece);
+      if (piece.empty() || piece[0] == ';') continue;
+      if (piece[0] == '[') return keys;
+      size_t eq = piece.find('=');
+      if (eq == std::string::npos) continue;
+      keys.emplace(Lower(TrimRight(piece.substr(0, eq))), TrimLeft(piece.substr(eq + 1)));
+    }
+  }
+  return keys;
+}
+
+// A number is optional blanks, an optional sign and decimal digits (anything else is 0); a
+// check box is ticked by any number but 0, so the digits need not be converted.
+bool ReadFlag(const std::string& value) {
+  std::string s = TrimLeft(value);
+  size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (s[i] != '0') return true;
+  }
+  return false;
+}
+
+void Line(std::string& out, const char* key, const std::string& value) {
+  out += key;
+  out += " = ";
+  out += value;
+  out += kLineEnd;
+}
+
+}  // namespace
+
+std::string SettingsFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  while (!home.empty() && home.back() == '/') home.pop_back();
+  std::string base = config && *config ? config : home + "/.config";
+  if (base.empty() || base.back() != '/') base += '/';
+  std::string folder = base + "Korvalang/";
+  std::error_code ignored;  // a folder that cannot be made shows up when the file is written
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+std::string FormatSavedChoices(const SavedChoices& c) {
+  std::string out = std::string(kBom) + kLineEnd;
+  Line(out, "Compiler", c.Compiler);
+  Line(out, "Sources", c.Sources);
+  Line(out, "Pattern", c.Pattern);
+  Line(out, "WholeDirectory", c.WholeDirectory ? "1" : "0");
+  Line(out, "Recursive", c.Recursive ? "1" : "0");
+  Line(out, "IgnoreErrors", c.IgnoreErrors ? "1" : "0");
+  Line(out, "HideWarnings", c.HideWarnings ? "1" : "0");
+  return out;
+}
+
+SavedChoices ParseSavedChoices(const std::string& bytes, const SavedChoices& defaults) {
+  const std::map<std::string, std::string> keys = ReadKeys(DecodeText(bytes));
+  SavedChoices c = defaults;
+  auto text = [&](const char* key, std::string& field) {
+    if (auto it = keys.find(key); it != keys.end()) field = TrimRight(it->second);
+  };
+  auto flag = [&](const char* key, bool& field) {
+    if (auto it = keys.find(key); it != keys.end()) field = ReadFlag(it->second);
+  };
+  text("compiler", c.Compiler);
+  text("sources", c.Sources);
+  text("pattern", c.Pattern);
+  flag("wholedirectory", c.WholeDirectory);
+  flag("recursive", c.Recursive);
+  flag("ignoreerrors", c.IgnoreErrors);
+  flag("hidewarnings", c.HideWarnings);
+  return c;
+}
+
+SavedChoices ReadSavedChoices(const std::string& path, const SavedChoices& defaults) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return defaults;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParseSavedChoices(bytes, defaults);
+}
+
+bool WriteSavedChoices(const std::string& path, const SavedChoices& choices) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << FormatSavedChoices(choices);
+  return static_cast<bool>(out);
+}
+
+}  // namespace vorantis

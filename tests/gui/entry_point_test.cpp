@@ -1,0 +1,106 @@
+// The program's GUI starts through its entry point, with the real windows (offscreen): the
+// start window without arguments, "/GUI" runs, and the message boxes before a run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "driver/entry_point.h"
+#include "driver/version_banner.h"
+#include "program_windows.h"
+#include "support/temp_dir.h"
+#include "toolkit/user_actions.h"
+#include "window_descriptions.h"
+#include "window_test.h"
+
+namespace vorantis {
+namespace {
+
+using testing::Requesters;
+
+const std::string kFixtures = std::string(GUI_FIXTURES) + "/";
+
+class EntryPoint : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    settings.BaseDirectory = kFixtures;
+    settings.TemporaryDirectory = temp.MakeDirectory("tmp");
+  }
+
+  int Run(const std::vector<std::string>& parameters) {
+    WindowsFactory windows = [this](RunSettings& s, std::string*) { return MakeProgramWindows(*tk, s); };
+    return RunProgram(parameters, settings, console, errors, windows);
+  }
+
+  testing::TempDir temp;
+  RunSettings settings;
+  std::ostringstream out, errors;
+  ConsoleSink console{out};
+};
+
+TEST_F(EntryPoint, ProblemsBeforeAGuiRunAreMessageBoxesAndExitWith1) {
+  const std::string listFile = temp.Path() + "missing.txt";
+  struct Case {
+    std::vector<std::string> parameters;
+    std::string message;  // the start of the box's text
+  } cases[] = {
+      {{"/GUI", "/FILES", listFile}, "Cannot read listfile:\r\n" + listFile},
+      {{"/gui", "/COMPILER", KLCOMPILER}, "No input files given.\r\nTry 'Vorantis /?' for more information"},
+      {{"/GUI", "/COMPILER", temp.Path() + "none", kFixtures + "passing.kl"},
+       "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable"},
+  };
+  for (const Case& c : cases) {
+    requesters.calls.clear();
+    EXPECT_EQ(Run(c.parameters), 1) << c.message;
+    ASSERT_EQ(requesters.calls.size(), 1u) << c.message;
+    EXPECT_EQ(requesters.calls[0].title, "Vorantis 1.1");
+    EXPECT_EQ(requesters.calls[0].text.rfind(c.message, 0), 0u) << requesters.calls[0].text;
+  }
+  EXPECT_EQ(out.str(), "") << "the console stays silent in GUI mode";
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(EntryPoint, AGuiSwitchAfterAnUnreadableListFileComesTooLate) {
+  const std::string listFile = temp.Path() + "missing.txt";
+  EXPECT_EQ(Run({"/FILES", listFile, "/GUI"}), 1);
+  EXPECT_EQ(out.str(), "Vorantis: Cannot read listfile: " + listFile + "\n");
+  EXPECT_TRUE(requesters.calls.empty());
+}
+
+TEST_F(EntryPoint, AGuiRunReportsInTheProgressWindowOnlyAndExitsByItsFailures) {
+  struct Case {
+    const char* file;
+    int exitCode;
+  } cases[] = {{"passing.kl", 0}, {"failing.kl", 1}};
+  for (const Case& c : cases) {
+    bool waited = false;
+    testing::AtTheEndOfTheRun(*tk, [&] {
+      waited = true;
+      ClickGadget(*tk, progress_window::kAbort);
+    });
+    EXPECT_EQ(Run({"/VERBOSE", "/GUI", "/IGNORE", "/COMPILER", KLCOMPILER, kFixtures + c.file}), c.exitCode)
+        << c.file;
+    EXPECT_TRUE(waited) << c.file;
+  }
+  EXPECT_EQ(out.str(), "") << "Verbose has no effect in GUI mode";
+  EXPECT_TRUE(requesters.calls.empty());
+}
+
+TEST_F(EntryPoint, NoArgumentsOpenTheStartWindowAndQuittingSavesTheChoices) {
+  testing::EnvironmentVariable config("XDG_CONFIG_HOME", (temp.Path() + "config").c_str());
+  std::string title;
+  testing::Later([&] {
+    title = tk->WindowTitle(start_window::kWindow);
+    ClickGadget(*tk, start_window::kQuit);
+  });
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(title, VersionBanner());
+  EXPECT_TRUE(settings.GuiMode);
+  EXPECT_TRUE(std::filesystem::exists(temp.Path() + "config/Korvalang/Vorantis.prefs"));
+}
+
+}  // namespace
+}  // namespace vorantis

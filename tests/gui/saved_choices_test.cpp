@@ -1,0 +1,109 @@
+// "Vorantis.prefs": the exact bytes written, the tolerant reading, and the settings folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "saved_choices.h"
+#include "support/temp_dir.h"
+
+namespace vorantis {
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+SavedChoices Sample() {
+  SavedChoices c;
+  c.Compiler = "/opt/korvalang/compilers/klcompiler";
+  c.Sources = " /home/me/tests ";
+  c.Pattern = "*.kl";
+  c.WholeDirectory = true;
+  c.Recursive = false;
+  c.IgnoreErrors = true;
+  c.HideWarnings = false;
+  return c;
+}
+
+TEST(SavedChoices, WrittenWithBomEmptyFirstLineCrLfAndKeysInOrder) {
+  EXPECT_EQ(FormatSavedChoices(Sample()),
+            "\xEF\xBB\xBF\r\n"
+            "Compiler = /opt/korvalang/compilers/klcompiler\r\n"
+            "Sources =  /home/me/tests \r\n"
+            "Pattern = *.kl\r\n"
+            "WholeDirectory = 1\r\n"
+            "Recursive = 0\r\n"
+            "IgnoreErrors = 1\r\n"
+            "HideWarnings = 0\r\n");
+}
+
+TEST(SavedChoices, FileRoundTripIsByteForByte) {
+  testing::TempDir dir;
+  const std::string path = dir.Path() + "Vorantis.prefs";
+  SavedChoices c = Sample();
+  c.Sources = "/home/me/tests";  // trailing blanks are not kept by the reader
+  c.Compiler = "/opt/Körvä/klcompiler";
+  ASSERT_TRUE(WriteSavedChoices(path, c));
+  SavedChoices back = ReadSavedChoices(path, {});
+  EXPECT_EQ(back, c);
+  ASSERT_TRUE(WriteSavedChoices(path + ".again", back));
+  EXPECT_EQ(Bytes(path + ".again"), Bytes(path));
+  EXPECT_EQ(Bytes(path), FormatSavedChoices(c));
+}
+
+TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
+  SavedChoices defaults;
+  defaults.Compiler = "found";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    SavedChoices expected;
+  } cases[] = {
+      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n", [] {
+         SavedChoices c; c.Compiler = "/x/klc"; c.Recursive = true; return c; }()},
+      {"blanks, tabs and comments", "\xEF\xBB\xBF\r\n  ; Compiler = no\r\n\t Sources \t=\t /src \t\r\n"
+                                    "Pattern = *.kb\r\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Sources = "/src"; c.Pattern = "*.kb"; return c; }()},
+      {"only keys above the first group", "WholeDirectory = 1\r[Other]\rHideWarnings = 1\r", [] {
+         SavedChoices c; c.Compiler = "found"; c.WholeDirectory = true; return c; }()},
+      {"numbers: sign and digits, anything else 0", "IgnoreErrors = +7x\nHideWarnings = yes\n"
+                                                    "Recursive = -0\nWholeDirectory =  -99999999999999999999", [] {
+         SavedChoices c; c.Compiler = "found"; c.IgnoreErrors = true; c.WholeDirectory = true; return c; }()},
+      {"first = splits", "Pattern = a=b\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Pattern = "a=b"; return c; }()},
+      {"Latin-1 without BOM", "Sources = /d\xE9j\xE0\r\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Sources = "/d\xC3\xA9j\xC3\xA0"; return c; }()},
+      {"UTF-8 without BOM", "Sources = /d\xC3\xA9j\xC3\xA0\r\n", [] {
+         SavedChoices c; c.Compiler = "found"; c.Sources = "/d\xC3\xA9j\xC3\xA0"; return c; }()},
+      {"empty file", "", defaults},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSavedChoices(c.bytes, defaults), c.expected) << c.name;
+}
+
+TEST(SavedChoices, AMissingFileGivesTheDefaultsAndAnUnwritableOneIsRefused) {
+  testing::TempDir dir;
+  SavedChoices defaults;
+  defaults.Compiler = "klcompiler";
+  EXPECT_EQ(ReadSavedChoices(dir.Path() + "none.prefs", defaults), defaults);
+  EXPECT_FALSE(WriteSavedChoices(dir.Path() + "no/such/Vorantis.prefs", defaults));
+}
+
+TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
+  testing::TempDir dir;
+  {
+    testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", (dir.Path() + "conf/deep").c_str());
+    EXPECT_EQ(SettingsFolder(), dir.Path() + "conf/deep/Korvalang/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "conf/deep/Korvalang"));
+  }
+  testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", nullptr);
+  testing::EnvironmentVariable home("HOME", dir.Path().c_str());
+  EXPECT_EQ(SettingsFolder(), dir.Path() + ".config/Korvalang/");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + ".config/Korvalang"));
+}
+
+}  // namespace
+}  // namespace vorantis
