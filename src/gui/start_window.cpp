@@ -79,8 +79,8 @@ void StartWindowDialog::WholeDirectoryChanged() {
 
 void StartWindowDialog::LocateCompiler() {
   auto chosen = toolkit_.OpenFileRequester(
-      "Locate KLCompiler.exe...", toolkit_.GetGadgetText(sw::kCompilerField),
-      "Executables (*.exe)|*.exe|All files (*.*)|*.*", 0, false);
+      "Locate klcompiler...", toolkit_.GetGadgetText(sw::kCompilerField),
+      "Korvalang compiler (klcompiler)|klcompiler|All files (*.*)|*.*", 0, false);
   if (!chosen.empty()) toolkit_.SetGadgetText(sw::kCompilerField, chosen.front());
 }
 

@@ -11,19 +11,6 @@
 namespace vorantis {
 namespace {
 
-// "name|pattern|name|pattern" as Qt's "name (pattern);;name (pattern)"; the patterns inside
-// the parentheses are what Qt filters by.
-QStringList QtFilters(const std::string& filter) {
-  QStringList parts = Q(filter).split(QLatin1Char('|'));
-  QStringList out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-  }
-  return out;
-}
-
 QString SelectedFilter(const QStringList& filters, int index) {
   return index >= 0 && index < filters.size() ? filters[index] : QString();
 }
@@ -31,6 +18,20 @@ QString SelectedFilter(const QStringList& filters, int index) {
 QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
 }  // namespace
+
+// "*.*" means every file, as users of such filters expect, while Qt would hide the names
+// without a dot (klcompiler among them).
+QStringList QtFilters(const std::string& filter) {
+  QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns)
+      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return out;
+}
 
 void QtToolkit::SetRequesterHook(RequesterHook hook) { impl_->requesterHook = std::move(hook); }
 

@@ -69,4 +69,8 @@ struct QtToolkit::Impl {
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline std::string S(const QString& text) { return text.toStdString(); }
 
+/// A requester filter "name|pattern|name|pattern" (patterns joined by ";") as Qt's list of
+/// "name (pattern pattern)" entries.
+QStringList QtFilters(const std::string& filter);
+
 }  // namespace vorantis

@@ -165,9 +165,9 @@ TEST_F(StartWindowRun, CompilerAndDirectoryButtonsAskAndACancelChangesNothing) {
   }
   auto files = requesters.Of(RequesterKind::OpenFile);
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].title, "Locate KLCompiler.exe...");
+  EXPECT_EQ(files[0].title, "Locate klcompiler...");
   EXPECT_EQ(files[0].text, "/old/klcompiler");
-  EXPECT_EQ(files[0].filter, "Executables (*.exe)|*.exe|All files (*.*)|*.*");
+  EXPECT_EQ(files[0].filter, "Korvalang compiler (klcompiler)|klcompiler|All files (*.*)|*.*");
   EXPECT_FALSE(files[0].multiple);
   auto paths = requesters.Of(RequesterKind::Path);
   ASSERT_EQ(paths.size(), 2u);

@@ -1,4 +1,5 @@
 #include "toolkit_fixture.h"
+#include "toolkit/qt_toolkit_impl.h"
 
 namespace vorantis {
 namespace {
@@ -34,6 +35,20 @@ TEST_F(RequesterTest, ACancelledRequesterAnswersNothing) {
   EXPECT_TRUE(tk->OpenFileRequester("t", "", "All|*", 0, false).empty());
   EXPECT_EQ(tk->PathRequester("t", ""), "");
   EXPECT_EQ(tk->SaveFileRequester("t", "", "All|*", 0), "");
+}
+
+// Filters are written the way users of such requesters know them; Qt must still show every
+// file under "*.*", extensionless executables like klcompiler included.
+TEST(RequesterFilters, BecomeQtFiltersWithStarDotStarMeaningEveryFile) {
+  struct Case { std::string filter; QStringList expected; };
+  const Case cases[] = {
+      {"Html files (*.html)|*.html|All files (*.*)|*.*",
+       {"Html files (*.html) (*.html)", "All files (*.*) (*)"}},
+      {"Korvalang sources|*.kl;*.kli", {"Korvalang sources (*.kl *.kli)"}},
+      {"Named|klcompiler|Dangling", {"Named (klcompiler)"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QtFilters(c.filter), c.expected) << c.filter;
 }
 
 }  // namespace
