@@ -39,8 +39,11 @@ std::string NormalizePath(std::string_view path, const PathStyle& style) {
 std::string MakeAbsolutePath(std::string_view base, std::string_view path,
                              const PathStyle& style) {
   if (base.empty()) return NormalizePath(path, style);
-  std::string b = NormalizePath(base, style);
-  if (b.empty() || b.back() != style.Separator()) b += style.Separator();
+  // The base is normalised together with the path, not on its own: a base with more
+  // parent steps than directories must leave a relative path with nothing (""), not
+  // turn into the root and name a file there.
+  std::string b = style.UnifySeparators(base);
+  if (b.back() != style.Separator()) b += style.Separator();
   return NormalizePath(style.Resolve(b, style.UnifySeparators(path)), style);
 }
 

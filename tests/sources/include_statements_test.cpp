@@ -113,6 +113,17 @@ TEST(IncludeFileTest, ChainBackToAFileBeingScannedIsSkippedWithAWarning) {
   EXPECT_EQ(scan.Assertions(), (Lines{"b.kl@1:b"}));
 }
 
+// The system takes "/.." as "/", so such a test file can be read; its directory climbs
+// above the root, which leaves a relative include name nothing to resolve on.
+TEST(IncludeFileTest, TestPathClimbingAboveTheRootResolvesNoInclude) {
+  ScanRecorder scan;
+  scan.dir.Write("lib/checks.kli", "Assert(c)");
+  scan.dir.Write("test.kl", "IncludeFile \"lib/checks.kli\"");
+  scan.ScanFile("/.." + scan.dir.Path() + "test.kl");
+  EXPECT_EQ(scan.problems, (Lines{"warning: Cannot read includefile (skipping) [:-1]"}));
+  EXPECT_EQ(scan.context.ScannedFiles.size(), 1u);
+}
+
 TEST(IncludeFileTest, NonAsciiNameInAUtf8SourceFindsItsFile) {
   ScanRecorder scan;
   scan.dir.Write("\xC3\xBC.kl", "Assert(u)");

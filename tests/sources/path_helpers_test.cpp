@@ -71,6 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
         TwoArgumentCase{&Posix, "/work", "sub/../x.kl", "/work/x.kl"},
         TwoArgumentCase{&Posix, "/work/", "x.kl", "/work/x.kl"},
         TwoArgumentCase{&Posix, "/work/a/", "../../../x.kl", ""},
+        // A base that climbs above its root leaves nothing to resolve a relative path on.
+        TwoArgumentCase{&Posix, "/../t/", "lib/checks.kli", ""},
+        TwoArgumentCase{&Posix, "/../t", "lib/checks.kli", ""},
+        TwoArgumentCase{&Posix, "/../t/", "/lib/x.kl", "/lib/x.kl"},
+        TwoArgumentCase{&Posix, "/a/b/../", "c/x.kl", "/a/c/x.kl"},
+        TwoArgumentCase{&Win, R"(C:\..\t\)", R"(lib\x.kl)", ""},
+        TwoArgumentCase{&Win, R"(C:\..\t\)", "x.kl", ""},
+        TwoArgumentCase{&Win, R"(C:\..\t\)", R"(\lib\x.kl)", R"(C:\lib\x.kl)"},
+        TwoArgumentCase{&Win, R"(C:\..\t\)", R"(D:\x.kl)", R"(D:\x.kl)"},
         TwoArgumentCase{&Posix, "", "a/./b.kl", "a/b.kl"}));
 
 class MakeRelativePathTest : public testing::TestWithParam<TwoArgumentCase> {};
