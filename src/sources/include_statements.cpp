@@ -89,7 +89,11 @@ const char* FileScan::HandleInclude(const Keyword& keyword, const char* p) {
       context_.IncludeDirectory = context_.TestFileDirectory();
     } else {
       if (name.back() != '/') name += '/';
-      context_.IncludeDirectory = MakeAbsolutePath(context_.IncludeDirectory, name);
+      std::string directory = MakeAbsolutePath(context_.IncludeDirectory, name);
+      // More parent steps than directories: an empty include directory would send later
+      // names to the current directory, so keep one above the root, where they resolve
+      // to nothing.
+      context_.IncludeDirectory = directory.empty() ? "/../" : directory;
     }
   } else {
     IncludeFile(keyword, name);

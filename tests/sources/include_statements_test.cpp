@@ -124,6 +124,16 @@ TEST(IncludeFileTest, TestPathClimbingAboveTheRootResolvesNoInclude) {
   EXPECT_EQ(scan.context.ScannedFiles.size(), 1u);
 }
 
+// Without a directory to stand on, a later name must not fall back to the current directory.
+TEST(IncludePathTest, DirectoryClimbingAboveTheRootResolvesNoLaterInclude) {
+  ScanRecorder scan;
+  std::string up;
+  for (char c : scan.dir.Path()) if (c == '/') up += "../";
+  scan.ScanText("IncludePath \"" + up + "\"\nIncludeFile \"x.kl\"\nIncludePath \"sub\"\nIncludeFile \"y.kl\"");
+  EXPECT_EQ(scan.problems, (Lines{"warning: Cannot read includefile (skipping) [:-1]",
+                                  "warning: Cannot read includefile (skipping) [:-1]"}));
+}
+
 TEST(IncludeFileTest, NonAsciiNameInAUtf8SourceFindsItsFile) {
   ScanRecorder scan;
   scan.dir.Write("\xC3\xBC.kl", "Assert(u)");
