@@ -23,7 +23,9 @@ void AddInputEntry(RunSettings& settings, std::string_view entry) {
   std::string_view directoryPart = cut == std::string_view::npos ? "" : entry.substr(0, cut + 1);
   std::string_view pattern = cut == std::string_view::npos ? entry : entry.substr(cut + 1);
   std::string directory = MakeAbsolutePath(settings.BaseDirectory, directoryPart);
-  if (directory.empty() || directory.back() != '/') directory += '/';
+  // More parent steps than directories name no directory; "" + "/" would list the root.
+  if (directory.empty()) return;
+  if (directory.back() != '/') directory += '/';
   AppendFiles(settings, directory, pattern);
 }
 

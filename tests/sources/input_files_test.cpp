@@ -47,6 +47,15 @@ TEST_F(InputFilesTest, PatternsThatFindNothingAddNothing) {
   EXPECT_TRUE(settings.InputFiles.empty());
 }
 
+// More parent steps than directories leave no directory: the root must not be listed instead.
+TEST_F(InputFilesTest, PatternAboveTheRootAddsNothing) {
+  std::string up;
+  for (char c : dir.Path()) if (c == '/') up += "../";
+  AddInputEntry(settings, up + "*");
+  AddInputEntry(settings, up + "../*");
+  EXPECT_EQ(Added(), std::vector<std::string>{});
+}
+
 TEST_F(InputFilesTest, PlainEntriesAreResolvedAndKeptEvenTwiceOrMissing) {
   AddInputEntry(settings, "tests/./a.kl");
   AddInputEntry(settings, "tests/a.kl");
