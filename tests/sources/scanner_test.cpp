@@ -116,7 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
         // CR LF, a lone CR and a lone LF each end one line.
         AssertionCase{"\r\nAssert(a)\rAssert(b)\nAssert(c)\r\n\r\nAssert(d)", {"2:a", "3:b", "4:c", "6:d"}},
         AssertionCase{"\xEF\xBB\xBF" "Assert(a)\n; x\nAssert(b)", {"1:a", "3:b"}},
-        AssertionCase{"s$ = \"x\" : Assert(s$ = \"x\")", {"1:s$ = \"x\""}}));
+        AssertionCase{"s$ = \"x\" : Assert(s$ = \"x\")", {"1:s$ = \"x\""}},
+        // Bytes above 127 end a word; a word that runs over 16-byte blocks hides its keyword.
+        AssertionCase{"\xC3\xA9" "Assert(p1)", {"1:p1"}},
+        AssertionCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaAssert(no) Assert(p2)", {"1:p2"}},
+        AssertionCase{"aaaaaaaaaaaaaaa" "\xE9" "Assert(p3)\n0123456789abcdef_Assert(no)", {"1:p3"}},
+        AssertionCase{"x = 1Assert(no) + #Assert(p5)", {"1:p5"}},
+        AssertionCase{"Assert(p7)Assert(p8)", {"1:p7", "1:p8"}}));
 
 struct OptionCase {
   const char* source;
