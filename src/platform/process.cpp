@@ -45,10 +45,20 @@ bool OpenStream(StreamSetup setup, bool isInput, FileDescriptor* child, FileDesc
   return isInput ? CreatePipe(child, own, error) : CreatePipe(own, child, error);
 }
 
+// Puts `fd` under the number `target` for the program. When the caller's own standard
+// stream was closed, the pipe end may already carry that number; dup2 then does nothing, so
+// the close-on-exec flag is cleared instead.
+bool MoveTo(const FileDescriptor& fd, int target) {
+  if (!fd.IsOpen()) return true;
+  if (fd.Get() == target) return ::fcntl(target, F_SETFD, 0) == 0;
+  return ::dup2(fd.Get(), target) == target;
+}
+
 [[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd) {
   ChildFailure failure{ChildFailure::Redirect, 0};
-  bool redirected = (!plan.input.IsOpen() || ::dup2(plan.input.Get(), 0) == 0) &&
-                    (!plan.output.IsOpen() || ::dup2(plan.output.Get(), 1) == 1) &&
+  // The input end is made first, so it has the lowest free number and the output end is
+  // never on descriptor 0 while there is an input end to move there.
+  bool redirected = MoveTo(plan.input, 0) && MoveTo(plan.output, 1) &&
                     (plan.handed < 0 || ::fcntl(plan.handed, F_SETFD, 0) == 0);
   if (redirected) {
     failure.step = ChildFailure::ChangeDirectory;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/pipe.h"
 #include "../support/temp_dir.h"
@@ -88,6 +90,26 @@ TEST(Process, TalksLinesThroughInputAndOutputPipes) {
   EXPECT_EQ(process.ReadLine(), std::nullopt);
   EXPECT_TRUE(process.WaitFor(kWaitForever));
   EXPECT_FALSE(process.IsRunning());
+}
+
+// Started with its own standard streams closed, Vorantis gets descriptors 0 and 1 for the
+// child's ends of the pipes; they must still reach the program as its input and output.
+TEST(Process, PipesWorkWhenTheCallersStandardStreamsAreClosed) {
+  pid_t helper = ::fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    ::close(0);
+    ::close(1);
+    Process process;
+    std::string error;
+    bool talked = process.Start({.argv = {"cat"}, .input = StreamSetup::Pipe, .output = StreamSetup::Pipe}, &error) &&
+                  process.WriteLine("echo") && process.ReadLine() == "echo";
+    process.Kill();
+    ::_exit(talked ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(helper, &status, 0), helper);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Process, ClosedOutputEndsEveryReadAndKeepsAnUnfinishedLastLine) {
