@@ -51,7 +51,6 @@ class ProgressWindow : public MessageSink {
   /// without extension gets ".html".
   void SaveReportAs();
 
-  bool IsOpen() const { return dialog_ != nullptr; }
   /// The path of the last report written for viewing; "" when none.
   const std::string& TemporaryReportFile() const { return temporaryReport_; }
 

@@ -112,7 +112,8 @@ std::string SettingsFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   while (!home.empty() && home.back() == '/') home.pop_back();
-  std::string base = config && *config ? config : home + "/.config";
+  // A relative XDG_CONFIG_HOME is invalid by the XDG rules and ignored.
+  std::string base = config && *config == '/' ? config : home + "/.config";
   if (base.empty() || base.back() != '/') base += '/';
   std::string folder = base + "Korvalang/";
   std::error_code ignored;  // a folder that cannot be made shows up when the file is written

@@ -18,7 +18,8 @@ struct SavedChoices {
   bool operator==(const SavedChoices&) const = default;
 };
 
-/// The per-user folder of the saved choices: $XDG_CONFIG_HOME (else $HOME/.config) +
+/// The per-user folder of the saved choices: $XDG_CONFIG_HOME when it is an absolute path
+/// (else $HOME/.config) +
 /// "/Korvalang/", created with its missing levels when it does not exist. Ends with "/".
 std::string SettingsFolder();
 

@@ -91,7 +91,10 @@ QWidget* MakeEditor(const GadgetRequest& r, QWidget* parent) {
 }
 
 QWidget* MakeText(const GadgetRequest& r, QWidget* parent) {
-  auto* label = new QLabel(Q(r.text), parent);
+  auto* label = new QLabel(parent);
+  // Labels show names from disk; one that looks like markup must not be rendered as such.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(Q(r.text));
   if (r.flags & kBorderedTextFlag) label->setFrameStyle(QFrame::Box | QFrame::Plain);
   return label;
 }

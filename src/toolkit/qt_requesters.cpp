@@ -40,7 +40,10 @@ void QtToolkit::MessageBox(const std::string& title, const std::string& text) {
     impl_->requesterHook({RequesterKind::Message, title, text, {}, 0, false});
     return;
   }
-  QMessageBox::information(ActiveWindow(), Q(title), Q(text));
+  // Messages carry paths the user typed; they are shown as they are, never as markup.
+  QMessageBox box(QMessageBox::Information, Q(title), Q(text), QMessageBox::Ok, ActiveWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 std::vector<std::string> QtToolkit::OpenFileRequester(const std::string& title,

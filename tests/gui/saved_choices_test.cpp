@@ -105,5 +105,16 @@ TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + ".config/Korvalang"));
 }
 
+// A relative XDG_CONFIG_HOME is invalid and ignored; taking it would scatter the choices over
+// whatever directory the program was started in.
+TEST(SettingsFolder, ARelativeXdgConfigHomeIsIgnored) {
+  testing::TempDir dir;
+  testing::EnvironmentVariable home("HOME", dir.Path().c_str());
+  for (const char* relative : {"conf", "./conf", "../conf"}) {
+    testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", relative);
+    EXPECT_EQ(SettingsFolder(), dir.Path() + ".config/Korvalang/") << relative;
+  }
+}
+
 }  // namespace
 }  // namespace vorantis

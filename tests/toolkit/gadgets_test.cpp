@@ -45,6 +45,25 @@ TEST_F(GadgetTest, RequiredSizeFollowsTheCaption) {
   }
 }
 
+// Labels show names from disk (the directory being scanned); one that happens to look like
+// markup must be shown as it is, not rendered. Rendered, "<b>x</b>" would need only the width
+// of one bold letter, and "a&lt;b" that of three letters.
+TEST_F(GadgetTest, ALabelShowsMarkupLikeTextLiterally) {
+  struct Case { std::string text, narrower; } cases[] = {
+      {"<b>x</b>", "bxbb"},
+      {"/tmp/<i>tests</i>", "/tmp/testsi"},
+      {"a&lt;b", "altb"},
+  };
+  for (const Case& c : cases) {
+    int label = Make(GadgetKind::Text, c.text);
+    int plain = Make(GadgetKind::Text, c.narrower);
+    EXPECT_GT(tk->RequiredSize(label).width, tk->RequiredSize(plain).width) << c.text;
+    tk->SetGadgetText(label, "x");
+    tk->SetGadgetText(label, c.text);
+    EXPECT_GT(tk->RequiredSize(label).width, tk->RequiredSize(plain).width) << "set later: " << c.text;
+  }
+}
+
 TEST_F(GadgetTest, GivenNumbersAreKeptAndChosenOnesAreFree) {
   EXPECT_EQ(Make(GadgetKind::Button, "a", 14), 14);
   int chosen = Make(GadgetKind::Button, "b");

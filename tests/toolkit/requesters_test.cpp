@@ -1,3 +1,7 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "toolkit_fixture.h"
 #include "toolkit/qt_toolkit_impl.h"
 
@@ -28,6 +32,23 @@ TEST_F(RequesterTest, TheHookAnswersEveryKindAndSeesItsArguments) {
   EXPECT_TRUE(calls[1].multiple);
   EXPECT_EQ(calls[2].title, "Choose Source directory...");
   EXPECT_EQ(calls[2].text, "/t");
+}
+
+// Message texts carry paths the user typed ("This is not a valid directory: " and the path);
+// they are shown as they are, never read as markup.
+TEST_F(RequesterTest, AMessageBoxShowsItsTextAsPlainText) {
+  Qt::TextFormat format = Qt::RichText;
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    format = box->textFormat();
+    shown = box->text();
+    box->accept();
+  });
+  tk->MessageBox("Vorantis 1.1", "This is not a valid directory: \r\n/tmp/<b>x</b>/");
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, QStringLiteral("This is not a valid directory: \r\n/tmp/<b>x</b>/"));
 }
 
 TEST_F(RequesterTest, ACancelledRequesterAnswersNothing) {
