@@ -22,6 +22,7 @@ namespace {
 using testing::EnvironmentChanges;
 using testing::Outcome;
 using testing::RunVorantis;
+using testing::StandardStreams;
 using testing::TempDir;
 
 const std::string kFixtures = E2E_SOURCE_DIR "/fixtures/";
@@ -66,6 +67,7 @@ struct Case {
   int exitCode;
   EnvironmentChanges environment = {};
   std::string directory = kFixtures;  // where vorantis runs
+  StandardStreams streams = StandardStreams::Captured;
 };
 
 // Every run gets its own temporary directory, which must be empty again afterwards.
@@ -79,7 +81,7 @@ class RunTest : public ::testing::Test {
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     std::vector<std::string> arguments;
     for (const std::string& a : c.arguments) arguments.push_back(a == "{standin}" ? STANDIN_COMPILER : a);
-    Outcome outcome = RunVorantis(arguments, c.directory, environment);
+    Outcome outcome = RunVorantis(arguments, c.directory, environment, c.streams);
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << c.name << ": temporary files left";
     return outcome;
   }
@@ -180,6 +182,16 @@ TEST_F(RunTest, TheDebugCopyHoldsTheLastGeneratedProgramWithTests) {
 
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
   Check({"report-not-written", {"/REPORT", scratch_.Path() + "missing/report.html", "pass/text.kl"}, 0});
+}
+
+// Started with standard input and output closed (as from some service managers), the pipes
+// Vorantis makes must not take those numbers: a child's standard streams would overwrite them
+// and the test program's results would be lost.
+TEST_F(RunTest, ResultsArriveWhenStartedWithoutStandardStreams) {
+  const Outcome outcome =
+      Run({"closed-streams", {"pass/arithmetic.kl"}, 0, {}, kFixtures, StandardStreams::Closed});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, "");
 }
 
 }  // namespace

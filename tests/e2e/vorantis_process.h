@@ -28,10 +28,15 @@ inline std::string ReadAll(int fd) {
   return text;
 }
 
+/// How the child's standard input and output are set up.
+enum class StandardStreams { Captured, Closed };
+
 /// Runs vorantis without a shell in `directory` with `changes` made to its environment.
 /// Standard error goes to a file so that neither stream can fill up while the other is read.
+/// With StandardStreams::Closed vorantis starts with descriptors 0 and 1 closed.
 inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std::string& directory,
-                           const EnvironmentChanges& changes = {}) {
+                           const EnvironmentChanges& changes = {},
+                           StandardStreams streams = StandardStreams::Captured) {
   int out[2];
   char errName[] = "/tmp/vorantis-e2e-stderr-XXXXXX";
   const int errFile = mkstemp(errName);
@@ -39,9 +44,15 @@ inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std:
   unlink(errName);
   pid_t child = fork();
   if (child == 0) {
-    dup2(out[1], 1);
     dup2(errFile, 2);
+    if (streams == StandardStreams::Closed) {
+      close(0);
+      close(1);
+    } else {
+      dup2(out[1], 1);
+    }
     close(out[0]);
+    close(out[1]);
     for (const auto& [name, value] : changes) {
       if (value) setenv(name.c_str(), value, 1);
       else unsetenv(name.c_str());
