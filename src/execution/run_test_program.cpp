@@ -1,6 +1,8 @@
 #include "execution/run_test_program.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
@@ -104,7 +106,9 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
 }
 
 void Launch::SetTestCount(const PipeMessage& message) {
-  variant_.ExpectedTests = TestCountOf(message) + variant_.TestsStarted;
+  // The count is the program's word; a huge one must not wrap the total round.
+  const long long total = static_cast<long long>(TestCountOf(message)) + variant_.TestsStarted;
+  variant_.ExpectedTests = static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
   if (!out_.Sink.IsWindow()) return;
   out_.Sink.SetBarMaximum(ProgressBar::Test, variant_.ExpectedTests);
   out_.Sink.PumpEvents();

@@ -33,6 +33,7 @@ case "$STANDIN_SCENARIO" in
     { length 5; printf 'NONUL'; length 6; printf 'AB\0CD\0'; } >&"$pipe"
     send END ;;
   utf8) send "TEST:Größe"; send END ;;
+  count) send VORANTIS; send "TESTCOUNT:$STANDIN_COUNT"; send END ;;
   dies) send VORANTIS; send TEST:Crash; kill -SEGV $$ ;;
   exit-without-end) send VORANTIS; exit 1 ;;
   exit2) exit 2 ;;
