@@ -83,7 +83,10 @@ LaunchEnd Launch::ReadUntilEnd() {
     PipeRead read = pipe_.ReadPipeMessage(window ? kWindowReadSlice : kWaitForever);
     if (read.kind == PipeRead::Kind::EndOfFile) return LaunchEnd::PipeClosed;
     if (read.kind == PipeRead::Kind::Nothing) continue;
-    if (LaunchEnd end = Dispatch(read.text); end != LaunchEnd::Reading) return end;
+    const LaunchEnd end = Dispatch(read.text);
+    // A message cut off by the end of the pipe: the program went before it could say "END".
+    if (read.unfinished && end != LaunchEnd::SaidEnd) return LaunchEnd::PipeClosed;
+    if (end != LaunchEnd::Reading) return end;
   }
 }
 
