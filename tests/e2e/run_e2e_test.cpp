@@ -196,8 +196,10 @@ TEST_F(RunTest, TheDebugCopyReplacesALinkInsteadOfWritingThroughIt) {
 // the tests still run, the exit code still tells, and no temporary file is left.
 TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
   const std::string command = "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME
-                              " TMPDIR=" + temporary_.Path() + " bash -c '\"$0\" \"$@\" | true; "
-                              "exit ${PIPESTATUS[0]}' " VORANTIS_BINARY " /VERBOSE /IGNORE ";
+                              " TMPDIR=" + temporary_.Path() +
+                              // A pipe whose reader has already gone by the time vorantis starts.
+                              " bash -c 'exec 3> >(true); sleep 0.2; exec \"$0\" \"$@\" >&3' "
+                              VORANTIS_BINARY " /VERBOSE /IGNORE ";
   struct Case {
     std::string files;
     int exitCode;
