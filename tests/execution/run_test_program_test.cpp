@@ -45,6 +45,8 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
       {"exit2", false, 0, 0, {}},  // the program could not open the pipe
       {"dies", true, 1, 0, {"Crash"}},
       {"ends-in-test", true, 1, 1, {"First", "Second"}},
+      // Exit code 2 means "no pipe" only while nothing came through it.
+      {"exit2-in-test", true, 1, 0, {"First"}},
       // The program went in the middle of a message: it never said "END" either.
       {"cut-frame", true, 1, 0, {}},
   };

@@ -37,6 +37,7 @@ case "$STANDIN_SCENARIO" in
   dies) send VORANTIS; send TEST:Crash; kill -SEGV $$ ;;
   exit-without-end) send VORANTIS; exit 1 ;;
   exit2) exit 2 ;;
+  exit2-in-test) send VORANTIS; send TESTCOUNT:1; send TEST:First; exit 2 ;;
   cut-frame) { length 20; printf 'ASSERTF'; } >&"$pipe"; exit 1 ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
