@@ -179,10 +179,10 @@ void TestRun::RunLaunches(const LaunchTarget& target) {
 }
 
 // The old copy is removed first, so that a link standing at that name is replaced, never
-// written through.
+// written through; unlink() leaves a directory of that name alone.
 void TestRun::KeepDebugCopy(const std::string& source) {
+  ::unlink(settings_.DebugSourceFile.c_str());
   std::error_code ignored;
-  std::filesystem::remove(settings_.DebugSourceFile, ignored);
   std::filesystem::copy_file(source, settings_.DebugSourceFile, ignored);
 }
 

@@ -194,6 +194,14 @@ TEST_F(RunTest, TheDebugCopyReplacesALinkInsteadOfWritingThroughIt) {
 
 // Output piped into a reader that has gone (`vorantis ... | head -1`) ends no run half-way:
 // the tests still run, the exit code still tells, and no temporary file is left.
+// A directory at the copy's name is no old copy: it stays, and the run goes on without a copy.
+TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
+  const std::string directory = scratch_.Path() + "debug.kl";
+  std::filesystem::create_directory(directory);
+  Check({"debug-copy", {"/DEBUG", directory, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"}, 0});
+  EXPECT_TRUE(std::filesystem::is_directory(directory));
+}
+
 TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
   const std::string command = "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME
                               " TMPDIR=" + temporary_.Path() +
