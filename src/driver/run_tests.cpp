@@ -41,6 +41,7 @@ class TestRun {
                   const std::string& source, const std::string& executable);
   void RunLaunches(const LaunchTarget& target);
   bool ShouldStop() const;
+  void KeepDebugCopy(const std::string& source);
   void KeepCompilerTexts();
 
   RunSettings& settings_;
@@ -126,11 +127,7 @@ bool TestRun::RunFile(int index) {
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
     sink_.SetBarMaximum(ProgressBar::Compilation, count);
-    if (!settings_.DebugSourceFile.empty()) {
-      std::error_code ignored;
-      std::filesystem::copy_file(source, settings_.DebugSourceFile,
-                                 std::filesystem::copy_options::overwrite_existing, ignored);
-    }
+    if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
       if (settings_.CancelRequested || ShouldStop()) break;
@@ -179,6 +176,14 @@ void TestRun::RunLaunches(const LaunchTarget& target) {
     if (!failed || !settings_.IgnoreErrors || settings_.CancelRequested) return;
     if (variant.TestsStarted == startedBefore) return;
   }
+}
+
+// The old copy is removed first, so that a link standing at that name is replaced, never
+// written through; unlink() leaves a directory of that name alone.
+void TestRun::KeepDebugCopy(const std::string& source) {
+  ::unlink(settings_.DebugSourceFile.c_str());
+  std::error_code ignored;
+  std::filesystem::copy_file(source, settings_.DebugSourceFile, ignored);
 }
 
 bool TestRun::ShouldStop() const {

@@ -31,7 +31,7 @@ PipeRead ResultPipe::ReadPipeMessage(std::chrono::milliseconds timeout) {
   for (;;) {
     if (auto text = frames_.Next()) return {PipeRead::Kind::Message, *text};
     if (ended_ || pipe_.ReadEnd() < 0) {
-      if (auto text = frames_.TakeUnfinished()) return {PipeRead::Kind::Message, *text};
+      if (auto text = frames_.TakeUnfinished()) return {PipeRead::Kind::Message, *text, true};
       return {PipeRead::Kind::EndOfFile, ""};
     }
     char chunk[4096];

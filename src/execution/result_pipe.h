@@ -20,6 +20,7 @@ struct PipeRead {
   };
   Kind kind = Kind::Nothing;
   std::string text;
+  bool unfinished = false;  ///< the message is a frame cut short by the end of the stream
 };
 
 /// The channel from one launch of a test program to Vorantis: an anonymous pipe whose write end

@@ -1,6 +1,8 @@
 #include "execution/run_test_program.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
@@ -41,6 +43,7 @@ class Launch {
   ResultPipe pipe_;
   Process program_;
   std::string runningTest_;
+  bool heardFrom_ = false;  // something came through the pipe, so the program had opened it
   bool failed_ = false;
 };
 
@@ -81,7 +84,11 @@ LaunchEnd Launch::ReadUntilEnd() {
     PipeRead read = pipe_.ReadPipeMessage(window ? kWindowReadSlice : kWaitForever);
     if (read.kind == PipeRead::Kind::EndOfFile) return LaunchEnd::PipeClosed;
     if (read.kind == PipeRead::Kind::Nothing) continue;
-    if (LaunchEnd end = Dispatch(read.text); end != LaunchEnd::Reading) return end;
+    heardFrom_ = true;
+    const LaunchEnd end = Dispatch(read.text);
+    // A message cut off by the end of the pipe: the program went before it could say "END".
+    if (read.unfinished && end != LaunchEnd::SaidEnd) return LaunchEnd::PipeClosed;
+    if (end != LaunchEnd::Reading) return end;
   }
 }
 
@@ -104,7 +111,9 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
 }
 
 void Launch::SetTestCount(const PipeMessage& message) {
-  variant_.ExpectedTests = TestCountOf(message) + variant_.TestsStarted;
+  // The count is the program's word; a huge one must not wrap the total round.
+  const long long total = static_cast<long long>(TestCountOf(message)) + variant_.TestsStarted;
+  variant_.ExpectedTests = static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
   if (!out_.Sink.IsWindow()) return;
   out_.Sink.SetBarMaximum(ProgressBar::Test, variant_.ExpectedTests);
   out_.Sink.PumpEvents();
@@ -127,7 +136,8 @@ void Launch::RecordFailure(FailureKind kind, const std::string& text) {
 
 // Reaps the program, so that no zombie is left and its executable is free to delete. A program
 // that went without "END" did not finish its tests and must not pass unnoticed; exit code 2 is
-// the framework's own word for "no pipe", which ends the launch quietly.
+// the framework's own word for "no pipe", which ends the launch quietly as long as nothing came
+// through the pipe (otherwise it is only a test ending the program with that code).
 void Launch::SettleProgramEnd(LaunchEnd end) {
   if (end == LaunchEnd::Cancelled) {
     program_.Kill();
@@ -135,7 +145,7 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   }
   const ExitStatus status = WaitForTestProgramEnd(program_);
   if (end != LaunchEnd::PipeClosed) return;
-  if (status.kind == ExitStatus::Kind::Exited && status.number == 2) return;
+  if (status.kind == ExitStatus::Kind::Exited && status.number == 2 && !heardFrom_) return;
   out_.Recorder.RecordTestFailure(FailureKind::Signal, "SIGNAL", target_.InputFile, "",
                                   target_.VariantLabel, DescribeProgramEnd(status), runningTest_);
   ++counters_.Failures;

@@ -47,8 +47,8 @@ struct LaunchReporting {
 /// an unknown command word, or the end of the pipe. Every failure is recorded and adds 1 to
 /// counters.Failures, including a pipe that cannot be made, a program that cannot be started,
 /// and a program that ends without "END" (recorded as kind "SIGNAL" for the test that was
-/// running, with how it ended as its message) unless it ended with exit code 2 (it could not
-/// open the pipe). With GuiMode the pipe is read in short slices with PumpEvents between them
+/// running, with how it ended as its message) unless it ended with exit code 2 without sending
+/// anything (it could not open the pipe). With GuiMode the pipe is read in short slices with PumpEvents between them
 /// and a cancel kills the program at once. The program is never left behind as a zombie.
 /// Returns true when a failure was recorded during this launch.
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,

@@ -1,6 +1,10 @@
 #include "platform/console.h"
 
+#include "platform/sigpipe_block.h"
+
 void PrintLine(std::ostream& out, std::string_view text) {
+  // `vorantis ... | head` must not end the run half-way, with its temporary files left behind.
+  vorantis::SigpipeBlock block;
   out << text << '\n';
   out.flush();
   out.clear();

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/sigpipe_block.h"
+
 namespace vorantis {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -71,31 +73,6 @@ ReadResult ReadAvailable(int fd, char* buffer, std::size_t capacity,
   if (count == 0) return {ReadResult::Kind::EndOfFile, 0};
   return {ReadResult::Kind::Failed, 0};
 }
-
-namespace {
-
-// A broken pipe must come back as an error, not end Vorantis: SIGPIPE is blocked around the
-// write and a pending one is consumed before the old mask returns.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-  }
-  ~SigpipeBlock() {
-    timespec none{0, 0};
-    while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-
- private:
-  sigset_t pipe_;
-  sigset_t old_;
-};
-
-}  // namespace
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   SigpipeBlock block;

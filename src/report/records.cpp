@@ -80,6 +80,31 @@ struct FailureLabels {
 constexpr FailureLabels kWindowLabels{"File: ", "Line: ", "Compiled: ", "Test: ", "Message: "};
 constexpr FailureLabels kConsoleLabels{"     File: ", "     Line: ", " Compiled: ", "     Test: ", "  Message: "};
 
+// The lines of a compiler's error text: CRs dropped, cut at every LF.
+std::vector<std::string> ErrorLines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c != '\r') {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& pieces, std::string_view separator,
+                 std::string (*convert)(std::string_view)) {
+  std::string joined;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += convert(pieces[i]);
+  }
+  return joined;
+}
+
+std::string AsIs(std::string_view text) { return std::string(text); }
+
 }  // namespace
 
 void Records::ResetRecords() { state_ = ReportState{}; }
@@ -153,31 +178,6 @@ void Records::ShowLaunchFailureHead(std::string_view variantLabel, const std::st
   log_.Line((window ? "File : " : "    File : ") + log_.ShownPath(path));
   log_.Line(Concat(window ? "Compiled: " : " Compiled: ", variantLabel));
 }
-
-// The lines of a compiler's error text: CRs dropped, cut at every LF.
-static std::vector<std::string> ErrorLines(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\n') {
-      lines.emplace_back();
-    } else if (c != '\r') {
-      lines.back() += c;
-    }
-  }
-  return lines;
-}
-
-static std::string Join(const std::vector<std::string>& pieces, std::string_view separator,
-                        std::string (*convert)(std::string_view)) {
-  std::string joined;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) joined += separator;
-    joined += convert(pieces[i]);
-  }
-  return joined;
-}
-
-static std::string AsIs(std::string_view text) { return std::string(text); }
 
 void Records::RecordCompilerError(std::string_view variantLabel, std::string_view errorText,
                                   const std::string& path) {

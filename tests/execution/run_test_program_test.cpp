@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "../report/report_fixture.h"
 #include "support/temp_dir.h"
@@ -44,6 +45,10 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
       {"exit2", false, 0, 0, {}},  // the program could not open the pipe
       {"dies", true, 1, 0, {"Crash"}},
       {"ends-in-test", true, 1, 1, {"First", "Second"}},
+      // Exit code 2 means "no pipe" only while nothing came through it.
+      {"exit2-in-test", true, 1, 0, {"First"}},
+      // The program went in the middle of a message: it never said "END" either.
+      {"cut-frame", true, 1, 0, {}},
   };
   for (const Case& c : cases) {
     LaunchRun run(Mode::Console);
@@ -73,6 +78,26 @@ TEST(RunTestProgram, TheFieldsOfAFailurePersistIntoLaterLaunches) {
   run.Launch("normal");
   EXPECT_EQ(run.fields.File, "/src/x.kl");
   EXPECT_EQ(run.fields.Message, "kept");
+}
+
+// A relaunch announces only the tests left; the variant's total adds those started before.
+TEST(RunTestProgram, TheExpectedTestsAddTheAnnouncedCountToTheTestsStarted) {
+  struct Case {
+    const char* count;
+    int startedBefore, expected;
+  } cases[] = {
+      {"2", 3, 5},
+      {"0", 4, 4},
+      {"many", 3, 3},  // not a number: read as 0
+      {"2147483647", 3, std::numeric_limits<int>::max()},  // the total cannot wrap around
+  };
+  for (const Case& c : cases) {
+    LaunchRun run(Mode::Console);
+    EnvironmentVariable count("STANDIN_COUNT", c.count);
+    run.variant.TestsStarted = c.startedBefore;
+    EXPECT_FALSE(run.Launch("count")) << c.count;
+    EXPECT_EQ(run.variant.ExpectedTests, c.expected) << c.count;
+  }
 }
 
 // A window that asks to cancel once the program has announced its test.

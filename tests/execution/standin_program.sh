@@ -33,9 +33,11 @@ case "$STANDIN_SCENARIO" in
     { length 5; printf 'NONUL'; length 6; printf 'AB\0CD\0'; } >&"$pipe"
     send END ;;
   utf8) send "TEST:Größe"; send END ;;
+  count) send VORANTIS; send "TESTCOUNT:$STANDIN_COUNT"; send END ;;
   dies) send VORANTIS; send TEST:Crash; kill -SEGV $$ ;;
   exit-without-end) send VORANTIS; exit 1 ;;
   exit2) exit 2 ;;
+  exit2-in-test) send VORANTIS; send TESTCOUNT:1; send TEST:First; exit 2 ;;
   cut-frame) { length 20; printf 'ASSERTF'; } >&"$pipe"; exit 1 ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
