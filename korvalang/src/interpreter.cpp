@@ -725,6 +725,9 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     ret_.s.clear();
     exec(*proc.body);
     --depth_;
+    // A typed result is stored in a value of that type: it wraps like a variable would.
+    if (proc.sig.ret.base == Base::Float) ret_.d = static_cast<float>(ret_.d);
+    else if (proc.sig.ret.isInt()) ret_.i = WrapInt(proc.sig.ret.base, ret_.i);
     for (size_t k = 0; k < n; ++k)
         if (stack_[frame + k].o) stack_[frame + k].o.reset();
     base_ = savedBase;
