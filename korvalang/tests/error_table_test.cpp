@@ -150,6 +150,32 @@ TEST_F(ProgramDir, ErrorInIncludedFileNamesThatFile) {
     EXPECT_NE(r.err.find((dir / "inc.kli").string() + ":2: error:"), std::string::npos) << r.err;
 }
 
+// A source named by a relative path still knows itself, its includes and its runtime errors
+// by full path: the name is made absolute and otherwise left as written.
+TEST_F(ProgramDir, RelativeSourceNameBecomesFullPath) {
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "sub" / "inc.kli") << "PrintN(#KL_Compiler_File)\n";
+    std::ofstream(dir / "main.kl") << "PrintN(#KL_Compiler_File)\nIncludeFile \"sub/inc.kli\"\n"
+                                      "Procedure H()\n  PrintN(ErrorFile())\nEndProcedure\n"
+                                      "OnErrorCall(@H())\nz = 0 : z = 1 / z\n";
+    struct Case {
+        const char* workDir;
+        const char* name;
+        std::string shownAs;
+    };
+    const Case cases[] = {
+        {"", "main.kl", (dir / "main.kl").string()},
+        {"sub", "../main.kl", (dir / "sub" / ".." / "main.kl").string()},
+    };
+    for (const Case& c : cases) {
+        std::string cmd = "cd '" + (dir / c.workDir).string() + "' && '" KLCOMPILER "' --run " + c.name + " >'" +
+                          (dir / "out").string() + "' 2>&1 </dev/null";
+        std::system(cmd.c_str());
+        std::string base = c.shownAs.substr(0, c.shownAs.size() - std::string("main.kl").size());
+        EXPECT_EQ(c.shownAs + "\n" + base + "sub/inc.kli\n" + c.shownAs + "\n", ReadFile(dir / "out")) << c.name;
+    }
+}
+
 TEST_F(ProgramDir, Utf16SourceIsRefused) {
     Result r = Run(std::string("\xFF\xFE" "x\0=\0" "1\0", 8));
     EXPECT_NE(r.err.find(":1: error: Unsupported source encoding"), std::string::npos) << r.err;
