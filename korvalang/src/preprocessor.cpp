@@ -323,7 +323,7 @@ bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
 
 bool Preprocessor::directive(Tokens& st) {
     const Token& w = st[0];
-    if (inEnumeration_) { enumeration(st); return true; }
+    if (inEnumeration_) { enumerationMember(st); return true; }
     if (w.kind == Tok::Const && st[1].isOp("=")) { defineConstant(st, 0, false); return true; }
     if (w.kind != Tok::Ident) return false;
     const std::string& k = w.key;
@@ -331,24 +331,26 @@ bool Preprocessor::directive(Tokens& st) {
     else if (k == "includefile" || k == "xincludefile") include(st, k == "xincludefile");
     else if (k == "includepath") includePath(st);
     else if (k == "compilererror") {
-        size_t pos = 1;
         ConstValue v;
-        if (evalAt(st, pos, v)) error(w, v.kind == ConstValue::Str ? v.s : std::to_string(v.i));
+        if (evalToEnd(st, 1, v)) error(w, v.kind == ConstValue::Str ? v.s : std::to_string(v.i));
     } else if (k == "undefinemacro") {
         if (st[1].kind != Tok::Ident) error(w, "Macro name expected");
+        else if (st[2].kind != Tok::Eos) error(st[2], "Unexpected '" + st[2].text + "'");
         else macros_.erase(st[1].key);
     } else if (k == "enumeration") {
-        size_t pos = 1;
-        ConstValue v;
-        enumNext_ = 0;
-        enumStep_ = 1;
-        if (st[pos].kind != Tok::Eos && evalAt(st, pos, v)) enumNext_ = v.i;
-        if (st[pos].isOp(",")) { ++pos; if (evalAt(st, pos, v)) enumStep_ = v.i; }
-        inEnumeration_ = true;
+        enumeration(st, 1);
     } else {
         return false;
     }
     return true;
+}
+
+// A value that must be all that is left of the statement.
+bool Preprocessor::evalToEnd(Tokens& st, size_t pos, ConstValue& v) {
+    if (!evalAt(st, pos, v)) return false;
+    if (st[pos].kind == Tok::Eos) return true;
+    error(st[pos], "Unexpected '" + st[pos].text + "'");
+    return false;
 }
 
 bool Preprocessor::evalAt(Tokens& st, size_t& pos, ConstValue& v) {
@@ -388,9 +390,8 @@ std::string Preprocessor::resolveInclude(const std::string& name) const {
 }
 
 void Preprocessor::include(Tokens& st, bool once) {
-    size_t pos = 1;
     ConstValue v;
-    if (!evalAt(st, pos, v)) return;
+    if (!evalToEnd(st, 1, v)) return;
     if (v.kind != ConstValue::Str) return error(st[0], "A file name (string) is expected");
     long depth = std::count_if(stack_.begin(), stack_.end(), [](const Source& src) { return src.isFile; });
     if (depth > kMaxIncludeDepth) return error(st[0], "Include files nested too deeply (more than 64)");
@@ -402,9 +403,8 @@ void Preprocessor::include(Tokens& st, bool once) {
 }
 
 void Preprocessor::includePath(Tokens& st) {
-    size_t pos = 1;
     ConstValue v;
-    if (!evalAt(st, pos, v)) return;
+    if (!evalToEnd(st, 1, v)) return;
     if (v.kind != ConstValue::Str) return error(st[0], "A directory name (string) is expected");
     includePath_ = resolveInclude(v.s);
     if (!includePath_.empty() && includePath_.back() != '/') includePath_ += '/';
@@ -433,7 +433,26 @@ void Preprocessor::defineConstant(Tokens& st, size_t at, bool enumerated) {
     constants_[name.key] = v;
 }
 
-void Preprocessor::enumeration(Tokens& st) {
+// Enumeration [start [, step]]: both integers, nothing after them.
+void Preprocessor::enumeration(Tokens& st, size_t pos) {
+    enumNext_ = 0;
+    enumStep_ = 1;
+    inEnumeration_ = true;
+    ConstValue v;
+    if (st[pos].kind == Tok::Eos) return;
+    if (!evalAt(st, pos, v)) return;
+    if (v.kind != ConstValue::Int) return error(st[0], "Enumeration needs an integer start value");
+    enumNext_ = v.i;
+    if (!st[pos].isOp(",")) {
+        if (st[pos].kind != Tok::Eos) error(st[pos], "Unexpected '" + st[pos].text + "'");
+        return;
+    }
+    if (!evalToEnd(st, pos + 1, v)) return;
+    if (v.kind != ConstValue::Int) return error(st[0], "Enumeration needs an integer step");
+    enumStep_ = v.i;
+}
+
+void Preprocessor::enumerationMember(Tokens& st) {
     if (st[0].isWord("endenumeration")) { inEnumeration_ = false; return; }
     if (st[0].kind != Tok::Const) return error(st[0], "A constant (#Name) is expected inside Enumeration");
     defineConstant(st, 0, true);

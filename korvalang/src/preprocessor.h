@@ -84,8 +84,10 @@ private:
     void include(Tokens& st, bool once);
     void includePath(Tokens& st);
     void defineConstant(Tokens& st, size_t at, bool enumerated);
-    void enumeration(Tokens& st);
+    void enumeration(Tokens& st, size_t pos);
+    void enumerationMember(Tokens& st);
     bool evalAt(Tokens& st, size_t& pos, ConstValue& v);
+    bool evalToEnd(Tokens& st, size_t pos, ConstValue& v);
     void emit(Tokens& st, Tokens& out);
     void track(const Tokens& st);
     bool constantValue(const Token& name, ConstValue& out) const;

@@ -128,6 +128,14 @@ const CompileCase kCompileCases[] = {
     {"Declare Q()\nQ()\n", ":1: error: Procedure declared but not defined: Q"},
     {"Declare.i Twice()\nProcedure.i Twice(v)\nEndProcedure\n", ":2: error: Declare does not match the procedure: Twice"},
     {"x = 1 $ 2\n", ":1: error: Unexpected character '$'"},
+    {"Enumeration 5 Step 2\n#A\nEndEnumeration\n", ":1: error: Unexpected 'Step'"},
+    {"Enumeration 3, 2 x\n#A\nEndEnumeration\n", ":1: error: Unexpected 'x'"},
+    {"Enumeration 1.5\n#A\nEndEnumeration\n", ":1: error: Enumeration needs an integer start value"},
+    {"Enumeration 0, \"s\"\n#A\nEndEnumeration\n", ":1: error: Enumeration needs an integer step"},
+    {"IncludePath \"sub\" more\n", ":1: error: Unexpected 'more'"},
+    {"XIncludeFile \"inc.kli\" 3\n", ":1: error: Unexpected '3'"},
+    {"CompilerError \"a\" 1\n", ":1: error: Unexpected '1'"},
+    {"UndefineMacro M N\n", ":1: error: Unexpected 'N'"},
 };
 
 TEST_F(ProgramDir, CompileErrorsNameFileAndLine) {
