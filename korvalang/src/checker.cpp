@@ -228,7 +228,7 @@ private:
         case SK::Break:
         case SK::Continue:
             if (loops_ == 0) error(s->pos, std::string(s->kind == SK::Break ? "Break" : "Continue") + " outside a loop");
-            if (s->count > loops_) error(s->pos, "Break level larger than the number of loops");
+            else if (s->count > loops_) error(s->pos, "Break level larger than the number of loops");
             break;
         case SK::Return:
             if (!s->exprs.empty()) s->exprs[0] = coerce(expr(s->exprs[0]), proc_->sig.ret, "ProcedureReturn");

@@ -152,6 +152,21 @@ TEST_F(ProgramDir, SeveralCompileErrorsAreReportedInOnePass) {
     EXPECT_NE(r.err.find(":3: error:"), std::string::npos) << r.err;
 }
 
+// One fault gives one message: no second, misleading message follows it.
+TEST_F(ProgramDir, LoopExitOutsideALoopIsOneError) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Break\n", ":1: error: Break outside a loop\n"},
+        {"x = 1\nContinue\n", ":2: error: Continue outside a loop\n"},
+        {"Select 1\n  Case 1\n    Break 2\nEndSelect\n", ":3: error: Break outside a loop\n"},
+        {"Procedure P()\n  Break\nEndProcedure\nFor i = 1 To 2 : P() : Next\n", ":2: error: Break outside a loop\n"},
+        {"For i = 1 To 2\n  Break 2\nNext\n", ":2: error: Break level larger than the number of loops\n"},
+    };
+    for (const auto& [source, message] : cases) {
+        Result r = Run(source);
+        EXPECT_EQ((dir / "main.kl").string() + message, r.err) << source;
+    }
+}
+
 TEST_F(ProgramDir, ErrorInIncludedFileNamesThatFile) {
     std::ofstream(dir / "inc.kli") << "a = 1\nb = (\n";
     Result r = Run("IncludeFile \"inc.kli\"\n");
