@@ -1,5 +1,6 @@
 #include "interpreter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -26,17 +27,30 @@ inline int64_t Sub(int64_t a, int64_t b) { return static_cast<int64_t>(static_ca
 inline int64_t Mul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
 }  // namespace
 
+// printf rounds an exact tie to even (2.5 -> "2"); a value exactly halfway is moved one step
+// away from zero first, so halves round away from zero as they do when stored in an integer.
+// A result that shows only zeros has no minus sign.
+std::string FixedDecimals(double v, int64_t decimals) {
+    int d = static_cast<int>(std::clamp<int64_t>(decimals, 0, 30));
+    if (!std::isfinite(v)) return FormatFloat(v);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", d + 40, v);
+    std::string exact = buf;
+    size_t tie = exact.find('.') + 1 + static_cast<size_t>(d);
+    if (exact[tie] == '5' && exact.find_first_not_of('0', tie + 1) == std::string::npos)
+        v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+    std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    std::string s = buf;
+    if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
 std::string FormatFloat(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "+Infinity" : "-Infinity";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10f", v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
+    std::string s = FixedDecimals(v, 10);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
     return s;
 }
 

@@ -55,14 +55,6 @@ std::string Radix(uint64_t v, int shift, const char* digits) {
     return r;
 }
 
-std::string FixedDecimals(double v, int64_t decimals) {
-    char buf[400];
-    int d = static_cast<int>(std::clamp<int64_t>(decimals, 0, 30));
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    std::string s = buf;
-    return s == "-0" ? "0" : s;
-}
-
 int64_t ParseInt(const std::string& t) {
     size_t i = 0;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
