@@ -318,6 +318,11 @@ bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
     for (Token& r : result) if (r.depth <= use.depth) r.depth = static_cast<uint8_t>(use.depth + 1);
     st.erase(st.begin() + static_cast<long>(i), st.begin() + static_cast<long>(end));
     st.insert(st.begin() + static_cast<long>(i), result.begin(), result.end());
+    // A statement that ends with the expansion ends inside the macro: an error found at
+    // its end (an unfinished expression) comes out of the macro too.
+    Token& after = st[i + result.size()];
+    if (!result.empty() && after.kind == Tok::Eos && after.macroLine == 0)
+        after.macroLine = use.macroLine ? use.macroLine : use.line;
     return true;
 }
 
