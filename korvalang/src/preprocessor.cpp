@@ -127,12 +127,7 @@ bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool
     }
     Source src;
     src.isFile = true;
-    std::string lexError;
-    int lexLine = 0;
-    if (!Lex(text, index, src.toks, lexError, lexLine)) {
-        diags_.add(table_.at(Pos{index, lexLine, isMain ? lexLine : leadLine, 0}, lexError));
-        return false;
-    }
+    Lex(text, index, src.toks);
     for (Token& t : src.toks) t.mainLine = isMain ? t.line : leadLine;
     stack_.push_back(std::move(src));
     return true;
@@ -155,9 +150,10 @@ bool Preprocessor::nextStatement(Tokens& st) {
 void Preprocessor::handle(Tokens& st, Tokens& out) {
     if (st.size() <= 1 && (st.empty() || st[0].kind == Tok::Eos)) return;
     if (!active()) return skipInactive(st);
+    if (reportBadToken(st)) return;
     if (st[0].isWord("macro")) return defineMacro(st);
     if (st[0].isWord("endmacro")) return error(st[0], "EndMacro without Macro");
-    if (!expandMacros(st)) return;
+    if (!expandMacros(st) || reportBadToken(st)) return;
     // A multi-line macro yields several statements: handle the first, queue the rest.
     for (size_t i = 0; i + 1 < st.size(); ++i) {
         if (st[i].kind == Tok::Eos) {
@@ -170,6 +166,14 @@ void Preprocessor::handle(Tokens& st, Tokens& out) {
     }
     if (st.size() <= 1) return;
     if (!directive(st)) emit(st, out);
+}
+
+// A statement that is compiled must not hold what the lexer could not read.
+bool Preprocessor::reportBadToken(const Tokens& st) {
+    auto bad = std::find_if(st.begin(), st.end(), [](const Token& t) { return t.kind == Tok::Bad; });
+    if (bad == st.end()) return false;
+    error(*bad, bad->text);
+    return true;
 }
 
 void Preprocessor::skipInactive(const Tokens& st) {
@@ -371,7 +375,7 @@ void Preprocessor::compilerIf(Tokens& st) {
     auto condition = [&]() {
         size_t pos = 1;
         ConstValue v;
-        if (!evalAt(st, pos, v)) return false;
+        if (reportBadToken(st) || !evalAt(st, pos, v)) return false;
         if (st[pos].kind != Tok::Eos) { error(st[pos], "Unexpected '" + st[pos].text + "' after the condition"); return false; }
         return v.kind == ConstValue::Str ? !v.s.empty() : v.kind == ConstValue::Float ? v.d != 0 : v.i != 0;
     };

@@ -79,6 +79,7 @@ private:
     bool expandOne(Tokens& st, size_t i, const Macro& m);
     bool macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m, std::vector<Tokens>& args);
     void handle(Tokens& st, Tokens& out);
+    bool reportBadToken(const Tokens& st);
     bool directive(Tokens& st);
     void compilerIf(Tokens& st);
     void include(Tokens& st, bool once);

@@ -136,6 +136,9 @@ const CompileCase kCompileCases[] = {
     {"XIncludeFile \"inc.kli\" 3\n", ":1: error: Unexpected '3'"},
     {"CompilerError \"a\" 1\n", ":1: error: Unexpected '1'"},
     {"UndefineMacro M N\n", ":1: error: Unexpected 'N'"},
+    {"CompilerIf 0\nCompilerElseIf 1 $\nCompilerEndIf\n", ":2: error: Unexpected character '$'"},
+    {"Macro M\n  q = `\nEndMacro\nx = 1\nM\n", ":5: error: Unexpected character '`'"},
+    {"CompilerIf 0 : x = ` : CompilerEndIf : y = `\n", ":1: error: Unexpected character '`'"},
 };
 
 TEST_F(ProgramDir, CompileErrorsNameFileAndLine) {
