@@ -393,6 +393,9 @@ private:
                 if (init->kind != EK::IntLit && init->kind != EK::FloatLit && init->kind != EK::StrLit &&
                     init->kind != EK::ToFloat)
                     fail(d.pos, "A Static variable needs a constant initial value");
+                // Stored once before the program starts: give the value the variable's width now.
+                if (init->kind == EK::IntLit) init->ival = WrapInt(t.base, init->ival);
+                if (init->kind == EK::FloatLit && t.base == Base::Float) init->fval = static_cast<float>(init->fval);
                 p_.staticInits.push_back({v->slot, init});
                 d.init = nullptr;
             } else if (d.init) {
