@@ -65,6 +65,7 @@ Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Diagnostic
             std::string k = key[0] == '#' ? key.substr(1) : key;
             return constants_.count(k) > 0;
         }
+        if (kind == kKindVariable && localVariables_.count(key)) return true;
         return kind > 0 && kind < 6 && defined_[kind].count(key) > 0;
     };
 }
@@ -493,15 +494,40 @@ void Preprocessor::track(const Tokens& st) {
         }
     } else if (w.isWord("endprocedure")) {
         currentProcedure_.clear();
+        localVariables_.clear();
     } else if (w.isWord("structure")) {
         if (st[1].kind == Tok::Ident) defined_[kKindStructure].insert(st[1].key);
     } else if (w.isWord("prototype")) {
         if (const Token* n = nameAfter(1)) defined_[kKindPrototype].insert(n->key);
-    } else if (w.isWord("global") || w.isWord("define") || w.isWord("protected") || w.isWord("static") || w.isWord("shared")) {
-        for (size_t i = 1; i < st.size(); ++i)
-            if (st[i].kind == Tok::Ident && (i == 1 || st[i - 1].isOp(",")) ) defined_[kKindVariable].insert(st[i].key);
-    } else if (w.kind == Tok::Ident && st[1].isOp("=")) {
-        defined_[kKindVariable].insert(w.key);
+    } else {
+        trackVariables(st);
+    }
+}
+
+// Variables come from declarations (`Define.i a, b = 1`), from a first assignment
+// (`x = 1`, `x.d = 1`), from `For x` and from `Read x`. Those of a procedure other than
+// its Global ones are seen only inside it.
+void Preprocessor::trackVariables(const Tokens& st) {
+    const Token& w = st[0];
+    bool global = w.isWord("global") || currentProcedure_.empty();
+    auto add = [&](const Token& name) {
+        if (name.kind == Tok::Ident) (global ? defined_[kKindVariable] : localVariables_).insert(name.key);
+    };
+    auto typed = [&](size_t i) { return st[i].isOp(".") && st[i + 1].kind == Tok::Ident ? i + 2 : i; };
+    if (w.isWord("global") || w.isWord("define") || w.isWord("protected") || w.isWord("static") ||
+        w.isWord("shared")) {
+        size_t first = typed(1);
+        if (st[first].isWord("dim") || st[first].isWord("newlist") || st[first].isWord("newmap")) return;
+        int nest = 0;
+        for (size_t i = first; i < st.size(); ++i) {
+            if (st[i].isOp("(")) ++nest;
+            if (st[i].isOp(")")) --nest;
+            if (nest == 0 && (i == first || st[i - 1].isOp(","))) add(st[i]);
+        }
+    } else if (w.isWord("for") || w.isWord("read")) {
+        add(st[typed(1)]);
+    } else if (w.kind == Tok::Ident && st[typed(1)].isOp("=")) {
+        add(w);
     }
 }
 

@@ -62,6 +62,7 @@ private:
     std::map<std::string, Macro> macros_;
     std::map<std::string, ConstValue> constants_;
     std::set<std::string> defined_[6];
+    std::set<std::string> localVariables_;  // of the procedure being read
     std::set<std::string> onceFiles_;
     std::string includePath_;
     std::string currentProcedure_;
@@ -91,6 +92,7 @@ private:
     bool evalToEnd(Tokens& st, size_t pos, ConstValue& v);
     void emit(Tokens& st, Tokens& out);
     void track(const Tokens& st);
+    void trackVariables(const Tokens& st);
     bool constantValue(const Token& name, ConstValue& out) const;
     std::string resolveInclude(const std::string& name) const;
 };
