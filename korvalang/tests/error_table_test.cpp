@@ -156,13 +156,15 @@ TEST_F(ProgramDir, SeveralCompileErrorsAreReportedInOnePass) {
 }
 
 // One fault gives one message: no second, misleading message follows it.
-TEST_F(ProgramDir, LoopExitOutsideALoopIsOneError) {
+TEST_F(ProgramDir, OneFaultGivesOneMessage) {
     const std::pair<const char*, const char*> cases[] = {
         {"Break\n", ":1: error: Break outside a loop\n"},
         {"x = 1\nContinue\n", ":2: error: Continue outside a loop\n"},
         {"Select 1\n  Case 1\n    Break 2\nEndSelect\n", ":3: error: Break outside a loop\n"},
         {"Procedure P()\n  Break\nEndProcedure\nFor i = 1 To 2 : P() : Next\n", ":2: error: Break outside a loop\n"},
         {"For i = 1 To 2\n  Break 2\nNext\n", ":2: error: Break level larger than the number of loops\n"},
+        {"Select 1\n  Default\n  Case 1\nEndSelect\n", ":3: error: Default must be the last branch of Select\n"},
+        {"Select 1\n  Default\n  Default\nEndSelect\nx = 1\n", ":3: error: Default must be the last branch of Select\n"},
     };
     for (const auto& [source, message] : cases) {
         Result r = Run(source);
