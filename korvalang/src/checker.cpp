@@ -390,6 +390,12 @@ private:
             Expr* target = varExpr(*v, d.pos);
             if (d.init && s->kind == SK::Static) {
                 Expr* init = coerce(expr(d.init), t, "Static");
+                if (init->kind == EK::ToInt && init->args[0]->kind == EK::FloatLit) {
+                    init->args[0]->kind = EK::IntLit;
+                    init->args[0]->ival = RoundToInt(init->args[0]->fval);
+                    init->args[0]->type = IntType();
+                    init = init->args[0];
+                }
                 if (init->kind != EK::IntLit && init->kind != EK::FloatLit && init->kind != EK::StrLit &&
                     init->kind != EK::ToFloat)
                     fail(d.pos, "A Static variable needs a constant initial value");
