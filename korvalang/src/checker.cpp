@@ -74,6 +74,9 @@ private:
     void declareStructures() {
         for (const StructAst& s : ast_.structs) {
             if (structs_.count(s.key)) { error(s.pos, "Structure already declared: " + s.text); continue; }
+            // `v.S` always names the basic type, so such a structure could never be used.
+            if (Type basic; BasicTypeFromSuffix(s.key, basic))
+                error(s.pos, "A structure cannot have the name of a basic type: " + s.text);
             structs_[s.key] = static_cast<int>(p_.structs.size());
             p_.structs.push_back({s.key, s.text, {}});
         }

@@ -138,6 +138,8 @@ const CompileCase kCompileCases[] = {
     {"UndefineMacro M N\n", ":1: error: Unexpected 'N'"},
     {"CompilerIf 0\nCompilerElseIf 1 $\nCompilerEndIf\n", ":2: error: Unexpected character '$'"},
     {"Macro M\n  q = `\nEndMacro\nx = 1\nM\n", ":5: error: Unexpected character '`'"},
+    {"x = 1\nStructure S\n  v.i\nEndStructure\nDefine r.S\nr\\v = 1\n", ":2: error: A structure cannot have the name of a basic type: S"},
+    {"Structure d : v.i : EndStructure\n", ":1: error: A structure cannot have the name of a basic type: d"},
     {"CompilerIf 0 : x = ` : CompilerEndIf : y = `\n", ":1: error: Unexpected character '`'"},
 };
 
