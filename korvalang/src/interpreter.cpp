@@ -457,7 +457,7 @@ void Interpreter::read(const Stmt* s) {
             ref(target)->s = std::move(v);
         } else if (item.type.isString()) {
             // A text item read into a number is converted as ValD() would.
-            double v = std::strtod(evalS(item.value).c_str(), nullptr);
+            double v = ParseDecimal(evalS(item.value));
             if (t.isFloat()) ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
             else ref(target)->i = WrapInt(t.base, RoundToInt(v));
         } else if (t.isFloat()) {
