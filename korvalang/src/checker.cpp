@@ -74,6 +74,9 @@ private:
     void declareStructures() {
         for (const StructAst& s : ast_.structs) {
             if (structs_.count(s.key)) { error(s.pos, "Structure already declared: " + s.text); continue; }
+            // `v.S` always names the basic type, so such a structure could never be used.
+            if (Type basic; BasicTypeFromSuffix(s.key, basic))
+                error(s.pos, "A structure cannot have the name of a basic type: " + s.text);
             structs_[s.key] = static_cast<int>(p_.structs.size());
             p_.structs.push_back({s.key, s.text, {}});
         }
@@ -228,7 +231,7 @@ private:
         case SK::Break:
         case SK::Continue:
             if (loops_ == 0) error(s->pos, std::string(s->kind == SK::Break ? "Break" : "Continue") + " outside a loop");
-            if (s->count > loops_) error(s->pos, "Break level larger than the number of loops");
+            else if (s->count > loops_) error(s->pos, "Break level larger than the number of loops");
             break;
         case SK::Return:
             if (!s->exprs.empty()) s->exprs[0] = coerce(expr(s->exprs[0]), proc_->sig.ret, "ProcedureReturn");
@@ -390,9 +393,18 @@ private:
             Expr* target = varExpr(*v, d.pos);
             if (d.init && s->kind == SK::Static) {
                 Expr* init = coerce(expr(d.init), t, "Static");
+                if (init->kind == EK::ToInt && init->args[0]->kind == EK::FloatLit) {
+                    init->args[0]->kind = EK::IntLit;
+                    init->args[0]->ival = RoundToInt(init->args[0]->fval);
+                    init->args[0]->type = IntType();
+                    init = init->args[0];
+                }
                 if (init->kind != EK::IntLit && init->kind != EK::FloatLit && init->kind != EK::StrLit &&
                     init->kind != EK::ToFloat)
                     fail(d.pos, "A Static variable needs a constant initial value");
+                // Stored once before the program starts: give the value the variable's width now.
+                if (init->kind == EK::IntLit) init->ival = WrapInt(t.base, init->ival);
+                if (init->kind == EK::FloatLit && t.base == Base::Float) init->fval = static_cast<float>(init->fval);
                 p_.staticInits.push_back({v->slot, init});
                 d.init = nullptr;
             } else if (d.init) {

@@ -1,5 +1,6 @@
 #include "interpreter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -14,29 +15,35 @@ namespace {
 constexpr int kMaxCallDepth = 10000;
 constexpr int64_t kMaxArrayElements = int64_t(1) << 24;
 
-int64_t RoundToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2233720368547758e18) return INT64_MAX;
-    if (v <= -9.2233720368547758e18) return INT64_MIN;
-    return std::llround(v);
-}
-
 inline int64_t Add(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
 inline int64_t Sub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
 inline int64_t Mul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
 }  // namespace
 
+// printf rounds an exact tie to even (2.5 -> "2"); a value exactly halfway is moved one step
+// away from zero first, so halves round away from zero as they do when stored in an integer.
+// A result that shows only zeros has no minus sign.
+std::string FixedDecimals(double v, int64_t decimals) {
+    int d = static_cast<int>(std::clamp<int64_t>(decimals, 0, 30));
+    if (!std::isfinite(v)) return FormatFloat(v);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", d + 40, v);
+    std::string exact = buf;
+    size_t tie = exact.find('.') + 1 + static_cast<size_t>(d);
+    if (exact[tie] == '5' && exact.find_first_not_of('0', tie + 1) == std::string::npos)
+        v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+    std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    std::string s = buf;
+    if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
 std::string FormatFloat(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "+Infinity" : "-Infinity";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10f", v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
+    std::string s = FixedDecimals(v, 10);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
     return s;
 }
 
@@ -450,7 +457,7 @@ void Interpreter::read(const Stmt* s) {
             ref(target)->s = std::move(v);
         } else if (item.type.isString()) {
             // A text item read into a number is converted as ValD() would.
-            double v = std::strtod(evalS(item.value).c_str(), nullptr);
+            double v = ParseDecimal(evalS(item.value));
             if (t.isFloat()) ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
             else ref(target)->i = WrapInt(t.base, RoundToInt(v));
         } else if (t.isFloat()) {
@@ -725,6 +732,9 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     ret_.s.clear();
     exec(*proc.body);
     --depth_;
+    // A typed result is stored in a value of that type: it wraps like a variable would.
+    if (proc.sig.ret.base == Base::Float) ret_.d = static_cast<float>(ret_.d);
+    else if (proc.sig.ret.isInt()) ret_.i = WrapInt(proc.sig.ret.base, ret_.i);
     for (size_t k = 0; k < n; ++k)
         if (stack_[frame + k].o) stack_[frame + k].o.reset();
     base_ = savedBase;

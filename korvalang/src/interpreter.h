@@ -111,6 +111,10 @@ private:
     void storeArg(Slot& dst, const Expr* arg, Type type);
 };
 
+/// `v` with exactly `decimals` (0 to 30) decimals; halves round away from zero.
+std::string FixedDecimals(double v, int64_t decimals);
+/// The decimal number at the start of `t` as ValD reads it (0 when there is none).
+double ParseDecimal(const std::string& t);
 /// Text of a float as Str/StrD print it: no trailing zeros.
 std::string FormatFloat(double v);
 

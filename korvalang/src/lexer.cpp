@@ -21,17 +21,16 @@ class Lexer {
 public:
     Lexer(const std::string& t, int file, Tokens& out) : s_(t), file_(file), out_(out) {}
 
-    bool run(std::string& error, int& errorLine) {
+    // A spot that starts no token becomes a Bad token carrying the message, and lexing goes
+    // on after it: whether it is an error depends on whether its statement is compiled.
+    void run() {
         while (pos_ < s_.size()) {
-            if (!next()) {
-                error = error_;
-                errorLine = line_;
-                return false;
-            }
+            if (next()) continue;
+            push(Tok::Bad, error_);
+            if (pos_ < s_.size() && peek() != '\n' && peek() != '\r') ++pos_;
         }
         push(Tok::Eos, "\n");
         push(Tok::End, "");
-        return true;
     }
 
 private:
@@ -192,8 +191,6 @@ private:
 
 }  // namespace
 
-bool Lex(const std::string& text, int file, Tokens& out, std::string& error, int& errorLine) {
-    return Lexer(text, file, out).run(error, errorLine);
-}
+void Lex(const std::string& text, int file, Tokens& out) { Lexer(text, file, out).run(); }
 
 }  // namespace kl

@@ -2,6 +2,7 @@
 // source; with /STANDBY it serves the compile protocol; a copy of it with an
 // embedded program (an executable it wrote) runs that program.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -70,7 +71,12 @@ int ByHand(const CommandLine& cl) {
         std::fprintf(stderr, "usage: klcompiler [options] source.kl [-o executable] | --run source.kl [args...] | --version | /STANDBY\n");
         return 1;
     }
-    CompileRequest request{cl.source, DirectoryOf(cl.source), FindResidents(InstallationHome()), cl.options};
+    // The main source's file name is its full path (what the program sees as its file, and
+    // where relative include names start), with nothing else changed.
+    std::error_code ec;
+    std::string source = std::filesystem::absolute(cl.source, ec).string();
+    if (ec) source = cl.source;
+    CompileRequest request{source, DirectoryOf(source), FindResidents(InstallationHome()), cl.options};
     DiskSources files;
     Diagnostics diags;
     auto program = CompileSource(request, files, diags);

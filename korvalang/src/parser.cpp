@@ -232,7 +232,15 @@ private:
         endOfStatement();
         while (peek().kind == Tok::Eos) advance();
         static const std::set<std::string> ends = {"case", "default", "endselect"};
-        while (peek().isWord("case")) {
+        while (peek().isWord("case") || peek().isWord("default")) {
+            // A branch after Default is reported and read on, so EndSelect still closes the Select.
+            if (s->hasDefault) diags_.add(table_.at(here(), "Default must be the last branch of Select"));
+            if (acceptWord("default")) {
+                endOfStatement();
+                s->hasDefault = true;
+                s->blocks.push_back(block(ends, opener));
+                continue;
+            }
             advance();
             std::vector<std::pair<Expr*, Expr*>> values;
             do {
@@ -243,11 +251,6 @@ private:
             endOfStatement();
             s->cases.push_back(values);
             s->blocks.push_back(block(ends, opener));
-        }
-        if (acceptWord("default")) {
-            endOfStatement();
-            s->hasDefault = true;
-            s->blocks.push_back(block({"endselect"}, opener));
         }
         if (!acceptWord("endselect")) fail(peek(), "Case, Default or EndSelect expected" + found());
         endOfStatement();

@@ -65,6 +65,7 @@ Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Diagnostic
             std::string k = key[0] == '#' ? key.substr(1) : key;
             return constants_.count(k) > 0;
         }
+        if (kind == kKindVariable && localVariables_.count(key)) return true;
         return kind > 0 && kind < 6 && defined_[kind].count(key) > 0;
     };
 }
@@ -127,12 +128,7 @@ bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool
     }
     Source src;
     src.isFile = true;
-    std::string lexError;
-    int lexLine = 0;
-    if (!Lex(text, index, src.toks, lexError, lexLine)) {
-        diags_.add(table_.at(Pos{index, lexLine, isMain ? lexLine : leadLine, 0}, lexError));
-        return false;
-    }
+    Lex(text, index, src.toks);
     for (Token& t : src.toks) t.mainLine = isMain ? t.line : leadLine;
     stack_.push_back(std::move(src));
     return true;
@@ -155,9 +151,10 @@ bool Preprocessor::nextStatement(Tokens& st) {
 void Preprocessor::handle(Tokens& st, Tokens& out) {
     if (st.size() <= 1 && (st.empty() || st[0].kind == Tok::Eos)) return;
     if (!active()) return skipInactive(st);
+    if (reportBadToken(st)) return;
     if (st[0].isWord("macro")) return defineMacro(st);
     if (st[0].isWord("endmacro")) return error(st[0], "EndMacro without Macro");
-    if (!expandMacros(st)) return;
+    if (!expandMacros(st) || reportBadToken(st)) return;
     // A multi-line macro yields several statements: handle the first, queue the rest.
     for (size_t i = 0; i + 1 < st.size(); ++i) {
         if (st[i].kind == Tok::Eos) {
@@ -170,6 +167,14 @@ void Preprocessor::handle(Tokens& st, Tokens& out) {
     }
     if (st.size() <= 1) return;
     if (!directive(st)) emit(st, out);
+}
+
+// A statement that is compiled must not hold what the lexer could not read.
+bool Preprocessor::reportBadToken(const Tokens& st) {
+    auto bad = std::find_if(st.begin(), st.end(), [](const Token& t) { return t.kind == Tok::Bad; });
+    if (bad == st.end()) return false;
+    error(*bad, bad->text);
+    return true;
 }
 
 void Preprocessor::skipInactive(const Tokens& st) {
@@ -318,12 +323,17 @@ bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
     for (Token& r : result) if (r.depth <= use.depth) r.depth = static_cast<uint8_t>(use.depth + 1);
     st.erase(st.begin() + static_cast<long>(i), st.begin() + static_cast<long>(end));
     st.insert(st.begin() + static_cast<long>(i), result.begin(), result.end());
+    // A statement that ends with the expansion ends inside the macro: an error found at
+    // its end (an unfinished expression) comes out of the macro too.
+    Token& after = st[i + result.size()];
+    if (!result.empty() && after.kind == Tok::Eos && after.macroLine == 0)
+        after.macroLine = use.macroLine ? use.macroLine : use.line;
     return true;
 }
 
 bool Preprocessor::directive(Tokens& st) {
     const Token& w = st[0];
-    if (inEnumeration_) { enumeration(st); return true; }
+    if (inEnumeration_) { enumerationMember(st); return true; }
     if (w.kind == Tok::Const && st[1].isOp("=")) { defineConstant(st, 0, false); return true; }
     if (w.kind != Tok::Ident) return false;
     const std::string& k = w.key;
@@ -331,24 +341,26 @@ bool Preprocessor::directive(Tokens& st) {
     else if (k == "includefile" || k == "xincludefile") include(st, k == "xincludefile");
     else if (k == "includepath") includePath(st);
     else if (k == "compilererror") {
-        size_t pos = 1;
         ConstValue v;
-        if (evalAt(st, pos, v)) error(w, v.kind == ConstValue::Str ? v.s : std::to_string(v.i));
+        if (evalToEnd(st, 1, v)) error(w, v.kind == ConstValue::Str ? v.s : std::to_string(v.i));
     } else if (k == "undefinemacro") {
         if (st[1].kind != Tok::Ident) error(w, "Macro name expected");
+        else if (st[2].kind != Tok::Eos) error(st[2], "Unexpected '" + st[2].text + "'");
         else macros_.erase(st[1].key);
     } else if (k == "enumeration") {
-        size_t pos = 1;
-        ConstValue v;
-        enumNext_ = 0;
-        enumStep_ = 1;
-        if (st[pos].kind != Tok::Eos && evalAt(st, pos, v)) enumNext_ = v.i;
-        if (st[pos].isOp(",")) { ++pos; if (evalAt(st, pos, v)) enumStep_ = v.i; }
-        inEnumeration_ = true;
+        enumeration(st, 1);
     } else {
         return false;
     }
     return true;
+}
+
+// A value that must be all that is left of the statement.
+bool Preprocessor::evalToEnd(Tokens& st, size_t pos, ConstValue& v) {
+    if (!evalAt(st, pos, v)) return false;
+    if (st[pos].kind == Tok::Eos) return true;
+    error(st[pos], "Unexpected '" + st[pos].text + "'");
+    return false;
 }
 
 bool Preprocessor::evalAt(Tokens& st, size_t& pos, ConstValue& v) {
@@ -364,7 +376,7 @@ void Preprocessor::compilerIf(Tokens& st) {
     auto condition = [&]() {
         size_t pos = 1;
         ConstValue v;
-        if (!evalAt(st, pos, v)) return false;
+        if (reportBadToken(st) || !evalAt(st, pos, v)) return false;
         if (st[pos].kind != Tok::Eos) { error(st[pos], "Unexpected '" + st[pos].text + "' after the condition"); return false; }
         return v.kind == ConstValue::Str ? !v.s.empty() : v.kind == ConstValue::Float ? v.d != 0 : v.i != 0;
     };
@@ -388,9 +400,8 @@ std::string Preprocessor::resolveInclude(const std::string& name) const {
 }
 
 void Preprocessor::include(Tokens& st, bool once) {
-    size_t pos = 1;
     ConstValue v;
-    if (!evalAt(st, pos, v)) return;
+    if (!evalToEnd(st, 1, v)) return;
     if (v.kind != ConstValue::Str) return error(st[0], "A file name (string) is expected");
     long depth = std::count_if(stack_.begin(), stack_.end(), [](const Source& src) { return src.isFile; });
     if (depth > kMaxIncludeDepth) return error(st[0], "Include files nested too deeply (more than 64)");
@@ -402,9 +413,8 @@ void Preprocessor::include(Tokens& st, bool once) {
 }
 
 void Preprocessor::includePath(Tokens& st) {
-    size_t pos = 1;
     ConstValue v;
-    if (!evalAt(st, pos, v)) return;
+    if (!evalToEnd(st, 1, v)) return;
     if (v.kind != ConstValue::Str) return error(st[0], "A directory name (string) is expected");
     includePath_ = resolveInclude(v.s);
     if (!includePath_.empty() && includePath_.back() != '/') includePath_ += '/';
@@ -433,7 +443,26 @@ void Preprocessor::defineConstant(Tokens& st, size_t at, bool enumerated) {
     constants_[name.key] = v;
 }
 
-void Preprocessor::enumeration(Tokens& st) {
+// Enumeration [start [, step]]: both integers, nothing after them.
+void Preprocessor::enumeration(Tokens& st, size_t pos) {
+    enumNext_ = 0;
+    enumStep_ = 1;
+    inEnumeration_ = true;
+    ConstValue v;
+    if (st[pos].kind == Tok::Eos) return;
+    if (!evalAt(st, pos, v)) return;
+    if (v.kind != ConstValue::Int) return error(st[0], "Enumeration needs an integer start value");
+    enumNext_ = v.i;
+    if (!st[pos].isOp(",")) {
+        if (st[pos].kind != Tok::Eos) error(st[pos], "Unexpected '" + st[pos].text + "'");
+        return;
+    }
+    if (!evalToEnd(st, pos + 1, v)) return;
+    if (v.kind != ConstValue::Int) return error(st[0], "Enumeration needs an integer step");
+    enumStep_ = v.i;
+}
+
+void Preprocessor::enumerationMember(Tokens& st) {
     if (st[0].isWord("endenumeration")) { inEnumeration_ = false; return; }
     if (st[0].kind != Tok::Const) return error(st[0], "A constant (#Name) is expected inside Enumeration");
     defineConstant(st, 0, true);
@@ -465,15 +494,40 @@ void Preprocessor::track(const Tokens& st) {
         }
     } else if (w.isWord("endprocedure")) {
         currentProcedure_.clear();
+        localVariables_.clear();
     } else if (w.isWord("structure")) {
         if (st[1].kind == Tok::Ident) defined_[kKindStructure].insert(st[1].key);
     } else if (w.isWord("prototype")) {
         if (const Token* n = nameAfter(1)) defined_[kKindPrototype].insert(n->key);
-    } else if (w.isWord("global") || w.isWord("define") || w.isWord("protected") || w.isWord("static") || w.isWord("shared")) {
-        for (size_t i = 1; i < st.size(); ++i)
-            if (st[i].kind == Tok::Ident && (i == 1 || st[i - 1].isOp(",")) ) defined_[kKindVariable].insert(st[i].key);
-    } else if (w.kind == Tok::Ident && st[1].isOp("=")) {
-        defined_[kKindVariable].insert(w.key);
+    } else {
+        trackVariables(st);
+    }
+}
+
+// Variables come from declarations (`Define.i a, b = 1`), from a first assignment
+// (`x = 1`, `x.d = 1`), from `For x` and from `Read x`. Those of a procedure other than
+// its Global ones are seen only inside it.
+void Preprocessor::trackVariables(const Tokens& st) {
+    const Token& w = st[0];
+    bool global = w.isWord("global") || currentProcedure_.empty();
+    auto add = [&](const Token& name) {
+        if (name.kind == Tok::Ident) (global ? defined_[kKindVariable] : localVariables_).insert(name.key);
+    };
+    auto typed = [&](size_t i) { return st[i].isOp(".") && st[i + 1].kind == Tok::Ident ? i + 2 : i; };
+    if (w.isWord("global") || w.isWord("define") || w.isWord("protected") || w.isWord("static") ||
+        w.isWord("shared")) {
+        size_t first = typed(1);
+        if (st[first].isWord("dim") || st[first].isWord("newlist") || st[first].isWord("newmap")) return;
+        int nest = 0;
+        for (size_t i = first; i < st.size(); ++i) {
+            if (st[i].isOp("(")) ++nest;
+            if (st[i].isOp(")")) --nest;
+            if (nest == 0 && (i == first || st[i - 1].isOp(","))) add(st[i]);
+        }
+    } else if (w.isWord("for") || w.isWord("read")) {
+        add(st[typed(1)]);
+    } else if (w.kind == Tok::Ident && st[typed(1)].isOp("=")) {
+        add(w);
     }
 }
 

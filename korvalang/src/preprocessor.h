@@ -62,6 +62,7 @@ private:
     std::map<std::string, Macro> macros_;
     std::map<std::string, ConstValue> constants_;
     std::set<std::string> defined_[6];
+    std::set<std::string> localVariables_;  // of the procedure being read
     std::set<std::string> onceFiles_;
     std::string includePath_;
     std::string currentProcedure_;
@@ -79,15 +80,19 @@ private:
     bool expandOne(Tokens& st, size_t i, const Macro& m);
     bool macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m, std::vector<Tokens>& args);
     void handle(Tokens& st, Tokens& out);
+    bool reportBadToken(const Tokens& st);
     bool directive(Tokens& st);
     void compilerIf(Tokens& st);
     void include(Tokens& st, bool once);
     void includePath(Tokens& st);
     void defineConstant(Tokens& st, size_t at, bool enumerated);
-    void enumeration(Tokens& st);
+    void enumeration(Tokens& st, size_t pos);
+    void enumerationMember(Tokens& st);
     bool evalAt(Tokens& st, size_t& pos, ConstValue& v);
+    bool evalToEnd(Tokens& st, size_t pos, ConstValue& v);
     void emit(Tokens& st, Tokens& out);
     void track(const Tokens& st);
+    void trackVariables(const Tokens& st);
     bool constantValue(const Token& name, ConstValue& out) const;
     std::string resolveInclude(const std::string& name) const;
 };

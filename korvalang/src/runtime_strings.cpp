@@ -55,20 +55,12 @@ std::string Radix(uint64_t v, int shift, const char* digits) {
     return r;
 }
 
-std::string FixedDecimals(double v, int64_t decimals) {
-    char buf[400];
-    int d = static_cast<int>(std::clamp<int64_t>(decimals, 0, 30));
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    std::string s = buf;
-    return s == "-0" ? "0" : s;
-}
-
 int64_t ParseInt(const std::string& t) {
     size_t i = 0;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
     if (i < t.size() && t[i] == '$') return static_cast<int64_t>(std::strtoull(t.c_str() + i + 1, nullptr, 16));
     if (i < t.size() && t[i] == '%') return static_cast<int64_t>(std::strtoull(t.c_str() + i + 1, nullptr, 2));
-    double d = std::strtod(t.c_str() + i, nullptr);
+    double d = ParseDecimal(t);
     long long v = std::strtoll(t.c_str() + i, nullptr, 10);
     return std::fabs(d) > 9e18 || d == static_cast<double>(v) ? v : static_cast<int64_t>(d);
 }
@@ -91,6 +83,30 @@ std::string StrOf(Slot* a, const Expr* call, int k) {
 }
 
 }  // namespace
+
+// Only the decimal form is read ([sign] digits [. digits] [e [sign] digits] after blanks);
+// strtod alone would also take "nan", "inf" and hexadecimal "0x..." texts.
+double ParseDecimal(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    size_t start = i;
+    auto digits = [&]() {
+        size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool any = digits();
+    if (i < t.size() && t[i] == '.') { ++i; any = digits() || any; }
+    if (!any) return 0;
+    size_t mantissaEnd = i;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) i = mantissaEnd;
+    }
+    return std::strtod(t.substr(start, i - start).c_str(), nullptr);
+}
 
 void AddStringFunctions(BuiltinTable& t) {
     t.push_back({"len", 'i', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.i = CodePointCount(a[0].s); }});
@@ -166,7 +182,7 @@ void AddStringFunctions(BuiltinTable& t) {
     t.push_back({"hex", 's', "i", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.s = Radix(static_cast<uint64_t>(a[0].i), 4, "0123456789ABCDEF"); }});
     t.push_back({"bin", 's', "i", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.s = Radix(static_cast<uint64_t>(a[0].i), 1, "01"); }});
     t.push_back({"val", 'i', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.i = ParseInt(a[0].s); }});
-    t.push_back({"vald", 'd', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.d = std::strtod(a[0].s.c_str(), nullptr); }});
+    t.push_back({"vald", 'd', "s", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) { r.d = ParseDecimal(a[0].s); }});
     t.push_back({"chr", 's', "i", [](Interpreter&, Slot* a, int, Slot& r, const Expr*) {
         if (a[0].i > 0 && a[0].i <= 0x10FFFF) AppendUtf8(r.s, static_cast<uint32_t>(a[0].i));
     }});

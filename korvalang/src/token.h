@@ -5,7 +5,7 @@
 
 namespace kl {
 
-enum class Tok : uint8_t { End, Eos, Ident, Const, Int, Float, Str, Op };
+enum class Tok : uint8_t { End, Eos, Ident, Const, Int, Float, Str, Op, Bad };
 
 /// One lexical token with the place it comes from. For tokens produced by a
 /// macro expansion, `line` is the line where the macro was used.

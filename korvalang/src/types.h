@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,14 @@ inline Type VoidType() { return {Base::Void, -1}; }
 
 /// The type named by a one-letter suffix (b a w u c l i q f d s); false otherwise.
 bool BasicTypeFromSuffix(const std::string& key, Type& out);
+
+/// A float as an integer: nearest, halves away from zero; out of range saturates, NaN is 0.
+inline int64_t RoundToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2233720368547758e18) return INT64_MAX;
+    if (v <= -9.2233720368547758e18) return INT64_MIN;
+    return std::llround(v);
+}
 
 /// Wraps an integer to the width of `base`.
 inline int64_t WrapInt(Base base, int64_t v) {

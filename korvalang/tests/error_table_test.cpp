@@ -128,6 +128,19 @@ const CompileCase kCompileCases[] = {
     {"Declare Q()\nQ()\n", ":1: error: Procedure declared but not defined: Q"},
     {"Declare.i Twice()\nProcedure.i Twice(v)\nEndProcedure\n", ":2: error: Declare does not match the procedure: Twice"},
     {"x = 1 $ 2\n", ":1: error: Unexpected character '$'"},
+    {"Enumeration 5 Step 2\n#A\nEndEnumeration\n", ":1: error: Unexpected 'Step'"},
+    {"Enumeration 3, 2 x\n#A\nEndEnumeration\n", ":1: error: Unexpected 'x'"},
+    {"Enumeration 1.5\n#A\nEndEnumeration\n", ":1: error: Enumeration needs an integer start value"},
+    {"Enumeration 0, \"s\"\n#A\nEndEnumeration\n", ":1: error: Enumeration needs an integer step"},
+    {"IncludePath \"sub\" more\n", ":1: error: Unexpected 'more'"},
+    {"XIncludeFile \"inc.kli\" 3\n", ":1: error: Unexpected '3'"},
+    {"CompilerError \"a\" 1\n", ":1: error: Unexpected '1'"},
+    {"UndefineMacro M N\n", ":1: error: Unexpected 'N'"},
+    {"CompilerIf 0\nCompilerElseIf 1 $\nCompilerEndIf\n", ":2: error: Unexpected character '$'"},
+    {"Macro M\n  q = `\nEndMacro\nx = 1\nM\n", ":5: error: Unexpected character '`'"},
+    {"x = 1\nStructure S\n  v.i\nEndStructure\nDefine r.S\nr\\v = 1\n", ":2: error: A structure cannot have the name of a basic type: S"},
+    {"Structure d : v.i : EndStructure\n", ":1: error: A structure cannot have the name of a basic type: d"},
+    {"CompilerIf 0 : x = ` : CompilerEndIf : y = `\n", ":1: error: Unexpected character '`'"},
 };
 
 TEST_F(ProgramDir, CompileErrorsNameFileAndLine) {
@@ -144,10 +157,53 @@ TEST_F(ProgramDir, SeveralCompileErrorsAreReportedInOnePass) {
     EXPECT_NE(r.err.find(":3: error:"), std::string::npos) << r.err;
 }
 
+// One fault gives one message: no second, misleading message follows it.
+TEST_F(ProgramDir, OneFaultGivesOneMessage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Break\n", ":1: error: Break outside a loop\n"},
+        {"x = 1\nContinue\n", ":2: error: Continue outside a loop\n"},
+        {"Select 1\n  Case 1\n    Break 2\nEndSelect\n", ":3: error: Break outside a loop\n"},
+        {"Procedure P()\n  Break\nEndProcedure\nFor i = 1 To 2 : P() : Next\n", ":2: error: Break outside a loop\n"},
+        {"For i = 1 To 2\n  Break 2\nNext\n", ":2: error: Break level larger than the number of loops\n"},
+        {"Select 1\n  Default\n  Case 1\nEndSelect\n", ":3: error: Default must be the last branch of Select\n"},
+        {"Select 1\n  Default\n  Default\nEndSelect\nx = 1\n", ":3: error: Default must be the last branch of Select\n"},
+    };
+    for (const auto& [source, message] : cases) {
+        Result r = Run(source);
+        EXPECT_EQ((dir / "main.kl").string() + message, r.err) << source;
+    }
+}
+
 TEST_F(ProgramDir, ErrorInIncludedFileNamesThatFile) {
     std::ofstream(dir / "inc.kli") << "a = 1\nb = (\n";
     Result r = Run("IncludeFile \"inc.kli\"\n");
     EXPECT_NE(r.err.find((dir / "inc.kli").string() + ":2: error:"), std::string::npos) << r.err;
+}
+
+// A source named by a relative path still knows itself, its includes and its runtime errors
+// by full path: the name is made absolute and otherwise left as written.
+TEST_F(ProgramDir, RelativeSourceNameBecomesFullPath) {
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "sub" / "inc.kli") << "PrintN(#KL_Compiler_File)\n";
+    std::ofstream(dir / "main.kl") << "PrintN(#KL_Compiler_File)\nIncludeFile \"sub/inc.kli\"\n"
+                                      "Procedure H()\n  PrintN(ErrorFile())\nEndProcedure\n"
+                                      "OnErrorCall(@H())\nz = 0 : z = 1 / z\n";
+    struct Case {
+        const char* workDir;
+        const char* name;
+        std::string shownAs;
+    };
+    const Case cases[] = {
+        {"", "main.kl", (dir / "main.kl").string()},
+        {"sub", "../main.kl", (dir / "sub" / ".." / "main.kl").string()},
+    };
+    for (const Case& c : cases) {
+        std::string cmd = "cd '" + (dir / c.workDir).string() + "' && '" KLCOMPILER "' --run " + c.name + " >'" +
+                          (dir / "out").string() + "' 2>&1 </dev/null";
+        std::system(cmd.c_str());
+        std::string base = c.shownAs.substr(0, c.shownAs.size() - std::string("main.kl").size());
+        EXPECT_EQ(c.shownAs + "\n" + base + "sub/inc.kli\n" + c.shownAs + "\n", ReadFile(dir / "out")) << c.name;
+    }
 }
 
 TEST_F(ProgramDir, Utf16SourceIsRefused) {

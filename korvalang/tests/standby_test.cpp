@@ -118,6 +118,37 @@ fs::path CopyInstallation(const fs::path& home) {
     return home / "compilers" / "klcompiler";
 }
 
+// An error found at the end of a statement that a macro finished is an error out of that
+// macro; an error in a statement after the expansion is not.
+TEST_F(StandbyTest, ErrorAtTheEndOfAnExpansionHasAMacroBlock) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> answer;
+    };
+    const Case cases[] = {
+        {"Macro Half : y = 1 + : EndMacro\n\nHalf\n",
+         {"ERROR\tSYNTAX\t3", "MESSAGE\tExpression expected at the end of the line", "MACRO\t3", "MACRO\tCOMPLETE",
+          "OUTPUT\tCOMPLETE"}},
+        {"Macro Open(x)\n  y = (x\nEndMacro\nOpen(1)\n",
+         {"ERROR\tSYNTAX\t4", "MESSAGE\t')' expected at the end of the line", "MACRO\t4", "MACRO\tCOMPLETE",
+          "OUTPUT\tCOMPLETE"}},
+        {"Macro Inner : 1 + : EndMacro\nMacro Outer : y = Inner : EndMacro\nx = 0\nOuter\n",
+         {"ERROR\tSYNTAX\t4", "MESSAGE\tExpression expected at the end of the line", "MACRO\t4", "MACRO\tCOMPLETE",
+          "OUTPUT\tCOMPLETE"}},
+        {"Macro Fine : x = 1 : EndMacro\nFine : y = (\n",
+         {"ERROR\tSYNTAX\t2", "MESSAGE\tExpression expected at the end of the line", "OUTPUT\tCOMPLETE"}},
+    };
+    Standby s({});
+    s.line();
+    s.line();
+    for (const Case& c : cases) {
+        write("macro_end.kl", c.source);
+        EXPECT_EQ(c.answer, compile(s, "macro_end.kl", (dir / "t").string())) << c.source;
+    }
+    s.send("END");
+    EXPECT_EQ(0, s.wait());
+}
+
 TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
     fs::path home = dir / "home", moved = dir / "moved";
     CopyInstallation(home);
