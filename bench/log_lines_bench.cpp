@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
+
 #include "driver/run_settings.h"
 #include "progress_window.h"
 #include "toolkit/qt_toolkit.h"
@@ -12,13 +15,17 @@ namespace {
 
 using namespace vorantis;
 
-void AddColouredLine(benchmark::State& state) {
+// The toolkit, or nothing when no display can be had (the benchmark is then skipped).
+std::unique_ptr<QtToolkit> CreateToolkit(benchmark::State& state) {
   std::string error;
   auto tk = QtToolkit::Create(&error);
-  if (!tk) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!tk) state.SkipWithError(error.c_str());
+  return tk;
+}
+
+void AddColouredLine(benchmark::State& state) {
+  auto tk = CreateToolkit(state);
+  if (!tk) return;
   tk->OpenWindow(1, {0, 0, 600, 400}, "log", 0x00CF0000, 0);
   GadgetRequest editor;
   editor.kind = GadgetKind::Editor;
@@ -38,12 +45,8 @@ BENCHMARK(AddColouredLine)->Args({100, 0})->Args({50000, 0})->Args({100, 1})->Ar
 // What a run costs the window: opening the progress window and appending 10,000 log lines
 // through it, each followed by PumpEvents as the message log does.
 void OpenProgressWindowAnd10000Lines(benchmark::State& state) {
-  std::string error;
-  auto tk = QtToolkit::Create(&error);
-  if (!tk) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto tk = CreateToolkit(state);
+  if (!tk) return;
   RunSettings settings;
   ProgressWindow window(*tk, settings);
   for (auto _ : state) {
@@ -60,12 +63,8 @@ BENCHMARK(OpenProgressWindowAnd10000Lines)->Unit(benchmark::kMillisecond);
 // One line through the progress window after `lines` lines: the figures for a short and a
 // long log should stay close.
 void ProgressWindowLine(benchmark::State& state) {
-  std::string error;
-  auto tk = QtToolkit::Create(&error);
-  if (!tk) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto tk = CreateToolkit(state);
+  if (!tk) return;
   RunSettings settings;
   ProgressWindow window(*tk, settings);
   window.OpenProgressWindow();
