@@ -5,6 +5,7 @@
 #include "toolkit/qt_toolkit.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
+#include "window_test.h"
 
 namespace vorantis {
 namespace {
@@ -55,12 +56,11 @@ TEST(ProgressWindowLayout, FoldingTheFileGroupGivesItsHeightToTheLog) {
   EXPECT_EQ(tk.windows.at(pw::kWindow).minimum, (Size{370, 281}));
 }
 
-class ProgressWindowOnQt : public ::testing::Test {
+class ProgressWindowOnQt : public testing::WindowTest {
  protected:
   void SetUp() override {
-    std::string error;
-    tk = QtToolkit::Create(&error);
-    ASSERT_TRUE(tk) << error;
+    testing::WindowTest::SetUp();
+    if (HasFatalFailure()) return;
     dialog = OpenDialog(ProgressWindowDescription(), *tk, 0, nullptr);
     ASSERT_TRUE(dialog);
     required = dialog->RequestSize();
@@ -75,7 +75,6 @@ class ProgressWindowOnQt : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<QtToolkit> tk;
   std::unique_ptr<DialogWindow> dialog;
   Size required;
 };

@@ -7,6 +7,7 @@
 #include "toolkit/qt_toolkit.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
+#include "window_test.h"
 
 namespace vorantis {
 namespace {
@@ -57,17 +58,7 @@ TEST(ScanningWindowLayout, BorderedContainerBesideTheAbortButton) {
   EXPECT_EQ(tk.R(sc::kAbort), (Rect{410, 5, 80, 25}));
 }
 
-class OnQt : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    tk = QtToolkit::Create(&error);
-    ASSERT_TRUE(tk) << error;
-  }
-  std::unique_ptr<QtToolkit> tk;
-};
-
-using StartWindowOnQt = OnQt;
+using StartWindowOnQt = testing::WindowTest;
 
 TEST_F(StartWindowOnQt, OpensVisibleWithItsColumnsAndEqualButtons) {
   auto dialog = OpenDialog(StartWindowDescription(), *tk, 0, nullptr);
@@ -105,7 +96,7 @@ TEST_F(StartWindowOnQt, ReturnStartsAndClicksReachTheQueue) {
   EXPECT_EQ(tk->PollEvent(), (ToolkitEvent{EventType::CloseWindow, sw::kWindow, 0}));
 }
 
-using ScanningWindowOnQt = OnQt;
+using ScanningWindowOnQt = testing::WindowTest;
 
 TEST_F(ScanningWindowOnQt, OwnedByTheStartWindowAndAbortedByReturnOrEscape) {
   auto start = OpenDialog(StartWindowDescription(), *tk, 0, nullptr);
