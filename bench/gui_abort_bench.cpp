@@ -73,7 +73,10 @@ void GuiRun(benchmark::State& state, const char* file, bool abort) {
 void AbortDuringAMinuteLongTest(benchmark::State& state) { GuiRun(state, "slow.kl", true); }
 void WholeRunOfAQuickFile(benchmark::State& state) { GuiRun(state, "passing.kl", false); }
 
-BENCHMARK(AbortDuringAMinuteLongTest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AbortDuringAMinuteLongTest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(WholeRunOfAQuickFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -33,14 +33,20 @@ void AddColouredLine(benchmark::State& state) {
   editor.flags = 2048;
   tk->CreateGadget(editor);
   tk->ResizeGadget(14, {0, 0, 600, 400});
-  for (int64_t i = 0; i < state.range(0); ++i) tk->AddColouredLine(14, "Preparing file: tests/a.kl", 0);
+  for (int64_t i = 0; i < state.range(0); ++i)
+    tk->AddColouredLine(14, "Preparing file: tests/a.kl", 0);
   for (auto _ : state) {
     tk->AddColouredLine(14, "  Assert(x = 1) failed!", 0xC00000);
     if (state.range(1)) tk->PollEvent();
   }
 }
-BENCHMARK(AddColouredLine)->Args({100, 0})->Args({50000, 0})->Args({100, 1})->Args({50000, 1})
-    ->ArgNames({"lines", "pump"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(AddColouredLine)
+    ->Args({100, 0})
+    ->Args({50000, 0})
+    ->Args({100, 1})
+    ->Args({50000, 1})
+    ->ArgNames({"lines", "pump"})
+    ->Unit(benchmark::kMicrosecond);
 
 // What a run costs the window: opening the progress window and appending 10,000 log lines
 // through it, each followed by PumpEvents as the message log does.
@@ -69,13 +75,18 @@ void ProgressWindowLine(benchmark::State& state) {
   ProgressWindow window(*tk, settings);
   window.OpenProgressWindow();
   window.ShowWindow();
-  for (int64_t i = 0; i < state.range(0); ++i) window.AddLogLine("Preparing file: a.kl", LogColour::LogNormal);
+  for (int64_t i = 0; i < state.range(0); ++i)
+    window.AddLogLine("Preparing file: a.kl", LogColour::LogNormal);
   for (auto _ : state) {
     window.AddLogLine("  Assert(x = 1) failed!", LogColour::LogError);
     window.PumpEvents();
   }
 }
-BENCHMARK(ProgressWindowLine)->Arg(100)->Arg(10000)->Arg(50000)->ArgName("lines")
+BENCHMARK(ProgressWindowLine)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->ArgName("lines")
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

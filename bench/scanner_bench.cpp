@@ -22,30 +22,41 @@ constexpr std::size_t kSourceBytes = 48u << 20;
 // test files have them.
 std::string Block(int n) {
   const std::string id = std::to_string(n);
-  std::string text =
-      "; Helpers for part " + id + " of the accounting module\n"
-      "Procedure.i Accumulate_" + id + "(List values.i(), limit.i = 100)\n"
-      "  Protected total.i = 0, label$ = \"Sum of part " + id + "; with Assert in text\"\n"
-      "  ForEach values()\n"
-      "    If values() > limit And values() <> 'X' : Continue : EndIf\n"
-      "    total + values() ; running total, IncludeFile in a comment\n"
-      "  Next\n"
-      "  ProcedureReturn total\n"
-      "EndProcedure\r\n\r\n";
+  std::string text = "; Helpers for part " + id +
+                     " of the accounting module\n"
+                     "Procedure.i Accumulate_" +
+                     id +
+                     "(List values.i(), limit.i = 100)\n"
+                     "  Protected total.i = 0, label$ = \"Sum of part " +
+                     id +
+                     "; with Assert in text\"\n"
+                     "  ForEach values()\n"
+                     "    If values() > limit And values() <> 'X' : Continue : EndIf\n"
+                     "    total + values() ; running total, IncludeFile in a comment\n"
+                     "  Next\n"
+                     "  ProcedureReturn total\n"
+                     "EndProcedure\r\n\r\n";
   if (n % 8 == 0) {
-    text +=
-        "ProcedureUnit AccumulateWorks_" + id + "()\n"
-        "  NewList numbers.i() : AddElement(numbers()) : numbers() = " + id + "\n"
-        "  Assert(Accumulate_" + id + "(numbers()) = " + id + ", \"one element\")\n"
-        "  AssertString(Str(Accumulate_" + id + "(numbers())), \"" + id + "\", \"as text\")\n"
-        "EndProcedureUnit\n\n";
+    text += "ProcedureUnit AccumulateWorks_" + id +
+            "()\n"
+            "  NewList numbers.i() : AddElement(numbers()) : numbers() = " +
+            id +
+            "\n"
+            "  Assert(Accumulate_" +
+            id + "(numbers()) = " + id +
+            ", \"one element\")\n"
+            "  AssertString(Str(Accumulate_" +
+            id + "(numbers())), \"" + id +
+            "\", \"as text\")\n"
+            "EndProcedureUnit\n\n";
   }
   return text;
 }
 
 std::string SourcePath() {
   static const std::string path = [] {
-    std::string file = (std::filesystem::temp_directory_path() / "vorantis-scanner-bench.kl").string();
+    std::string file =
+        (std::filesystem::temp_directory_path() / "vorantis-scanner-bench.kl").string();
     std::ofstream out(file, std::ios::binary);
     std::size_t written = 0;
     for (int n = 0; written < kSourceBytes; ++n) {
@@ -61,8 +72,12 @@ std::string SourcePath() {
 class CountingCallouts : public TestEntryWriter, public ParserProblemReporter {
  public:
   void WriteTestEntry(std::string_view, std::string_view) override { ++entries; }
-  void RecordParserError(std::string_view, const std::string&, const std::string&, int) override { ++problems; }
-  void RecordParserWarning(std::string_view, const std::string&, const std::string&, int) override { ++problems; }
+  void RecordParserError(std::string_view, const std::string&, const std::string&, int) override {
+    ++problems;
+  }
+  void RecordParserWarning(std::string_view, const std::string&, const std::string&, int) override {
+    ++problems;
+  }
   long entries = 0;
   long problems = 0;
 };
@@ -81,7 +96,8 @@ void BM_ScanSourceFile(benchmark::State& state) {
     tests = ScanSourceFile(context, path, variants, true);
     benchmark::DoNotOptimize(tests);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
   state.counters["tests"] = tests;
   state.counters["assertions"] = static_cast<double>(context.Assertions.size());
   state.counters["problems"] = static_cast<double>(callouts.problems);
@@ -110,7 +126,8 @@ long GrepCount(const std::string& path) {
   close(out[1]);
   std::string text;
   char buffer[64];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -127,7 +144,8 @@ void BM_GrepCountProcedureUnit(benchmark::State& state) {
     state.SetIterationTime(ChildrenCpuSeconds() - before);
     if (count < 0) state.SkipWithError("grep failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
   state.counters["lines"] = static_cast<double>(count);
 }
 

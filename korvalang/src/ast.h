@@ -11,143 +11,242 @@ namespace kl {
 
 /// Where a construct comes from (see Token).
 struct Pos {
-    int file = 0;
-    int line = 0;
-    int mainLine = 0;
-    int macroLine = 0;
+  int file = 0;
+  int line = 0;
+  int mainLine = 0;
+  int macroLine = 0;
 };
 
 enum class EK : uint8_t {
-    // As parsed.
-    IntLit, FloatLit, StrLit, ConstName, Name, Call, Field, Unary, Binary, AddrOf,
-    // Resolved by the checker.
-    Local, Global, FieldAt, ArrayElem, ListCur, MapElem, CollectionRef,
-    ToFloat, ToInt,
-    IAdd, ISub, IMul, IDiv, IMod, IAnd, IOr, IXor, IShl, IShr,
-    IEq, INe, ILt, IGt, ILe, IGe,
-    FAdd, FSub, FMul, FDiv, FEq, FNe, FLt, FGt, FLe, FGe,
-    SConcat, SEq, SNe, SLt, SGt, SLe, SGe,
-    INeg, FNeg, IBitNot, LNot, LAnd, LOr, LXor,
-    CallProc, CallPtr, CallBuiltin, ProcAddress,
-    // Fused forms for a local integer (slot) and a constant (ival), and a
-    // remainder by a constant other than 0 and -1.
-    LAddK, LSubK, LEqK, LNeK, LLtK, LGtK, LLeK, LGeK, IModK,
+  // As parsed.
+  IntLit,
+  FloatLit,
+  StrLit,
+  ConstName,
+  Name,
+  Call,
+  Field,
+  Unary,
+  Binary,
+  AddrOf,
+  // Resolved by the checker.
+  Local,
+  Global,
+  FieldAt,
+  ArrayElem,
+  ListCur,
+  MapElem,
+  CollectionRef,
+  ToFloat,
+  ToInt,
+  IAdd,
+  ISub,
+  IMul,
+  IDiv,
+  IMod,
+  IAnd,
+  IOr,
+  IXor,
+  IShl,
+  IShr,
+  IEq,
+  INe,
+  ILt,
+  IGt,
+  ILe,
+  IGe,
+  FAdd,
+  FSub,
+  FMul,
+  FDiv,
+  FEq,
+  FNe,
+  FLt,
+  FGt,
+  FLe,
+  FGe,
+  SConcat,
+  SEq,
+  SNe,
+  SLt,
+  SGt,
+  SLe,
+  SGe,
+  INeg,
+  FNeg,
+  IBitNot,
+  LNot,
+  LAnd,
+  LOr,
+  LXor,
+  CallProc,
+  CallPtr,
+  CallBuiltin,
+  ProcAddress,
+  // Fused forms for a local integer (slot) and a constant (ival), and a
+  // remainder by a constant other than 0 and -1.
+  LAddK,
+  LSubK,
+  LEqK,
+  LNeK,
+  LLtK,
+  LGtK,
+  LLeK,
+  LGeK,
+  IModK,
 };
 
 struct Expr {
-    // Hot fields first: the interpreter reads these on every evaluation.
-    EK kind = EK::IntLit;
-    Type type;                 // result type (after checking)
-    int slot = -1;             // variable slot, field index, procedure or builtin id
-    int64_t ival = 0;
-    double fval = 0;
-    Expr* a0 = nullptr;        // args[0] and args[1], copied after checking
-    Expr* a1 = nullptr;
-    Pos pos;
-    std::string name;          // lower-cased name, operator text
-    std::string text;          // name as written, for messages
-    std::string sval;
-    std::vector<Expr*> args;
-    Type declType;             // explicit `.type` suffix on a name
-    std::string declTypeName;  // suffix as written when not a basic type
-    bool hasDeclType = false;
-    bool parens = false;       // written as name(...)
-    int height = 1;            // of the tree below, bounded by the parser
-    uint8_t collection = 0;    // CollectionRef: list 1, array 2, map 3
+  // Hot fields first: the interpreter reads these on every evaluation.
+  EK kind = EK::IntLit;
+  Type type;      // result type (after checking)
+  int slot = -1;  // variable slot, field index, procedure or builtin id
+  int64_t ival = 0;
+  double fval = 0;
+  Expr* a0 = nullptr;  // args[0] and args[1], copied after checking
+  Expr* a1 = nullptr;
+  Pos pos;
+  std::string name;  // lower-cased name, operator text
+  std::string text;  // name as written, for messages
+  std::string sval;
+  std::vector<Expr*> args;
+  Type declType;             // explicit `.type` suffix on a name
+  std::string declTypeName;  // suffix as written when not a basic type
+  bool hasDeclType = false;
+  bool parens = false;     // written as name(...)
+  int height = 1;          // of the tree below, bounded by the parser
+  uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
 };
 
 struct VarDecl {
-    Pos pos;
-    std::string key, text;
-    std::string typeName;      // suffix key, "" for none
-    Expr* init = nullptr;
-    std::vector<Expr*> dims;   // Dim sizes
-    Expr* target = nullptr;    // the declared variable (after checking)
-    bool isArray = false;      // name(...) form
+  Pos pos;
+  std::string key, text;
+  std::string typeName;  // suffix key, "" for none
+  Expr* init = nullptr;
+  std::vector<Expr*> dims;  // Dim sizes
+  Expr* target = nullptr;   // the declared variable (after checking)
+  bool isArray = false;     // name(...) form
 };
 
 struct Stmt;
 using Block = std::vector<Stmt*>;
 
 enum class SK : uint8_t {
-    ExprStmt, Assign, If, Select, For, ForEach, While, Repeat, Break, Continue, Return, End,
-    Define, Global, Protected, Static, Shared, Dim, ReDim, NewList, NewMap,
-    Restore, Read, Debug, Label, EnableExplicit, DisableExplicit,
-    Procedure, Nop,
-    // Produced by the checker.
-    AppendString, ForInt, AssignInt,
+  ExprStmt,
+  Assign,
+  If,
+  Select,
+  For,
+  ForEach,
+  While,
+  Repeat,
+  Break,
+  Continue,
+  Return,
+  End,
+  Define,
+  Global,
+  Protected,
+  Static,
+  Shared,
+  Dim,
+  ReDim,
+  NewList,
+  NewMap,
+  Restore,
+  Read,
+  Debug,
+  Label,
+  EnableExplicit,
+  DisableExplicit,
+  Procedure,
+  Nop,
+  // Produced by the checker.
+  AppendString,
+  ForInt,
+  AssignInt,
 };
 
 struct Stmt {
-    SK kind = SK::Nop;
-    Pos pos;
-    std::vector<Expr*> exprs;
-    std::vector<Block> blocks;
-    std::vector<VarDecl> decls;
-    std::vector<std::vector<std::pair<Expr*, Expr*>>> cases;  // Select
-    bool hasDefault = false;
-    bool untilForever = false;
-    std::string word;          // label or collection keyword modifiers
-    std::string typeName;      // Read.type, Define.type
-    int count = 1;             // Break n
-    int index = -1;            // procedure index, data label index
-    int64_t step = 1;          // For step
-    double fstep = 1;
-    Type type;
+  SK kind = SK::Nop;
+  Pos pos;
+  std::vector<Expr*> exprs;
+  std::vector<Block> blocks;
+  std::vector<VarDecl> decls;
+  std::vector<std::vector<std::pair<Expr*, Expr*>>> cases;  // Select
+  bool hasDefault = false;
+  bool untilForever = false;
+  std::string word;      // label or collection keyword modifiers
+  std::string typeName;  // Read.type, Define.type
+  int count = 1;         // Break n
+  int index = -1;        // procedure index, data label index
+  int64_t step = 1;      // For step
+  double fstep = 1;
+  Type type;
 };
 
 struct ParamDecl {
-    Pos pos;
-    std::string key, text, typeName;
-    Expr* def = nullptr;
-    int collection = 0;        // 0 plain, 1 list, 2 array, 3 map parameter
+  Pos pos;
+  std::string key, text, typeName;
+  Expr* def = nullptr;
+  int collection = 0;  // 0 plain, 1 list, 2 array, 3 map parameter
 };
 
 struct ProcAst {
-    Pos pos;
-    std::string key, text, retTypeName;
-    std::vector<ParamDecl> params;
-    Block body;
-    bool isDeclare = false;
-    bool hasBody = false;
+  Pos pos;
+  std::string key, text, retTypeName;
+  std::vector<ParamDecl> params;
+  Block body;
+  bool isDeclare = false;
+  bool hasBody = false;
 };
 
 struct FieldAst {
-    Pos pos;
-    std::string key, text, typeName;
+  Pos pos;
+  std::string key, text, typeName;
 };
 
 struct StructAst {
-    Pos pos;
-    std::string key, text;
-    std::vector<FieldAst> fields;
+  Pos pos;
+  std::string key, text;
+  std::vector<FieldAst> fields;
 };
 
 struct ProtoAst {
-    Pos pos;
-    std::string key, text, retTypeName;
-    std::vector<ParamDecl> params;
+  Pos pos;
+  std::string key, text, retTypeName;
+  std::vector<ParamDecl> params;
 };
 
 struct DataItem {
-    Pos pos;
-    std::string typeName;
-    Expr* value = nullptr;
+  Pos pos;
+  std::string typeName;
+  Expr* value = nullptr;
 };
 
 /// Owns every node of one program.
 struct Ast {
-    std::deque<Expr> exprs;
-    std::deque<Stmt> stmts;
-    Block main;
-    std::vector<ProcAst> procs;
-    std::vector<StructAst> structs;
-    std::vector<ProtoAst> protos;
-    std::vector<DataItem> data;
-    std::map<std::string, size_t> dataLabels;   // label key -> first item index
+  std::deque<Expr> exprs;
+  std::deque<Stmt> stmts;
+  Block main;
+  std::vector<ProcAst> procs;
+  std::vector<StructAst> structs;
+  std::vector<ProtoAst> protos;
+  std::vector<DataItem> data;
+  std::map<std::string, size_t> dataLabels;  // label key -> first item index
 
-    Expr* newExpr(EK k, Pos p) { exprs.emplace_back(); exprs.back().kind = k; exprs.back().pos = p; return &exprs.back(); }
-    Stmt* newStmt(SK k, Pos p) { stmts.emplace_back(); stmts.back().kind = k; stmts.back().pos = p; return &stmts.back(); }
+  Expr* newExpr(EK k, Pos p) {
+    exprs.emplace_back();
+    exprs.back().kind = k;
+    exprs.back().pos = p;
+    return &exprs.back();
+  }
+  Stmt* newStmt(SK k, Pos p) {
+    stmts.emplace_back();
+    stmts.back().kind = k;
+    stmts.back().pos = p;
+    return &stmts.back();
+  }
 };
 
 }  // namespace kl

@@ -18,10 +18,10 @@ using BuiltinFn = void (*)(Interpreter& rt, Slot* args, int n, Slot& ret, const 
 /// M map; a '|' starts the optional ones. Result codes: i d s v (none), n (float
 /// when any numeric argument is a float).
 struct Builtin {
-    const char* name;   // lower case
-    char ret;
-    const char* params;
-    BuiltinFn fn;
+  const char* name;  // lower case
+  char ret;
+  const char* params;
+  BuiltinFn fn;
 };
 
 using BuiltinTable = std::vector<Builtin>;

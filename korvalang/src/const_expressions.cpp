@@ -8,185 +8,237 @@ namespace kl {
 namespace {
 
 class ConstEval {
-public:
-    ConstEval(const Tokens& t, size_t& pos, const ConstContext& ctx) : t_(t), pos_(pos), ctx_(ctx) {}
-    std::string error;
-    size_t errorAt = 0;
+ public:
+  ConstEval(const Tokens& t, size_t& pos, const ConstContext& ctx) : t_(t), pos_(pos), ctx_(ctx) {}
+  std::string error;
+  size_t errorAt = 0;
 
-    bool expression(int minPrec, ConstValue& out) {
-        DepthGuard guard(depth_);
-        if (depth_ > kMaxDepth) return fail("Expression nested too deeply");
-        if (!unary(out)) return false;
-        while (true) {
-            int prec = BinaryPrecedence(t_[pos_]);
-            if (prec == 0 || prec < minPrec) return true;
-            Token op = t_[pos_++];
-            ConstValue rhs;
-            if (!expression(prec + 1, rhs)) return false;
-            if (!binary(op, out, rhs)) return false;
-        }
+  bool expression(int minPrec, ConstValue& out) {
+    DepthGuard guard(depth_);
+    if (depth_ > kMaxDepth) return fail("Expression nested too deeply");
+    if (!unary(out)) return false;
+    while (true) {
+      int prec = BinaryPrecedence(t_[pos_]);
+      if (prec == 0 || prec < minPrec) return true;
+      Token op = t_[pos_++];
+      ConstValue rhs;
+      if (!expression(prec + 1, rhs)) return false;
+      if (!binary(op, out, rhs)) return false;
     }
+  }
 
-private:
-    static constexpr int kMaxDepth = 256;
-    struct DepthGuard {
-        int& d;
-        explicit DepthGuard(int& depth) : d(depth) { ++d; }
-        ~DepthGuard() { --d; }
-    };
-    const Tokens& t_;
-    size_t& pos_;
-    const ConstContext& ctx_;
-    int depth_ = 0;
+ private:
+  static constexpr int kMaxDepth = 256;
+  struct DepthGuard {
+    int& d;
+    explicit DepthGuard(int& depth) : d(depth) { ++d; }
+    ~DepthGuard() { --d; }
+  };
+  const Tokens& t_;
+  size_t& pos_;
+  const ConstContext& ctx_;
+  int depth_ = 0;
 
-    bool fail(const std::string& message) {
-        error = message;
-        errorAt = pos_;
-        return false;
+  bool fail(const std::string& message) {
+    error = message;
+    errorAt = pos_;
+    return false;
+  }
+
+  static double num(const ConstValue& v) {
+    return v.kind == ConstValue::Float ? v.d : static_cast<double>(v.i);
+  }
+
+  bool unary(ConstValue& out) {
+    const Token& tk = t_[pos_];
+    if (tk.isWord("not")) {
+      ++pos_;
+      if (!expression(kNotPrecedence, out)) return false;
+      out = {ConstValue::Int, !truth(out), 0, ""};
+      return true;
     }
-
-    static double num(const ConstValue& v) { return v.kind == ConstValue::Float ? v.d : static_cast<double>(v.i); }
-
-    bool unary(ConstValue& out) {
-        const Token& tk = t_[pos_];
-        if (tk.isWord("not")) {
-            ++pos_;
-            if (!expression(kNotPrecedence, out)) return false;
-            out = {ConstValue::Int, !truth(out), 0, ""};
-            return true;
-        }
-        if (tk.isOp("-") || tk.isOp("~") || tk.isOp("+")) {
-            ++pos_;
-            if (!expression(kUnaryPrecedence, out)) return false;
-            if (out.kind == ConstValue::Str) return fail("A string cannot be negated");
-            if (tk.text == "-") { out.i = static_cast<int64_t>(0ULL - static_cast<uint64_t>(out.i)); out.d = -out.d; }
-            if (tk.text == "~") { if (out.kind == ConstValue::Float) return fail("'~' needs an integer"); out.i = ~out.i; }
-            return true;
-        }
-        return primary(out);
+    if (tk.isOp("-") || tk.isOp("~") || tk.isOp("+")) {
+      ++pos_;
+      if (!expression(kUnaryPrecedence, out)) return false;
+      if (out.kind == ConstValue::Str) return fail("A string cannot be negated");
+      if (tk.text == "-") {
+        out.i = static_cast<int64_t>(0ULL - static_cast<uint64_t>(out.i));
+        out.d = -out.d;
+      }
+      if (tk.text == "~") {
+        if (out.kind == ConstValue::Float) return fail("'~' needs an integer");
+        out.i = ~out.i;
+      }
+      return true;
     }
+    return primary(out);
+  }
 
-    static bool truth(const ConstValue& v) {
-        return v.kind == ConstValue::Str ? !v.s.empty() : v.kind == ConstValue::Float ? v.d != 0 : v.i != 0;
-    }
+  static bool truth(const ConstValue& v) {
+    return v.kind == ConstValue::Str     ? !v.s.empty()
+           : v.kind == ConstValue::Float ? v.d != 0
+                                         : v.i != 0;
+  }
 
-    bool primary(ConstValue& out) {
-        const Token& tk = t_[pos_];
-        switch (tk.kind) {
-        case Tok::Int: ++pos_; out = {ConstValue::Int, tk.ival, 0, ""}; return true;
-        case Tok::Float: ++pos_; out = {ConstValue::Float, 0, tk.fval, ""}; return true;
-        case Tok::Str: ++pos_; out = {ConstValue::Str, 0, 0, tk.text}; return true;
-        case Tok::Const:
-            if (!ctx_.constant(tk, out)) return fail("Constant not found: #" + tk.text);
-            ++pos_;
-            return true;
-        case Tok::Op:
-            if (tk.text == "(") {
-                ++pos_;
-                if (!expression(1, out)) return false;
-                if (!t_[pos_].isOp(")")) return fail("Missing ')'");
-                ++pos_;
-                return true;
-            }
-            break;
-        case Tok::Ident:
-            if (tk.key == "defined") return defined(out);
-            if (tk.key == "sizeof") return fail("SizeOf is not supported in constant expressions");
-            break;
-        default: break;
-        }
-        return fail(tk.kind == Tok::Eos || tk.kind == Tok::End ? "Expression expected"
-                                                               : "Constant expression expected at '" + tk.text + "'");
-    }
-
-    // Defined(Name, kind): kind is a constant expression (#KL_Procedure etc.).
-    bool defined(ConstValue& out) {
+  bool primary(ConstValue& out) {
+    const Token& tk = t_[pos_];
+    switch (tk.kind) {
+      case Tok::Int:
         ++pos_;
-        if (!t_[pos_].isOp("(")) return fail("Defined() needs '('");
-        ++pos_;
-        const Token& name = t_[pos_];
-        if (name.kind != Tok::Ident && name.kind != Tok::Const) return fail("Defined() needs a name");
-        ++pos_;
-        if (!t_[pos_].isOp(",")) return fail("Defined() needs two arguments");
-        ++pos_;
-        ConstValue kind;
-        if (!expression(1, kind)) return false;
-        if (!t_[pos_].isOp(")")) return fail("Missing ')'");
-        ++pos_;
-        out = {ConstValue::Int, ctx_.defined(name.key, kind.i) ? 1 : 0, 0, ""};
+        out = {ConstValue::Int, tk.ival, 0, ""};
         return true;
-    }
-
-    bool binary(const Token& op, ConstValue& a, const ConstValue& b) {
-        const std::string o = op.kind == Tok::Ident ? op.key : op.text;
-        if (o == "or" || o == "and" || o == "xor") {
-            bool x = truth(a), y = truth(b);
-            a = {ConstValue::Int, o == "or" ? (x || y) : o == "and" ? (x && y) : (x != y), 0, ""};
-            return true;
+      case Tok::Float:
+        ++pos_;
+        out = {ConstValue::Float, 0, tk.fval, ""};
+        return true;
+      case Tok::Str:
+        ++pos_;
+        out = {ConstValue::Str, 0, 0, tk.text};
+        return true;
+      case Tok::Const:
+        if (!ctx_.constant(tk, out)) return fail("Constant not found: #" + tk.text);
+        ++pos_;
+        return true;
+      case Tok::Op:
+        if (tk.text == "(") {
+          ++pos_;
+          if (!expression(1, out)) return false;
+          if (!t_[pos_].isOp(")")) return fail("Missing ')'");
+          ++pos_;
+          return true;
         }
-        if (a.kind == ConstValue::Str || b.kind == ConstValue::Str) return stringOp(o, a, b);
-        if (BinaryPrecedence(op) == 5) {
-            double x = num(a), y = num(b);
-            bool r = o == "=" ? x == y : o == "<>" ? x != y : o == "<" ? x < y : o == ">" ? x > y : o == "<=" ? x <= y : x >= y;
-            if (a.kind == ConstValue::Int && b.kind == ConstValue::Int)
-                r = o == "=" ? a.i == b.i : o == "<>" ? a.i != b.i : o == "<" ? a.i < b.i : o == ">" ? a.i > b.i : o == "<=" ? a.i <= b.i : a.i >= b.i;
-            a = {ConstValue::Int, r, 0, ""};
-            return true;
-        }
-        if (a.kind == ConstValue::Float || b.kind == ConstValue::Float) return floatOp(o, a, b);
-        return intOp(o, a, b.i);
+        break;
+      case Tok::Ident:
+        if (tk.key == "defined") return defined(out);
+        if (tk.key == "sizeof") return fail("SizeOf is not supported in constant expressions");
+        break;
+      default: break;
     }
+    return fail(tk.kind == Tok::Eos || tk.kind == Tok::End
+                    ? "Expression expected"
+                    : "Constant expression expected at '" + tk.text + "'");
+  }
 
-    bool stringOp(const std::string& o, ConstValue& a, const ConstValue& b) {
-        if (a.kind != ConstValue::Str || b.kind != ConstValue::Str)
-            return fail("A string cannot be combined with a number");
-        if (o == "+") { a.s += b.s; return true; }
-        if (o == "=" || o == "<>") { a = {ConstValue::Int, (a.s == b.s) == (o == "="), 0, ""}; return true; }
-        int c = a.s.compare(b.s);
-        bool r = o == "<" ? c < 0 : o == ">" ? c > 0 : o == "<=" ? c <= 0 : o == ">=" ? c >= 0 : false;
-        if (o != "<" && o != ">" && o != "<=" && o != ">=") return fail("Operator '" + o + "' cannot be used with strings");
-        a = {ConstValue::Int, r, 0, ""};
-        return true;
-    }
+  // Defined(Name, kind): kind is a constant expression (#KL_Procedure etc.).
+  bool defined(ConstValue& out) {
+    ++pos_;
+    if (!t_[pos_].isOp("(")) return fail("Defined() needs '('");
+    ++pos_;
+    const Token& name = t_[pos_];
+    if (name.kind != Tok::Ident && name.kind != Tok::Const) return fail("Defined() needs a name");
+    ++pos_;
+    if (!t_[pos_].isOp(",")) return fail("Defined() needs two arguments");
+    ++pos_;
+    ConstValue kind;
+    if (!expression(1, kind)) return false;
+    if (!t_[pos_].isOp(")")) return fail("Missing ')'");
+    ++pos_;
+    out = {ConstValue::Int, ctx_.defined(name.key, kind.i) ? 1 : 0, 0, ""};
+    return true;
+  }
 
-    bool floatOp(const std::string& o, ConstValue& a, const ConstValue& b) {
-        double x = num(a), y = num(b);
-        if (o == "+") x += y;
-        else if (o == "-") x -= y;
-        else if (o == "*") x *= y;
-        else if (o == "/") x /= y;
-        else return fail("Operator '" + o + "' needs integers");
-        a = {ConstValue::Float, 0, x, ""};
-        return true;
+  bool binary(const Token& op, ConstValue& a, const ConstValue& b) {
+    const std::string o = op.kind == Tok::Ident ? op.key : op.text;
+    if (o == "or" || o == "and" || o == "xor") {
+      bool x = truth(a), y = truth(b);
+      a = {ConstValue::Int, o == "or" ? (x || y) : o == "and" ? (x && y) : (x != y), 0, ""};
+      return true;
     }
+    if (a.kind == ConstValue::Str || b.kind == ConstValue::Str) return stringOp(o, a, b);
+    if (BinaryPrecedence(op) == 5) {
+      double x = num(a), y = num(b);
+      bool r = o == "="    ? x == y
+               : o == "<>" ? x != y
+               : o == "<"  ? x < y
+               : o == ">"  ? x > y
+               : o == "<=" ? x <= y
+                           : x >= y;
+      if (a.kind == ConstValue::Int && b.kind == ConstValue::Int)
+        r = o == "="    ? a.i == b.i
+            : o == "<>" ? a.i != b.i
+            : o == "<"  ? a.i < b.i
+            : o == ">"  ? a.i > b.i
+            : o == "<=" ? a.i <= b.i
+                        : a.i >= b.i;
+      a = {ConstValue::Int, r, 0, ""};
+      return true;
+    }
+    if (a.kind == ConstValue::Float || b.kind == ConstValue::Float) return floatOp(o, a, b);
+    return intOp(o, a, b.i);
+  }
 
-    bool intOp(const std::string& o, ConstValue& a, int64_t y) {
-        uint64_t x = static_cast<uint64_t>(a.i), uy = static_cast<uint64_t>(y);
-        if ((o == "/" || o == "%") && y == 0) return fail("Division by zero");
-        if (o == "+") x += uy;
-        else if (o == "-") x -= uy;
-        else if (o == "*") x *= uy;
-        else if (o == "/") x = a.i == INT64_MIN && y == -1 ? x : static_cast<uint64_t>(a.i / y);
-        else if (o == "%") x = y == -1 ? 0 : static_cast<uint64_t>(a.i % y);
-        else if (o == "&") x &= uy;
-        else if (o == "|") x |= uy;
-        else if (o == "!") x ^= uy;
-        else if (o == "<<") x = y >= 64 || y < 0 ? 0 : x << y;
-        else if (o == ">>") x = static_cast<uint64_t>(y >= 64 || y < 0 ? (a.i < 0 ? -1 : 0) : a.i >> y);
-        a.i = static_cast<int64_t>(x);
-        return true;
+  bool stringOp(const std::string& o, ConstValue& a, const ConstValue& b) {
+    if (a.kind != ConstValue::Str || b.kind != ConstValue::Str)
+      return fail("A string cannot be combined with a number");
+    if (o == "+") {
+      a.s += b.s;
+      return true;
     }
+    if (o == "=" || o == "<>") {
+      a = {ConstValue::Int, (a.s == b.s) == (o == "="), 0, ""};
+      return true;
+    }
+    int c = a.s.compare(b.s);
+    bool r = o == "<" ? c < 0 : o == ">" ? c > 0 : o == "<=" ? c <= 0 : o == ">=" ? c >= 0 : false;
+    if (o != "<" && o != ">" && o != "<=" && o != ">=")
+      return fail("Operator '" + o + "' cannot be used with strings");
+    a = {ConstValue::Int, r, 0, ""};
+    return true;
+  }
+
+  bool floatOp(const std::string& o, ConstValue& a, const ConstValue& b) {
+    double x = num(a), y = num(b);
+    if (o == "+")
+      x += y;
+    else if (o == "-")
+      x -= y;
+    else if (o == "*")
+      x *= y;
+    else if (o == "/")
+      x /= y;
+    else
+      return fail("Operator '" + o + "' needs integers");
+    a = {ConstValue::Float, 0, x, ""};
+    return true;
+  }
+
+  bool intOp(const std::string& o, ConstValue& a, int64_t y) {
+    uint64_t x = static_cast<uint64_t>(a.i), uy = static_cast<uint64_t>(y);
+    if ((o == "/" || o == "%") && y == 0) return fail("Division by zero");
+    if (o == "+")
+      x += uy;
+    else if (o == "-")
+      x -= uy;
+    else if (o == "*")
+      x *= uy;
+    else if (o == "/")
+      x = a.i == INT64_MIN && y == -1 ? x : static_cast<uint64_t>(a.i / y);
+    else if (o == "%")
+      x = y == -1 ? 0 : static_cast<uint64_t>(a.i % y);
+    else if (o == "&")
+      x &= uy;
+    else if (o == "|")
+      x |= uy;
+    else if (o == "!")
+      x ^= uy;
+    else if (o == "<<")
+      x = y >= 64 || y < 0 ? 0 : x << y;
+    else if (o == ">>")
+      x = static_cast<uint64_t>(y >= 64 || y < 0 ? (a.i < 0 ? -1 : 0) : a.i >> y);
+    a.i = static_cast<int64_t>(x);
+    return true;
+  }
 };
 
 }  // namespace
 
 bool EvalConstExpression(const Tokens& t, size_t& pos, const ConstContext& ctx, ConstValue& out,
                          std::string& error, size_t& errorAt) {
-    ConstEval e(t, pos, ctx);
-    if (e.expression(1, out)) return true;
-    error = e.error;
-    errorAt = e.errorAt;
-    return false;
+  ConstEval e(t, pos, ctx);
+  if (e.expression(1, out)) return true;
+  error = e.error;
+  errorAt = e.errorAt;
+  return false;
 }
 
 }  // namespace kl

@@ -10,8 +10,8 @@ namespace kl {
 /// The program an executable carries: every source file read by the compile,
 /// keyed by the path it was read under, and the request that compiled it.
 struct EmbeddedProgram {
-    CompileRequest request;
-    std::map<std::string, std::string> files;
+  CompileRequest request;
+  std::map<std::string, std::string> files;
 };
 
 /// Writes `target`: a copy of this program's own binary followed by the embedded

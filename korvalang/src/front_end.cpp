@@ -1,8 +1,8 @@
 #include "front_end.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 #include "checker.h"
 #include "parser.h"
@@ -10,33 +10,35 @@
 
 namespace kl {
 
-std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProvider& files, Diagnostics& diags) {
-    auto program = std::make_unique<Program>();
-    program->options = request.options;
-    Tokens tokens;
-    Preprocessor pre(files, program->table, diags, request.options);
-    if (!pre.run(request.residents, request.mainFile, request.includePath, tokens)) return nullptr;
-    if (!Parse(tokens, program->table, program->ast, diags)) return nullptr;
-    if (!Check(*program, diags)) return nullptr;
-    return program;
+std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProvider& files,
+                                       Diagnostics& diags) {
+  auto program = std::make_unique<Program>();
+  program->options = request.options;
+  Tokens tokens;
+  Preprocessor pre(files, program->table, diags, request.options);
+  if (!pre.run(request.residents, request.mainFile, request.includePath, tokens)) return nullptr;
+  if (!Parse(tokens, program->table, program->ast, diags)) return nullptr;
+  if (!Check(*program, diags)) return nullptr;
+  return program;
 }
 
 std::vector<std::string> FindResidents(const std::string& home) {
-    std::vector<std::string> out;
-    if (home.empty()) return out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(home + "/residents", ec))
-        if (entry.path().extension() == ".res" && entry.is_regular_file(ec)) out.push_back(entry.path().string());
-    std::sort(out.begin(), out.end());
-    return out;
+  std::vector<std::string> out;
+  if (home.empty()) return out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(home + "/residents", ec))
+    if (entry.path().extension() == ".res" && entry.is_regular_file(ec))
+      out.push_back(entry.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::string InstallationHome() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::filesystem::path exe(std::string(buf, static_cast<size_t>(n)));
-    return exe.parent_path().parent_path().string();
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::filesystem::path exe(std::string(buf, static_cast<size_t>(n)));
+  return exe.parent_path().parent_path().string();
 }
 
 }  // namespace kl

@@ -6,21 +6,21 @@ namespace kl {
 /// Binding power of a binary operator token, 0 when the token is none.
 /// Loosest first: Or, Xor, And, (Not), comparisons, | !, &, << >>, + -, * / %.
 inline int BinaryPrecedence(const Token& t) {
-    if (t.kind == Tok::Ident) {
-        if (t.key == "or") return 1;
-        if (t.key == "xor") return 2;
-        if (t.key == "and") return 3;
-        return 0;
-    }
-    if (t.kind != Tok::Op) return 0;
-    const std::string& o = t.text;
-    if (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=") return 5;
-    if (o == "|" || o == "!") return 6;
-    if (o == "&") return 7;
-    if (o == "<<" || o == ">>") return 8;
-    if (o == "+" || o == "-") return 9;
-    if (o == "*" || o == "/" || o == "%") return 10;
+  if (t.kind == Tok::Ident) {
+    if (t.key == "or") return 1;
+    if (t.key == "xor") return 2;
+    if (t.key == "and") return 3;
     return 0;
+  }
+  if (t.kind != Tok::Op) return 0;
+  const std::string& o = t.text;
+  if (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=") return 5;
+  if (o == "|" || o == "!") return 6;
+  if (o == "&") return 7;
+  if (o == "<<" || o == ">>") return 8;
+  if (o == "+" || o == "-") return 9;
+  if (o == "*" || o == "/" || o == "%") return 10;
+  return 0;
 }
 
 constexpr int kNotPrecedence = 4;

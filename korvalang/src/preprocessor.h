@@ -13,13 +13,19 @@
 namespace kl {
 
 struct CompileOptions {
-    bool unicode = false;
-    bool thread = false;
-    bool debugger = false;
+  bool unicode = false;
+  bool thread = false;
+  bool debugger = false;
 };
 
 /// Kinds for Defined(); the values of #KL_Constant etc.
-enum DefinedKind { kKindConstant = 1, kKindVariable = 2, kKindProcedure = 3, kKindStructure = 4, kKindPrototype = 5 };
+enum DefinedKind {
+  kKindConstant = 1,
+  kKindVariable = 2,
+  kKindProcedure = 3,
+  kKindStructure = 4,
+  kKindPrototype = 5
+};
 
 constexpr int kCompilerVersion = 100;
 
@@ -27,74 +33,76 @@ constexpr int kCompilerVersion = 100;
 /// includes read, macros expanded, compile-time conditions decided and constants
 /// replaced by their values. Errors go to `diags` with their places.
 class Preprocessor {
-public:
-    Preprocessor(SourceProvider& files, SourceTable& table, Diagnostics& diags, const CompileOptions& options);
+ public:
+  Preprocessor(SourceProvider& files, SourceTable& table, Diagnostics& diags,
+               const CompileOptions& options);
 
-    /// Returns false when any error was found.
-    bool run(const std::vector<std::string>& residents, const std::string& mainFile,
-             const std::string& includePath, Tokens& out);
+  /// Returns false when any error was found.
+  bool run(const std::vector<std::string>& residents, const std::string& mainFile,
+           const std::string& includePath, Tokens& out);
 
-private:
-    struct Macro {
-        std::vector<std::string> params;
-        std::vector<Tokens> defaults;
-        Tokens body;
-        bool hasParams = false;
-    };
-    struct Source {
-        Tokens toks;
-        size_t pos = 0;
-        bool isFile = false;
-    };
-    struct Condition {
-        bool active;     // this branch is taken
-        bool taken;      // some branch of this CompilerIf was taken
-        bool parentActive;
-        Pos pos;
-    };
+ private:
+  struct Macro {
+    std::vector<std::string> params;
+    std::vector<Tokens> defaults;
+    Tokens body;
+    bool hasParams = false;
+  };
+  struct Source {
+    Tokens toks;
+    size_t pos = 0;
+    bool isFile = false;
+  };
+  struct Condition {
+    bool active;  // this branch is taken
+    bool taken;   // some branch of this CompilerIf was taken
+    bool parentActive;
+    Pos pos;
+  };
 
-    SourceProvider& files_;
-    SourceTable& table_;
-    Diagnostics& diags_;
-    CompileOptions options_;
-    std::vector<Source> stack_;
-    std::vector<Condition> conditions_;
-    std::map<std::string, Macro> macros_;
-    std::map<std::string, ConstValue> constants_;
-    std::set<std::string> defined_[6];
-    std::set<std::string> localVariables_;  // of the procedure being read
-    std::set<std::string> onceFiles_;
-    std::string includePath_;
-    std::string currentProcedure_;
-    bool inEnumeration_ = false;
-    int64_t enumNext_ = 0, enumStep_ = 1;
-    ConstContext ctx_;
+  SourceProvider& files_;
+  SourceTable& table_;
+  Diagnostics& diags_;
+  CompileOptions options_;
+  std::vector<Source> stack_;
+  std::vector<Condition> conditions_;
+  std::map<std::string, Macro> macros_;
+  std::map<std::string, ConstValue> constants_;
+  std::set<std::string> defined_[6];
+  std::set<std::string> localVariables_;  // of the procedure being read
+  std::set<std::string> onceFiles_;
+  std::string includePath_;
+  std::string currentProcedure_;
+  bool inEnumeration_ = false;
+  int64_t enumNext_ = 0, enumStep_ = 1;
+  ConstContext ctx_;
 
-    void error(const Token& at, const std::string& message);
-    bool loadFile(const std::string& path, const Token* includer, bool isMain);
-    bool nextStatement(Tokens& st);
-    bool active() const { return conditions_.empty() || conditions_.back().active; }
-    void skipInactive(const Tokens& st);
-    void defineMacro(const Tokens& head);
-    bool expandMacros(Tokens& st);
-    bool expandOne(Tokens& st, size_t i, const Macro& m);
-    bool macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m, std::vector<Tokens>& args);
-    void handle(Tokens& st, Tokens& out);
-    bool reportBadToken(const Tokens& st);
-    bool directive(Tokens& st);
-    void compilerIf(Tokens& st);
-    void include(Tokens& st, bool once);
-    void includePath(Tokens& st);
-    void defineConstant(Tokens& st, size_t at, bool enumerated);
-    void enumeration(Tokens& st, size_t pos);
-    void enumerationMember(Tokens& st);
-    bool evalAt(Tokens& st, size_t& pos, ConstValue& v);
-    bool evalToEnd(Tokens& st, size_t pos, ConstValue& v);
-    void emit(Tokens& st, Tokens& out);
-    void track(const Tokens& st);
-    void trackVariables(const Tokens& st);
-    bool constantValue(const Token& name, ConstValue& out) const;
-    std::string resolveInclude(const std::string& name) const;
+  void error(const Token& at, const std::string& message);
+  bool loadFile(const std::string& path, const Token* includer, bool isMain);
+  bool nextStatement(Tokens& st);
+  bool active() const { return conditions_.empty() || conditions_.back().active; }
+  void skipInactive(const Tokens& st);
+  void defineMacro(const Tokens& head);
+  bool expandMacros(Tokens& st);
+  bool expandOne(Tokens& st, size_t i, const Macro& m);
+  bool macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
+                      std::vector<Tokens>& args);
+  void handle(Tokens& st, Tokens& out);
+  bool reportBadToken(const Tokens& st);
+  bool directive(Tokens& st);
+  void compilerIf(Tokens& st);
+  void include(Tokens& st, bool once);
+  void includePath(Tokens& st);
+  void defineConstant(Tokens& st, size_t at, bool enumerated);
+  void enumeration(Tokens& st, size_t pos);
+  void enumerationMember(Tokens& st);
+  bool evalAt(Tokens& st, size_t& pos, ConstValue& v);
+  bool evalToEnd(Tokens& st, size_t pos, ConstValue& v);
+  void emit(Tokens& st, Tokens& out);
+  void track(const Tokens& st);
+  void trackVariables(const Tokens& st);
+  bool constantValue(const Token& name, ConstValue& out) const;
+  std::string resolveInclude(const std::string& name) const;
 };
 
 }  // namespace kl

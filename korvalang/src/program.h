@@ -12,40 +12,40 @@ namespace kl {
 enum Collection : uint8_t { kScalar = 0, kList = 1, kArray = 2, kMap = 3 };
 
 struct FieldInfo {
-    std::string key, text;
-    Type type;
+  std::string key, text;
+  Type type;
 };
 
 struct StructInfo {
-    std::string key, text;
-    std::vector<FieldInfo> fields;
+  std::string key, text;
+  std::vector<FieldInfo> fields;
 };
 
 struct Signature {
-    Type ret;
-    std::vector<Type> params;
-    std::vector<uint8_t> collections;
-    std::vector<Expr*> defaults;
+  Type ret;
+  std::vector<Type> params;
+  std::vector<uint8_t> collections;
+  std::vector<Expr*> defaults;
 };
 
 struct ProtoInfo {
-    std::string key, text;
-    Signature sig;
+  std::string key, text;
+  Signature sig;
 };
 
 struct ProcInfo {
-    std::string key, text;
-    Pos pos;
-    Signature sig;
-    const Block* body = nullptr;
-    int nLocals = 0;
-    std::vector<std::pair<int, Type>> structLocals;   // slots needing a fresh structure per call
-    bool defined = false;
+  std::string key, text;
+  Pos pos;
+  Signature sig;
+  const Block* body = nullptr;
+  int nLocals = 0;
+  std::vector<std::pair<int, Type>> structLocals;  // slots needing a fresh structure per call
+  bool defined = false;
 };
 
 struct DataValue {
-    Type type;
-    Expr* value = nullptr;
+  Type type;
+  Expr* value = nullptr;
 };
 
 constexpr int64_t kProcAddressBase = 0x4B4C000000;
@@ -53,17 +53,17 @@ constexpr int64_t kProcAddressStep = 16;
 
 /// A checked program, ready to run.
 struct Program {
-    CompileOptions options;
-    SourceTable table;
-    Ast ast;
-    std::vector<ProcInfo> procs;
-    std::vector<StructInfo> structs;
-    std::vector<ProtoInfo> protos;
-    std::vector<DataValue> data;
-    int nGlobals = 0;
-    std::vector<std::pair<int, Type>> structGlobals;
-    std::vector<std::pair<int, Expr*>> staticInits;
-    std::vector<std::pair<int, Type>> staticStructs;
+  CompileOptions options;
+  SourceTable table;
+  Ast ast;
+  std::vector<ProcInfo> procs;
+  std::vector<StructInfo> structs;
+  std::vector<ProtoInfo> protos;
+  std::vector<DataValue> data;
+  int nGlobals = 0;
+  std::vector<std::pair<int, Type>> structGlobals;
+  std::vector<std::pair<int, Expr*>> staticInits;
+  std::vector<std::pair<int, Type>> staticStructs;
 };
 
 }  // namespace kl

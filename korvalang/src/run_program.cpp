@@ -11,35 +11,35 @@ namespace {
 constexpr size_t kStackBytes = size_t(1) << 30;
 
 struct Job {
-    const Program* program;
-    const std::vector<std::string>* args;
-    int code = 0;
+  const Program* program;
+  const std::vector<std::string>* args;
+  int code = 0;
 };
 
 void* RunJob(void* p) {
-    Job* job = static_cast<Job*>(p);
-    // The process ends right after the run: its objects are left to the system
-    // instead of being freed one by one (a million-element list takes a while).
-    auto* interpreter = new Interpreter(*job->program, *job->args);
-    job->code = interpreter->run();
-    return nullptr;
+  Job* job = static_cast<Job*>(p);
+  // The process ends right after the run: its objects are left to the system
+  // instead of being freed one by one (a million-element list takes a while).
+  auto* interpreter = new Interpreter(*job->program, *job->args);
+  job->code = interpreter->run();
+  return nullptr;
 }
 
 }  // namespace
 
 int RunProgram(const Program& program, const std::vector<std::string>& args) {
-    Job job{&program, &args};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStackBytes);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, RunJob, &job) != 0) {
-        RunJob(&job);
-    } else {
-        pthread_join(thread, nullptr);
-    }
-    pthread_attr_destroy(&attr);
-    return job.code;
+  Job job{&program, &args};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kStackBytes);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, RunJob, &job) != 0) {
+    RunJob(&job);
+  } else {
+    pthread_join(thread, nullptr);
+  }
+  pthread_attr_destroy(&attr);
+  return job.code;
 }
 
 }  // namespace kl

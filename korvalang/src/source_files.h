@@ -8,27 +8,29 @@ namespace kl {
 /// Where the front end reads source files from: the disk while compiling, the
 /// embedded copy when a written executable runs.
 class SourceProvider {
-public:
-    virtual ~SourceProvider() = default;
-    /// Returns false when the file cannot be read.
-    virtual bool read(const std::string& path, std::string& bytes) = 0;
+ public:
+  virtual ~SourceProvider() = default;
+  /// Returns false when the file cannot be read.
+  virtual bool read(const std::string& path, std::string& bytes) = 0;
 };
 
 class DiskSources : public SourceProvider {
-public:
-    bool read(const std::string& path, std::string& bytes) override;
-    /// Every file read so far, by path (what an executable carries).
-    const std::map<std::string, std::string>& files() const { return files_; }
-private:
-    std::map<std::string, std::string> files_;
+ public:
+  bool read(const std::string& path, std::string& bytes) override;
+  /// Every file read so far, by path (what an executable carries).
+  const std::map<std::string, std::string>& files() const { return files_; }
+
+ private:
+  std::map<std::string, std::string> files_;
 };
 
 class EmbeddedSources : public SourceProvider {
-public:
-    explicit EmbeddedSources(std::map<std::string, std::string> files) : files_(std::move(files)) {}
-    bool read(const std::string& path, std::string& bytes) override;
-private:
-    std::map<std::string, std::string> files_;
+ public:
+  explicit EmbeddedSources(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+  bool read(const std::string& path, std::string& bytes) override;
+
+ private:
+  std::map<std::string, std::string> files_;
 };
 
 /// Strips a UTF-8 byte-order mark. Returns false for UTF-16/32 text.

@@ -5,9 +5,9 @@
 #include "front_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    kl::EmbeddedSources files({{"/fuzz/main.kl", text}, {"/fuzz/a.kli", text}});
-    kl::Diagnostics diags;
-    kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
-    return 0;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  kl::EmbeddedSources files({{"/fuzz/main.kl", text}, {"/fuzz/a.kli", text}});
+  kl::Diagnostics diags;
+  kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
+  return 0;
 }

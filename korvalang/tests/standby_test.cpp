@@ -2,12 +2,12 @@
 // and checks every exchange; then runs the executables it wrote.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,269 +15,290 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Quoted(const fs::path& p) {
-    std::string q(1, '\'');
-    q.append(p.string());
-    q.push_back('\'');
-    return q;
+  std::string q(1, '\'');
+  q.append(p.string());
+  q.push_back('\'');
+  return q;
 }
 
 class Standby {
-public:
-    explicit Standby(std::vector<std::string> options) {
-        int in[2], out[2];
-        EXPECT_EQ(0, pipe(in));
-        EXPECT_EQ(0, pipe(out));
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::vector<char*> argv = {const_cast<char*>(KLCOMPILER), const_cast<char*>("/STANDBY")};
-            for (auto& o : options) argv.push_back(o.data());
-            argv.push_back(nullptr);
-            execv(KLCOMPILER, argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
+ public:
+  explicit Standby(std::vector<std::string> options) {
+    int in[2], out[2];
+    EXPECT_EQ(0, pipe(in));
+    EXPECT_EQ(0, pipe(out));
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      std::vector<char*> argv = {const_cast<char*>(KLCOMPILER), const_cast<char*>("/STANDBY")};
+      for (auto& o : options) argv.push_back(o.data());
+      argv.push_back(nullptr);
+      execv(KLCOMPILER, argv.data());
+      _exit(127);
     }
-    ~Standby() {
-        if (to_ >= 0) close(to_);
-        close(from_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    void send(const std::string& line) { std::string l = line; l.push_back('\n'); ASSERT_EQ(write(to_, l.data(), l.size()), (ssize_t)l.size()); }
-    void closeInput() { close(to_); to_ = -1; }
-    std::string line() {
-        std::string l;
-        char c;
-        while (read(from_, &c, 1) == 1 && c != '\n') l += c;
-        return l;
-    }
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Standby() {
+    if (to_ >= 0) close(to_);
+    close(from_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  void send(const std::string& line) {
+    std::string l = line;
+    l.push_back('\n');
+    ASSERT_EQ(write(to_, l.data(), l.size()), (ssize_t)l.size());
+  }
+  void closeInput() {
+    close(to_);
+    to_ = -1;
+  }
+  std::string line() {
+    std::string l;
+    char c;
+    while (read(from_, &c, 1) == 1 && c != '\n') l += c;
+    return l;
+  }
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
-private:
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
 };
 
 class StandbyTest : public testing::Test {
-protected:
-    fs::path dir = fs::temp_directory_path() / ("kl_standby_" + std::to_string(getpid()));
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("kl_standby_" + std::to_string(getpid()));
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  }
 
-    std::vector<std::string> compile(Standby& s, const std::string& source, const std::string& target) {
-        s.send("SOURCE\t" + (dir / source).string());
-        s.send("INCLUDEPATH\t" + dir.string() + "/");
-        s.send("TARGET\t" + target);
-        s.send("COMPILE\tONERROR");
-        std::vector<std::string> lines = {s.line()};
-        if (lines[0] == "SUCCESS") return lines;
-        while (lines.back() != "OUTPUT\tCOMPLETE" && !lines.back().empty()) lines.push_back(s.line());
-        return lines;
-    }
+  std::vector<std::string> compile(Standby& s, const std::string& source,
+                                   const std::string& target) {
+    s.send("SOURCE\t" + (dir / source).string());
+    s.send("INCLUDEPATH\t" + dir.string() + "/");
+    s.send("TARGET\t" + target);
+    s.send("COMPILE\tONERROR");
+    std::vector<std::string> lines = {s.line()};
+    if (lines[0] == "SUCCESS") return lines;
+    while (lines.back() != "OUTPUT\tCOMPLETE" && !lines.back().empty()) lines.push_back(s.line());
+    return lines;
+  }
 };
 
 TEST_F(StandbyTest, GreetingThenCompileThenEnd) {
-    write("ok.kl", "PrintN(\"hi \" + ProgramParameter(0))\nEnd 4\n");
-    Standby s({});
-    EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
-    EXPECT_EQ("READY", s.line());
-    s.send("NOT A REQUEST\twith fields");  // unknown lines are ignored without an answer
-    s.send("SOURCE\t/somewhere/else.kl\r");  // replaced by the next SOURCE; a CR before LF is dropped
-    EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
-    s.send("END");
-    EXPECT_EQ(0, s.wait());
-    // The executable runs with its arguments after the toolchain is out of reach.
-    std::string cmd = "cd / && " + Quoted(dir / "ok") + " there > " + Quoted(dir / "out");
-    int status = std::system(cmd.c_str());
-    EXPECT_EQ(4, WEXITSTATUS(status));
-    std::ifstream in(dir / "out");
-    std::string got;
-    std::getline(in, got);
-    EXPECT_EQ("hi there", got);
+  write("ok.kl", "PrintN(\"hi \" + ProgramParameter(0))\nEnd 4\n");
+  Standby s({});
+  EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
+  EXPECT_EQ("READY", s.line());
+  s.send("NOT A REQUEST\twith fields");    // unknown lines are ignored without an answer
+  s.send("SOURCE\t/somewhere/else.kl\r");  // replaced by the next SOURCE; a CR before LF is dropped
+  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
+  s.send("END");
+  EXPECT_EQ(0, s.wait());
+  // The executable runs with its arguments after the toolchain is out of reach.
+  std::string cmd = "cd / && " + Quoted(dir / "ok") + " there > " + Quoted(dir / "out");
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(4, WEXITSTATUS(status));
+  std::ifstream in(dir / "out");
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ("hi there", got);
 }
 
 // A private copy of the installation, which a test may change or move.
 fs::path CopyInstallation(const fs::path& home) {
-    fs::create_directories(home / "compilers");
-    fs::create_directories(home / "subsystems");
-    fs::copy(fs::path(KLCOMPILER).parent_path().parent_path() / "residents", home / "residents");
-    fs::copy_file(KLCOMPILER, home / "compilers" / "klcompiler");
-    fs::permissions(home / "compilers" / "klcompiler", fs::perms::owner_all);
-    return home / "compilers" / "klcompiler";
+  fs::create_directories(home / "compilers");
+  fs::create_directories(home / "subsystems");
+  fs::copy(fs::path(KLCOMPILER).parent_path().parent_path() / "residents", home / "residents");
+  fs::copy_file(KLCOMPILER, home / "compilers" / "klcompiler");
+  fs::permissions(home / "compilers" / "klcompiler", fs::perms::owner_all);
+  return home / "compilers" / "klcompiler";
 }
 
 // An error found at the end of a statement that a macro finished is an error out of that
 // macro; an error in a statement after the expansion is not.
 TEST_F(StandbyTest, ErrorAtTheEndOfAnExpansionHasAMacroBlock) {
-    struct Case {
-        const char* source;
-        std::vector<std::string> answer;
-    };
-    const Case cases[] = {
-        {"Macro Half : y = 1 + : EndMacro\n\nHalf\n",
-         {"ERROR\tSYNTAX\t3", "MESSAGE\tExpression expected at the end of the line", "MACRO\t3", "MACRO\tCOMPLETE",
-          "OUTPUT\tCOMPLETE"}},
-        {"Macro Open(x)\n  y = (x\nEndMacro\nOpen(1)\n",
-         {"ERROR\tSYNTAX\t4", "MESSAGE\t')' expected at the end of the line", "MACRO\t4", "MACRO\tCOMPLETE",
-          "OUTPUT\tCOMPLETE"}},
-        {"Macro Inner : 1 + : EndMacro\nMacro Outer : y = Inner : EndMacro\nx = 0\nOuter\n",
-         {"ERROR\tSYNTAX\t4", "MESSAGE\tExpression expected at the end of the line", "MACRO\t4", "MACRO\tCOMPLETE",
-          "OUTPUT\tCOMPLETE"}},
-        {"Macro Fine : x = 1 : EndMacro\nFine : y = (\n",
-         {"ERROR\tSYNTAX\t2", "MESSAGE\tExpression expected at the end of the line", "OUTPUT\tCOMPLETE"}},
-    };
-    Standby s({});
-    s.line();
-    s.line();
-    for (const Case& c : cases) {
-        write("macro_end.kl", c.source);
-        EXPECT_EQ(c.answer, compile(s, "macro_end.kl", (dir / "t").string())) << c.source;
-    }
-    s.send("END");
-    EXPECT_EQ(0, s.wait());
+  struct Case {
+    const char* source;
+    std::vector<std::string> answer;
+  };
+  const Case cases[] = {
+      {"Macro Half : y = 1 + : EndMacro\n\nHalf\n",
+       {"ERROR\tSYNTAX\t3", "MESSAGE\tExpression expected at the end of the line", "MACRO\t3",
+        "MACRO\tCOMPLETE", "OUTPUT\tCOMPLETE"}},
+      {"Macro Open(x)\n  y = (x\nEndMacro\nOpen(1)\n",
+       {"ERROR\tSYNTAX\t4", "MESSAGE\t')' expected at the end of the line", "MACRO\t4",
+        "MACRO\tCOMPLETE", "OUTPUT\tCOMPLETE"}},
+      {"Macro Inner : 1 + : EndMacro\nMacro Outer : y = Inner : EndMacro\nx = 0\nOuter\n",
+       {"ERROR\tSYNTAX\t4", "MESSAGE\tExpression expected at the end of the line", "MACRO\t4",
+        "MACRO\tCOMPLETE", "OUTPUT\tCOMPLETE"}},
+      {"Macro Fine : x = 1 : EndMacro\nFine : y = (\n",
+       {"ERROR\tSYNTAX\t2", "MESSAGE\tExpression expected at the end of the line",
+        "OUTPUT\tCOMPLETE"}},
+  };
+  Standby s({});
+  s.line();
+  s.line();
+  for (const Case& c : cases) {
+    write("macro_end.kl", c.source);
+    EXPECT_EQ(c.answer, compile(s, "macro_end.kl", (dir / "t").string())) << c.source;
+  }
+  s.send("END");
+  EXPECT_EQ(0, s.wait());
 }
 
 TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
-    fs::path home = dir / "home", moved = dir / "moved";
-    CopyInstallation(home);
-    write("unit.kl", "ProcedureUnit T()\n  Assert(1 = 1)\nEndProcedure\nT()\nPrintN(Str(#Vorantis_ResidentVersion))\n");
-    std::string compile = Quoted(home / "compilers" / "klcompiler") + " " + Quoted(dir / "unit.kl") + " -o " + Quoted(dir / "unit");
-    ASSERT_EQ(0, std::system(compile.c_str()));
-    fs::rename(home, moved);
-    std::string run = Quoted(dir / "unit") + " > " + Quoted(dir / "out");
-    EXPECT_EQ(0, std::system(run.c_str()));
-    std::ifstream in(dir / "out");
-    std::string got;
-    std::getline(in, got);
-    EXPECT_EQ("100", got);
-    EXPECT_NE(fs::perms::none, fs::status(dir / "unit").permissions() & fs::perms::owner_exec);
+  fs::path home = dir / "home", moved = dir / "moved";
+  CopyInstallation(home);
+  write("unit.kl",
+        "ProcedureUnit T()\n  Assert(1 = "
+        "1)\nEndProcedure\nT()\nPrintN(Str(#Vorantis_ResidentVersion))\n");
+  std::string compile = Quoted(home / "compilers" / "klcompiler") + " " + Quoted(dir / "unit.kl") +
+                        " -o " + Quoted(dir / "unit");
+  ASSERT_EQ(0, std::system(compile.c_str()));
+  fs::rename(home, moved);
+  std::string run = Quoted(dir / "unit") + " > " + Quoted(dir / "out");
+  EXPECT_EQ(0, std::system(run.c_str()));
+  std::ifstream in(dir / "out");
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ("100", got);
+  EXPECT_NE(fs::perms::none, fs::status(dir / "unit").permissions() & fs::perms::owner_exec);
 }
 
 TEST_F(StandbyTest, CompileErrorsAnswerWithTheirDetails) {
-    write("inc.kli", "a = 1\nb = (\n");
-    write("main_inc.kl", "x = 1\nIncludeFile \"inc.kli\"\n");
-    write("main_macro.kl", "Macro Bad : y = ) : EndMacro\n\nBad\n");
-    write("main_plain.kl", "EnableExplicit\nz = 1\n");
-    Standby s({});
-    s.line();
-    s.line();
-    std::vector<std::string> inc = compile(s, "main_inc.kl", (dir / "t").string());
-    ASSERT_GE(inc.size(), 4u);
-    EXPECT_EQ("ERROR\tSYNTAX\t2", inc[0]);
-    EXPECT_EQ("INCLUDEFILE\t" + dir.string() + "/inc.kli\t2", inc[1]);
-    EXPECT_EQ(0u, inc[2].rfind("MESSAGE\t", 0));
-    EXPECT_EQ("OUTPUT\tCOMPLETE", inc.back());
-    std::vector<std::string> macro = compile(s, "main_macro.kl", (dir / "t").string());
-    EXPECT_EQ("ERROR\tSYNTAX\t3", macro[0]);
-    EXPECT_NE(std::find(macro.begin(), macro.end(), "MACRO\t3"), macro.end());
-    EXPECT_NE(std::find(macro.begin(), macro.end(), "MACRO\tCOMPLETE"), macro.end());
-    std::vector<std::string> plain = compile(s, "main_plain.kl", (dir / "t").string());
-    EXPECT_EQ((std::vector<std::string>{"ERROR\tSYNTAX\t2", "MESSAGE\tVariable not declared: z", "OUTPUT\tCOMPLETE"}), plain);
-    std::vector<std::string> missing = compile(s, "nothing.kl", (dir / "t").string());
-    EXPECT_EQ(0u, missing[0].rfind("ERROR\tSYNTAX\t", 0));
-    s.send("END");
-    EXPECT_EQ(0, s.wait());
+  write("inc.kli", "a = 1\nb = (\n");
+  write("main_inc.kl", "x = 1\nIncludeFile \"inc.kli\"\n");
+  write("main_macro.kl", "Macro Bad : y = ) : EndMacro\n\nBad\n");
+  write("main_plain.kl", "EnableExplicit\nz = 1\n");
+  Standby s({});
+  s.line();
+  s.line();
+  std::vector<std::string> inc = compile(s, "main_inc.kl", (dir / "t").string());
+  ASSERT_GE(inc.size(), 4u);
+  EXPECT_EQ("ERROR\tSYNTAX\t2", inc[0]);
+  EXPECT_EQ("INCLUDEFILE\t" + dir.string() + "/inc.kli\t2", inc[1]);
+  EXPECT_EQ(0u, inc[2].rfind("MESSAGE\t", 0));
+  EXPECT_EQ("OUTPUT\tCOMPLETE", inc.back());
+  std::vector<std::string> macro = compile(s, "main_macro.kl", (dir / "t").string());
+  EXPECT_EQ("ERROR\tSYNTAX\t3", macro[0]);
+  EXPECT_NE(std::find(macro.begin(), macro.end(), "MACRO\t3"), macro.end());
+  EXPECT_NE(std::find(macro.begin(), macro.end(), "MACRO\tCOMPLETE"), macro.end());
+  std::vector<std::string> plain = compile(s, "main_plain.kl", (dir / "t").string());
+  EXPECT_EQ((std::vector<std::string>{"ERROR\tSYNTAX\t2", "MESSAGE\tVariable not declared: z",
+                                      "OUTPUT\tCOMPLETE"}),
+            plain);
+  std::vector<std::string> missing = compile(s, "nothing.kl", (dir / "t").string());
+  EXPECT_EQ(0u, missing[0].rfind("ERROR\tSYNTAX\t", 0));
+  s.send("END");
+  EXPECT_EQ(0, s.wait());
 }
 
 TEST_F(StandbyTest, UnwritableTargetIsALinkerError) {
-    write("ok.kl", "x = 1\n");
-    Standby s({});
-    s.line();
-    s.line();
-    std::vector<std::string> r = compile(s, "ok.kl", (dir / "no-such-dir" / "exe").string());
-    ASSERT_EQ(3u, r.size());
-    EXPECT_EQ("ERROR\tLINKER", r[0]);
-    EXPECT_EQ("OUTPUT\tCOMPLETE", r[2]);
+  write("ok.kl", "x = 1\n");
+  Standby s({});
+  s.line();
+  s.line();
+  std::vector<std::string> r = compile(s, "ok.kl", (dir / "no-such-dir" / "exe").string());
+  ASSERT_EQ(3u, r.size());
+  EXPECT_EQ("ERROR\tLINKER", r[0]);
+  EXPECT_EQ("OUTPUT\tCOMPLETE", r[2]);
 }
 
 TEST_F(StandbyTest, StartErrorsReplaceReady) {
-    struct Case { std::vector<std::string> options; std::string second; };
-    const Case cases[] = {
-        {{"/SUBSYSTEM", "NoSuchThing"}, "ERROR\tSUBSYSTEM\tNoSuchThing"},
-        {{"/BOGUS"}, "ERROR\tUnknown option: /BOGUS"},
-        {{"/UNICODE", "/thread"}, "READY"},
-    };
-    for (const Case& c : cases) {
-        Standby s(c.options);
-        EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
-        EXPECT_EQ(c.second, s.line());
-        s.closeInput();
-        s.wait();
-    }
+  struct Case {
+    std::vector<std::string> options;
+    std::string second;
+  };
+  const Case cases[] = {
+      {{"/SUBSYSTEM", "NoSuchThing"}, "ERROR\tSUBSYSTEM\tNoSuchThing"},
+      {{"/BOGUS"}, "ERROR\tUnknown option: /BOGUS"},
+      {{"/UNICODE", "/thread"}, "READY"},
+  };
+  for (const Case& c : cases) {
+    Standby s(c.options);
+    EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
+    EXPECT_EQ(c.second, s.line());
+    s.closeInput();
+    s.wait();
+  }
 }
 
 TEST_F(StandbyTest, VersionIsOneLineAndTheGreetingCarriesIt) {
-    std::string cmd = std::string("'") + KLCOMPILER + "' --version > " + Quoted(dir / "version");
-    ASSERT_EQ(0, std::system(cmd.c_str()));
-    std::ifstream in(dir / "version");
-    std::string version;
-    std::getline(in, version);
-    EXPECT_EQ(0u, version.rfind("Korvalang substitute compiler ", 0));
-    EXPECT_EQ(version.size() - 8, version.rfind(" (Linux)"));
-    Standby s({});
-    std::string greeting = s.line();
-    EXPECT_EQ(version, greeting.substr(greeting.rfind('\t') + 1));
-    s.closeInput();
-    EXPECT_EQ(0, s.wait());
+  std::string cmd = std::string("'") + KLCOMPILER + "' --version > " + Quoted(dir / "version");
+  ASSERT_EQ(0, std::system(cmd.c_str()));
+  std::ifstream in(dir / "version");
+  std::string version;
+  std::getline(in, version);
+  EXPECT_EQ(0u, version.rfind("Korvalang substitute compiler ", 0));
+  EXPECT_EQ(version.size() - 8, version.rfind(" (Linux)"));
+  Standby s({});
+  std::string greeting = s.line();
+  EXPECT_EQ(version, greeting.substr(greeting.rfind('\t') + 1));
+  s.closeInput();
+  EXPECT_EQ(0, s.wait());
 }
 
 TEST_F(StandbyTest, PresentSubsystemFolderGivesReady) {
-    fs::path compiler = CopyInstallation(dir / "home");
-    fs::create_directories(dir / "home" / "subsystems" / "OpenGL");
-    std::string cmd = Quoted(compiler) + " /STANDBY /SUBSYSTEM OpenGL < /dev/null > " + Quoted(dir / "answer");
-    ASSERT_EQ(0, std::system(cmd.c_str()));
-    std::ifstream in(dir / "answer");
-    std::string first, second;
-    std::getline(in, first);
-    std::getline(in, second);
-    EXPECT_EQ("READY", second);
+  fs::path compiler = CopyInstallation(dir / "home");
+  fs::create_directories(dir / "home" / "subsystems" / "OpenGL");
+  std::string cmd =
+      Quoted(compiler) + " /STANDBY /SUBSYSTEM OpenGL < /dev/null > " + Quoted(dir / "answer");
+  ASSERT_EQ(0, std::system(cmd.c_str()));
+  std::ifstream in(dir / "answer");
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ("READY", second);
 }
 
 TEST_F(StandbyTest, ClosedInputEndsWithExitZero) {
-    Standby s({});
-    s.line();
-    s.line();
-    s.send("SOURCE\t/x.kl");
-    s.closeInput();
-    EXPECT_EQ(0, s.wait());
+  Standby s({});
+  s.line();
+  s.line();
+  s.send("SOURCE\t/x.kl");
+  s.closeInput();
+  EXPECT_EQ(0, s.wait());
 }
 
 TEST_F(StandbyTest, DescriptorWritesArriveWholeInOrder) {
-    write("pipe.kl",
-          "f = OpenDescriptor(#KL_Any, Val(ProgramParameter(0)))\n"
-          "*m = AllocateMemory(8)\nFor i = 1 To 3 : PokeL(*m, i) : PokeL(*m + 4, i * 10) : WriteData(f, *m, 8) : Next\n");
-    Standby s({});
-    s.line();
-    s.line();
-    ASSERT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "pipe.kl", (dir / "pipe").string()));
-    int p[2];
-    ASSERT_EQ(0, pipe(p));
-    pid_t child = fork();
-    if (child == 0) {
-        close(p[0]);
-        std::string fd = std::to_string(p[1]);
-        execl((dir / "pipe").c_str(), (dir / "pipe").c_str(), fd.c_str(), nullptr);
-        _exit(127);
-    }
-    close(p[1]);
-    std::vector<int32_t> got;
-    int32_t v;
-    while (read(p[0], &v, 4) == 4) got.push_back(v);
+  write("pipe.kl",
+        "f = OpenDescriptor(#KL_Any, Val(ProgramParameter(0)))\n"
+        "*m = AllocateMemory(8)\nFor i = 1 To 3 : PokeL(*m, i) : PokeL(*m + 4, i * 10) : "
+        "WriteData(f, *m, 8) : Next\n");
+  Standby s({});
+  s.line();
+  s.line();
+  ASSERT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "pipe.kl", (dir / "pipe").string()));
+  int p[2];
+  ASSERT_EQ(0, pipe(p));
+  pid_t child = fork();
+  if (child == 0) {
     close(p[0]);
-    waitpid(child, nullptr, 0);
-    EXPECT_EQ((std::vector<int32_t>{1, 10, 2, 20, 3, 30}), got);
+    std::string fd = std::to_string(p[1]);
+    execl((dir / "pipe").c_str(), (dir / "pipe").c_str(), fd.c_str(), nullptr);
+    _exit(127);
+  }
+  close(p[1]);
+  std::vector<int32_t> got;
+  int32_t v;
+  while (read(p[0], &v, 4) == 4) got.push_back(v);
+  close(p[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ((std::vector<int32_t>{1, 10, 2, 20, 3, 30}), got);
 }
 
 }  // namespace

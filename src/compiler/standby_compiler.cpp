@@ -67,8 +67,7 @@ bool StandbyCompiler::FailStart(std::string error) {
   return false;
 }
 
-bool StandbyCompiler::CompileProgram(const std::string& source,
-                                     const std::string& includeDirectory,
+bool StandbyCompiler::CompileProgram(const std::string& source, const std::string& includeDirectory,
                                      const std::string& target, const std::string& threadFlag) {
   error_.clear();
   if (!process_.IsStarted()) {

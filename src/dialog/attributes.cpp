@@ -40,8 +40,10 @@ int ReadNumber(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int base = 10;
-  if (i < text.size() && text[i] == '$') base = 16, ++i;
-  else if (i < text.size() && text[i] == '%') base = 2, ++i;
+  if (i < text.size() && text[i] == '$')
+    base = 16, ++i;
+  else if (i < text.size() && text[i] == '%')
+    base = 2, ++i;
   uint32_t value = 0;  // wraps like a 32-bit register on overlong input
   for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
     value = value * base + DigitValue(text[i]);

@@ -20,7 +20,8 @@ BoxObject::BoxObject(const Element& record, DialogToolkit& toolkit)
       horizontal_(record.kind == static_cast<int>(ElementKind::HorizontalBox)),
       spacing_(NumberAttribute(record, "SPACING", 5)) {
   std::string expand = UpperAttribute(record, "EXPAND");
-  expand_ = expand == "NO" ? ExpandMode::None : ReadExpandMode(expand, ExpandMode::All, &expandItem_);
+  expand_ =
+      expand == "NO" ? ExpandMode::None : ReadExpandMode(expand, ExpandMode::All, &expandItem_);
   std::string align = UpperAttribute(record, "ALIGN");
   if (align == "CENTER") align_ = Alignment::Centre;
   if (align == "BOTTOM" || align == "RIGHT") align_ = Alignment::End;
@@ -39,8 +40,10 @@ Size BoxObject::CalculateSize() {
     if (child->IsFolded()) ++foldedCount_;
     int length = horizontal_ ? c.width : c.height;
     lengths_.push_back(length);
-    if (horizontal_) size = {size.width + c.width, std::max(size.height, c.height)};
-    else size = {std::max(size.width, c.width), size.height + c.height};
+    if (horizontal_)
+      size = {size.width + c.width, std::max(size.height, c.height)};
+    else
+      size = {std::max(size.width, c.width), size.height + c.height};
   }
   int visible = static_cast<int>(children_.size()) - foldedCount_;
   int& mainSum = horizontal_ ? size.width : size.height;
@@ -78,8 +81,10 @@ void BoxObject::Resize(Rect rect) {
   int pos = (horizontal_ ? rect.x : rect.y) + offset;
   for (size_t i = 0; i < children_.size(); ++i) {
     if (children_[i]->IsFolded()) continue;
-    if (horizontal_) children_[i]->Resize({pos, rect.y, lengths[i], rect.height});
-    else children_[i]->Resize({rect.x, pos, rect.width, lengths[i]});
+    if (horizontal_)
+      children_[i]->Resize({pos, rect.y, lengths[i], rect.height});
+    else
+      children_[i]->Resize({rect.x, pos, rect.width, lengths[i]});
     pos += lengths[i] + spacing_;
   }
 }

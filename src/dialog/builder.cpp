@@ -32,7 +32,8 @@ void CompleteObject(DialogObject& object, BuildContext& context) {
   const Element& record = object.Record();
   for (const Element& child : record.children) {
     int kind = child.kind;
-    if (kind == static_cast<int>(ElementKind::Item) || kind == static_cast<int>(ElementKind::Column)) {
+    if (kind == static_cast<int>(ElementKind::Item) ||
+        kind == static_cast<int>(ElementKind::Column)) {
       object.AddEntry(child);
     } else if (auto built = BuildObject(child, context)) {
       object.AddChild(std::move(built));
@@ -43,7 +44,8 @@ void CompleteObject(DialogObject& object, BuildContext& context) {
     context.panels.pop_back();
   }
   if (object.Gadget() != 0) {
-    if (AttributeIs(record, "DISABLED", "YES")) context.toolkit.DisableGadget(object.Gadget(), true);
+    if (AttributeIs(record, "DISABLED", "YES"))
+      context.toolkit.DisableGadget(object.Gadget(), true);
     if (AttributeIs(record, "INVISIBLE", "YES")) context.toolkit.HideGadget(object.Gadget(), true);
   }
   if (AttributeIs(record, "FOLDED", "YES")) {

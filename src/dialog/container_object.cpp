@@ -10,9 +10,12 @@ ContainerObject::ContainerObject(const Element& record, BuildContext& context)
 }
 
 Size ContainerObject::CalculateSize() {
-  if (record_.flags & 1) border_ = 2;
-  else if (record_.flags != 0) border_ = 2 * toolkit_.BorderWidth();
-  else border_ = 0;
+  if (record_.flags & 1)
+    border_ = 2;
+  else if (record_.flags != 0)
+    border_ = 2 * toolkit_.BorderWidth();
+  else
+    border_ = 0;
   borderKnown_ = true;
   Size c = MeasureChild();
   return AtLeastRecord({c.width + left + right + border_, c.height + top + bottom + border_});

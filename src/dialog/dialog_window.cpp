@@ -9,9 +9,9 @@ namespace vorantis {
 namespace {
 
 namespace wf = window_flags;
-constexpr int kCloseButtonBits = wf::kTitleBar | wf::kSystemMenu;                    // 0x00C80000
-constexpr int kResizableBits = wf::kTitleBar | wf::kSizingFrame;                     // 0x00C40000
-constexpr int kMaximizableBits = wf::kTitleBar | wf::kSystemMenu | wf::kMaximizeBox; // 0x00C90000
+constexpr int kCloseButtonBits = wf::kTitleBar | wf::kSystemMenu;                     // 0x00C80000
+constexpr int kResizableBits = wf::kTitleBar | wf::kSizingFrame;                      // 0x00C40000
+constexpr int kMaximizableBits = wf::kTitleBar | wf::kSystemMenu | wf::kMaximizeBox;  // 0x00C90000
 
 int OpenFor(const Element& record, DialogToolkit& toolkit, int owner) {
   int flags = record.flags | wf::kHidden;
@@ -63,8 +63,8 @@ void DialogWindow::UpdateTitleAndTexts() {
 
 void DialogWindow::Relayout() {
   Size size = RequestSize();
-  bool keepsSize = toolkit_.GetWindowState(window_) == WindowState::Maximized ||
-                   HasAnyFlag(kResizableBits);
+  bool keepsSize =
+      toolkit_.GetWindowState(window_) == WindowState::Maximized || HasAnyFlag(kResizableBits);
   Size current = toolkit_.WindowInnerSize(window_);
   if (keepsSize && ForceSize()) {
     size = {std::max(size.width, current.width), std::max(size.height, current.height)};

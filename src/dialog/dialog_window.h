@@ -13,7 +13,7 @@ namespace vorantis {
 struct WindowPlacement {
   int x = -1;
   int y = -1;
-  int width = -1;   // inner size
+  int width = -1;  // inner size
   int height = -1;
   bool maximized = false;
 };

@@ -74,15 +74,14 @@ GadgetObject::GadgetObject(const Element& record, DialogToolkit& toolkit)
   const KindInfo& info = *FindKind(record.kind);
   textUpdate_ = info.textUpdate;
   switch (info.gadget) {
-    case GadgetKind::ColumnList: case GadgetKind::Tree: case GadgetKind::Editor:
-    case GadgetKind::ScrollBar: case GadgetKind::ProgressBar: case GadgetKind::TrackBar:
-      variant_ = Variant::Fixed;
-      break;
-    case GadgetKind::List:
-      variant_ = Variant::LineHeight;
-      break;
-    default:
-      break;
+    case GadgetKind::ColumnList:
+    case GadgetKind::Tree:
+    case GadgetKind::Editor:
+    case GadgetKind::ScrollBar:
+    case GadgetKind::ProgressBar:
+    case GadgetKind::TrackBar: variant_ = Variant::Fixed; break;
+    case GadgetKind::List: variant_ = Variant::LineHeight; break;
+    default: break;
   }
   gadget_ = toolkit.CreateGadget(MakeRequest(record, info));
 }

@@ -137,7 +137,8 @@ void GridObject::Resize(Rect rect) {
       if (cell.state == CellState::Object) {
         int width = w[c], height = h[r];
         for (int k = 1; k < cell.columnSpan; ++k) width += w[c + k] + columnAxis_.spacing;
-        for (int k = 1; k < cell.rowSpan && r + k < rows_; ++k) height += h[r + k] + rowAxis_.spacing;
+        for (int k = 1; k < cell.rowSpan && r + k < rows_; ++k)
+          height += h[r + k] + rowAxis_.spacing;
         cell.object->Resize({x, y, width, height});
       }
       x += w[c] + columnAxis_.spacing;

@@ -23,8 +23,10 @@ void PlaceAxis(int required, bool expand, int limit, Alignment align, int* pos, 
   int available = *length;
   if (available <= required) return;
   int size = available;
-  if (!expand) size = required;
-  else if (limit > 0 && limit < available) size = std::max(required, limit);
+  if (!expand)
+    size = required;
+  else if (limit > 0 && limit < available)
+    size = std::max(required, limit);
   if (align == Alignment::Centre) *pos += (available - size) / 2;
   if (align == Alignment::End) *pos += available - size;
   *length = size;

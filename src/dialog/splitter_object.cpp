@@ -62,9 +62,8 @@ Size SplitterObject::CalculateSize() {
     }
   }
   Size a = panes_[0].required, b = panes_[1].required;
-  Size size = sideBySide_
-                  ? Size{a.width + b.width + separator, std::max(a.height, b.height)}
-                  : Size{std::max(a.width, b.width), a.height + b.height + separator};
+  Size size = sideBySide_ ? Size{a.width + b.width + separator, std::max(a.height, b.height)}
+                          : Size{std::max(a.width, b.width), a.height + b.height + separator};
   return AtLeastRecord(size);
 }
 

@@ -33,9 +33,9 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"}, {"/GUI", "-g"},    {"/VERBOSE", "-v"},       {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},   {"/REPORT", "-r"}, {"/DEBUG", "-d"},         {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"}, {"/HELP", "-h"},
+    {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
+    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {

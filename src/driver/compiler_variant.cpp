@@ -7,7 +7,8 @@ namespace {
 constexpr std::string_view kThread = "/THREAD";
 
 std::string WithoutThread(std::string text) {
-  for (std::size_t at; (at = text.find(kThread)) != std::string::npos;) text.erase(at, kThread.size());
+  for (std::size_t at; (at = text.find(kThread)) != std::string::npos;)
+    text.erase(at, kThread.size());
   return text;
 }
 
@@ -22,5 +23,6 @@ std::string TrimSpaces(const std::string& text) {
 CompilerVariantSetup SetUpCompilerVariant(const std::string& variant) {
   const bool thread = variant.find(kThread) != std::string::npos;
   std::string label = TrimSpaces(variant);
-  return {WithoutThread(variant), thread ? "\tTHREAD" : "", label.empty() ? "(no parameters)" : label};
+  return {WithoutThread(variant), thread ? "\tTHREAD" : "",
+          label.empty() ? "(no parameters)" : label};
 }

@@ -51,7 +51,8 @@ int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
-  if (!settings.GuiMode) return RunTests(settings, report, start.console) == 0 ? kSuccess : kFailure;
+  if (!settings.GuiMode)
+    return RunTests(settings, report, start.console) == 0 ? kSuccess : kFailure;
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
   return RunTests(settings, report, windows->ProgressSink()) == 0 ? kSuccess : kFailure;
@@ -71,13 +72,10 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
     case CommandAction::ShowHelp:
       for (std::string_view line : HelpText()) Print(console, line);
       return kSuccess;
-    case CommandAction::ShowVersion:
-      Print(console, VersionBanner());
-      return kSuccess;
+    case CommandAction::ShowVersion: Print(console, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
       return ReportUnreadableListFile(start, commandLine.ListFile);
-    case CommandAction::Run:
-      break;
+    case CommandAction::Run: break;
   }
   return RunFromCommandLine(start);
 }

@@ -1,8 +1,8 @@
 #include "driver/run_tests.h"
 
+#include <unistd.h>
 #include <ctime>
 #include <filesystem>
-#include <unistd.h>
 
 #include "compiler/standby_compiler.h"
 #include "driver/compiler_variant.h"
@@ -27,8 +27,12 @@ std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rf
 class TestRun {
  public:
   TestRun(RunSettings& settings, ReportState& report, MessageSink& sink)
-      : settings_(settings), sink_(sink), log_(settings, sink), records_(report, log_),
-        end_(settings, report, records_, log_, sink), compiler_(settings.CompilerPath),
+      : settings_(settings),
+        sink_(sink),
+        log_(settings, sink),
+        records_(report, log_),
+        end_(settings, report, records_, log_, sink),
+        compiler_(settings.CompilerPath),
         reporting_{settings, sink, log_, records_} {}
 
   int Run();
@@ -70,7 +74,8 @@ int TestRun::Run() {
     if (!RunFile(index)) break;
   }
   settings_.TestingTime = Now() - settings_.RunStartTime;
-  end_.FinishRun(counters_.Failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime);
+  end_.FinishRun(counters_.Failures, counters_.PassedTests, counters_.TestedFiles,
+                 settings_.TestingTime);
   end_.EndRun();
   return counters_.Failures;
 }
@@ -90,7 +95,8 @@ bool TestRun::CheckCompiler() {
   KeepCompilerTexts();
   if (!started) {
     const std::string& response = settings_.CompilerError;
-    std::string box = "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
+    std::string box =
+        "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
     std::vector<std::string> lines{"Vorantis: Cannot locate/start the Korvalang compiler",
                                    "Use '/COMPILER' to specify the executable"};
     if (!response.empty()) {
@@ -153,7 +159,8 @@ void TestRun::RunVariant(const std::string& path, const std::string& variant, in
     return;
   }
   sink_.PumpEvents();
-  const bool compiled = compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
+  const bool compiled =
+      compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
   KeepCompilerTexts();
   if (!compiled) {
     records_.RecordCompilerError(setup.Label, settings_.CompilerError, path);

@@ -16,12 +16,16 @@ PipeMessage SplitPipeMessage(const std::string& text) {
 }
 
 bool UpdateMessageFields(const PipeMessage& message, MessageFields& fields) {
-  if (message.command == "FILE") fields.File = message.payload;
-  else if (message.command == "LINE") fields.Line = message.payload;
-  else if (message.command == "NAME") fields.Name = message.payload;
+  if (message.command == "FILE")
+    fields.File = message.payload;
+  else if (message.command == "LINE")
+    fields.Line = message.payload;
+  else if (message.command == "NAME")
+    fields.Name = message.payload;
   else if (message.command == "MESSAGE")
     fields.Message = message.payload.empty() ? "no message." : message.payload;
-  else return false;
+  else
+    return false;
   return true;
 }
 

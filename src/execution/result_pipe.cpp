@@ -38,8 +38,10 @@ PipeRead ResultPipe::ReadPipeMessage(std::chrono::milliseconds timeout) {
     ReadResult result =
         ReadAvailable(pipe_.ReadEnd(), chunk, sizeof chunk, TimeLeft(timeout, deadline));
     if (result.kind == ReadResult::Kind::TimedOut) return {PipeRead::Kind::Nothing, ""};
-    if (result.kind == ReadResult::Kind::Data) frames_.Append(chunk, result.count);
-    else ended_ = true;
+    if (result.kind == ReadResult::Kind::Data)
+      frames_.Append(chunk, result.count);
+    else
+      ended_ = true;
   }
 }
 

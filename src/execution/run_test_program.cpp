@@ -96,24 +96,36 @@ LaunchEnd Launch::ReadUntilEnd() {
 LaunchEnd Launch::Dispatch(const std::string& text) {
   const PipeMessage message = SplitPipeMessage(text);
   const std::string& word = message.command;
-  if (word.empty() || word == "VORANTIS" || UpdateMessageFields(message, fields_)) return LaunchEnd::Reading;
-  if (word == "TESTCOUNT") SetTestCount(message);
-  else if (word == "TEST") StartTest(message);
-  else if (word == "TESTOK") ++counters_.PassedTests;
-  else if (word == "FAIL") RecordFailure(FailureKind::Fail, text);
-  else if (word == "ASSERTFAIL") RecordFailure(FailureKind::AssertFail, text);
-  else if (word == "ONERROR") RecordFailure(FailureKind::OnError, text);
-  else if (word == "SIGNAL") RecordFailure(FailureKind::Signal, text);
-  else if (word == "UNITDEBUG") out_.Recorder.RecordDebugOutput(fields_.Message);
-  else if (word == "END") return LaunchEnd::SaidEnd;
-  else return LaunchEnd::UnknownWord;
+  if (word.empty() || word == "VORANTIS" || UpdateMessageFields(message, fields_))
+    return LaunchEnd::Reading;
+  if (word == "TESTCOUNT")
+    SetTestCount(message);
+  else if (word == "TEST")
+    StartTest(message);
+  else if (word == "TESTOK")
+    ++counters_.PassedTests;
+  else if (word == "FAIL")
+    RecordFailure(FailureKind::Fail, text);
+  else if (word == "ASSERTFAIL")
+    RecordFailure(FailureKind::AssertFail, text);
+  else if (word == "ONERROR")
+    RecordFailure(FailureKind::OnError, text);
+  else if (word == "SIGNAL")
+    RecordFailure(FailureKind::Signal, text);
+  else if (word == "UNITDEBUG")
+    out_.Recorder.RecordDebugOutput(fields_.Message);
+  else if (word == "END")
+    return LaunchEnd::SaidEnd;
+  else
+    return LaunchEnd::UnknownWord;
   return LaunchEnd::Reading;
 }
 
 void Launch::SetTestCount(const PipeMessage& message) {
   // The count is the program's word; a huge one must not wrap the total round.
   const long long total = static_cast<long long>(TestCountOf(message)) + variant_.TestsStarted;
-  variant_.ExpectedTests = static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
+  variant_.ExpectedTests =
+      static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
   if (!out_.Sink.IsWindow()) return;
   out_.Sink.SetBarMaximum(ProgressBar::Test, variant_.ExpectedTests);
   out_.Sink.PumpEvents();

@@ -48,9 +48,9 @@ struct LaunchReporting {
 /// counters.Failures, including a pipe that cannot be made, a program that cannot be started,
 /// and a program that ends without "END" (recorded as kind "SIGNAL" for the test that was
 /// running, with how it ended as its message) unless it ended with exit code 2 without sending
-/// anything (it could not open the pipe). With GuiMode the pipe is read in short slices with PumpEvents between them
-/// and a cancel kills the program at once. The program is never left behind as a zombie.
-/// Returns true when a failure was recorded during this launch.
+/// anything (it could not open the pipe). With GuiMode the pipe is read in short slices with
+/// PumpEvents between them and a cancel kills the program at once. The program is never left behind
+/// as a zombie. Returns true when a failure was recorded during this launch.
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting);
 

@@ -15,12 +15,12 @@ std::vector<std::string> TestProgramArguments(const std::string& executable,
 bool StartTestProgram(const std::string& executable, const std::string& inputFile,
                       const std::vector<std::string>& exclusions, ResultPipe& pipe,
                       Process& program, std::string* error) {
-  bool started = program.Start({.argv = TestProgramArguments(executable, exclusions),
-                                .workingDirectory =
-                                    std::filesystem::path(inputFile).parent_path().string(),
-                                .output = StreamSetup::Null,
-                                .handedDescriptor = pipe.ChildDescriptor()},
-                               error);
+  bool started =
+      program.Start({.argv = TestProgramArguments(executable, exclusions),
+                     .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
+                     .output = StreamSetup::Null,
+                     .handedDescriptor = pipe.ChildDescriptor()},
+                    error);
   pipe.ReleaseChildDescriptor();
   return started;
 }
@@ -37,8 +37,7 @@ std::string DescribeProgramEnd(const ExitStatus& status) {
              ::strsignal(status.number) + ").";
     case ExitStatus::Kind::Exited:
       return "The program ended with exit code " + std::to_string(status.number) + ".";
-    case ExitStatus::Kind::Running:
-      break;
+    case ExitStatus::Kind::Running: break;
   }
   return "The program is still running.";
 }

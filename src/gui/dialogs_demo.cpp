@@ -22,8 +22,7 @@ bool Shoot(QtToolkit& toolkit, const Description& description, const std::string
     return false;
   }
   toolkit.ShowWindow(dialog->WindowNumber(), true);  // the progress window opens hidden
-  while (toolkit.PollEvent().type != vorantis::EventType::None) {
-  }
+  while (toolkit.PollEvent().type != vorantis::EventType::None) {}
   if (!toolkit.SaveScreenshot(dialog->WindowNumber(), path)) {
     std::fprintf(stderr, "vorantis-dialogs: cannot write %s\n", path.c_str());
     return false;

@@ -13,9 +13,7 @@ namespace {
 
 constexpr int kFirstFilter = 0;
 
-bool HasExtension(const std::string& path) {
-  return std::filesystem::path(path).has_extension();
-}
+bool HasExtension(const std::string& path) { return std::filesystem::path(path).has_extension(); }
 
 }  // namespace
 
@@ -81,19 +79,14 @@ void ProgressWindow::ShowMessageBox(std::string_view text) {
 }
 
 void ProgressWindow::PumpEvents() {
-  while (HandleProgressEvent(toolkit_.PollEvent()).type != EventType::None) {
-  }
+  while (HandleProgressEvent(toolkit_.PollEvent()).type != EventType::None) {}
 }
 
 ToolkitEvent ProgressWindow::HandleProgressEvent(const ToolkitEvent& event) {
   if (!dialog_ || event.window != pw::kWindow) return event;
   switch (event.type) {
-    case EventType::SizeWindow:
-      dialog_->FitToWindow();
-      break;
-    case EventType::CloseWindow:
-      settings_.CancelRequested = true;
-      break;
+    case EventType::SizeWindow: dialog_->FitToWindow(); break;
+    case EventType::CloseWindow: settings_.CancelRequested = true; break;
     case EventType::Menu:
       if (event.number == pw::kAbort) settings_.CancelRequested = true;
       break;
@@ -102,8 +95,7 @@ ToolkitEvent ProgressWindow::HandleProgressEvent(const ToolkitEvent& event) {
       if (event.number == pw::kViewReport) ViewReport();
       if (event.number == pw::kSaveReport) SaveReportAs();
       break;
-    case EventType::None:
-      break;
+    case EventType::None: break;
   }
   return event;
 }
@@ -138,9 +130,9 @@ void ProgressWindow::ViewReport() {
 void ProgressWindow::SaveReportAs() {
   if (!report_) return;
   int filter = kFirstFilter;
-  std::string name = toolkit_.SaveFileRequester(
-      "Choose target filename...", "", "Html files (*.html)|*.html|All files (*.*)|*.*",
-      kFirstFilter, &filter);
+  std::string name = toolkit_.SaveFileRequester("Choose target filename...", "",
+                                                "Html files (*.html)|*.html|All files (*.*)|*.*",
+                                                kFirstFilter, &filter);
   if (name.empty()) return;
   if (!HasExtension(name) && filter == kFirstFilter) name += ".html";
   if (!report_->WriteReport(name)) {

@@ -106,8 +106,7 @@ bool StartWindowDialog::HandleEvent(const ToolkitEvent& event) {
 }
 
 void StartWindowDialog::RunUntilQuit() {
-  while (HandleEvent(toolkit_.WaitEvent())) {
-  }
+  while (HandleEvent(toolkit_.WaitEvent())) {}
   SaveChoices();  // a file that cannot be written loses the choices silently
 }
 
@@ -147,7 +146,8 @@ bool StartWindowDialog::CollectWholeDirectory(const std::string& directory,
   const int window = scanning->WindowNumber();
   auto abortRequested = [&](const std::string& current) {
     toolkit_.SetGadgetText(scanning_window::kDirectoryText, current);
-    for (ToolkitEvent e = toolkit_.PollEvent(); e.type != EventType::None; e = toolkit_.PollEvent()) {
+    for (ToolkitEvent e = toolkit_.PollEvent(); e.type != EventType::None;
+         e = toolkit_.PollEvent()) {
       if (IsScanAbort(e, window)) return true;
     }
     return false;
@@ -165,8 +165,8 @@ bool StartWindowDialog::CollectChosenFiles(const std::string& directory,
                                            const std::string& pattern) {
   const std::string filter =
       "Selected Pattern (" + pattern + ")|" + pattern + "|All files (*.*)|*.*";
-  for (const std::string& file : toolkit_.OpenFileRequester("Choose file(s) for testing...",
-                                                            directory, filter, 0, true)) {
+  for (const std::string& file :
+       toolkit_.OpenFileRequester("Choose file(s) for testing...", directory, filter, 0, true)) {
     settings_.InputFiles.push_back(file);
   }
   return !settings_.InputFiles.empty();

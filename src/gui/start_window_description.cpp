@@ -15,15 +15,25 @@ Element PathsGrid() {
   auto field = [](int number) { return Element::Of(K::StringField, number).MinSize(200, 0); };
   auto browse = [](int number) { return Element::Of(K::Button, number, "...").MinSize(40, -1); };
   return Element::Of(K::Grid)
-      .Key("COLUMNS", "3").Key("COLEXPAND", "item:2").Key("ROWSPACING", "5").Key("COLSPACING", "5")
-      .Add(text("Compiler Executable:")).Add(field(sw::kCompilerField)).Add(browse(sw::kCompilerButton))
-      .Add(text("Sources Directory: ")).Add(field(sw::kSourcesField)).Add(browse(sw::kSourcesButton))
-      .Add(text("Sources Pattern: ")).Add(field(sw::kPatternField).Key("COLSPAN", "2"));
+      .Key("COLUMNS", "3")
+      .Key("COLEXPAND", "item:2")
+      .Key("ROWSPACING", "5")
+      .Key("COLSPACING", "5")
+      .Add(text("Compiler Executable:"))
+      .Add(field(sw::kCompilerField))
+      .Add(browse(sw::kCompilerButton))
+      .Add(text("Sources Directory: "))
+      .Add(field(sw::kSourcesField))
+      .Add(browse(sw::kSourcesButton))
+      .Add(text("Sources Pattern: "))
+      .Add(field(sw::kPatternField).Key("COLSPAN", "2"));
 }
 
 // "SPACING" is no grid key: the grid keeps two columns and spacings of 5.
 Element OptionsGrid() {
-  auto box = [](int number, const char* caption) { return Element::Of(K::CheckBox, number, caption); };
+  auto box = [](int number, const char* caption) {
+    return Element::Of(K::CheckBox, number, caption);
+  };
   return Element::Of(K::Grid)
       .Key("SPACING", "10")
       .Add(box(sw::kWholeDirectory, "Process the whole directory"))
@@ -33,17 +43,24 @@ Element OptionsGrid() {
 }
 
 Element Buttons() {
-  return Element::Of(K::HorizontalBox).MinSize(0, 30)
-      .Key("SPACING", "10").Key("EXPAND", "equal")
+  return Element::Of(K::HorizontalBox)
+      .MinSize(0, 30)
+      .Key("SPACING", "10")
+      .Key("EXPAND", "equal")
       .Add(Element::Of(K::Button, sw::kStart, "Start").Flags(kDefaultButton))
       .Add(Element::Of(K::Button, sw::kQuit, "Quit"));
 }
 
 Description Build() {
   Description d;
-  d.root = Element::Of(K::Window, sw::kWindow).Flags(0x00C80000).Key("MARGIN", "10")
-               .Add(Element::Of(K::VerticalBox).Key("SPACING", "10")
-                        .Add(PathsGrid()).Add(OptionsGrid()).Add(Buttons()));
+  d.root = Element::Of(K::Window, sw::kWindow)
+               .Flags(0x00C80000)
+               .Key("MARGIN", "10")
+               .Add(Element::Of(K::VerticalBox)
+                        .Key("SPACING", "10")
+                        .Add(PathsGrid())
+                        .Add(OptionsGrid())
+                        .Add(Buttons()));
   d.shortcuts = {{kReturnKey, sw::kStart}};
   return d;
 }

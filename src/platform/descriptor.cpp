@@ -1,12 +1,12 @@
 #include "descriptor.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include "platform/sigpipe_block.h"
 

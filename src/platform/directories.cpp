@@ -1,8 +1,8 @@
 #include "platform/directories.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "platform/wildcard.h"
 

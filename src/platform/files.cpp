@@ -1,11 +1,11 @@
 #include "platform/files.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 ReadOnlyFile::~ReadOnlyFile() {
   if (fd_ >= 0) close(fd_);
@@ -71,4 +71,3 @@ std::string TemporaryDirectory() {
   if (tmp && *tmp && std::filesystem::is_directory(tmp, ec)) return WithTrailingSlash(tmp);
   return "/tmp/";
 }
-

@@ -49,4 +49,3 @@ std::string CurrentDirectory();
 
 /// $TMPDIR when it is set and names a directory, else "/tmp/"; always ending with "/".
 std::string TemporaryDirectory();
-

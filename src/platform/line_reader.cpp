@@ -19,7 +19,8 @@ std::optional<std::string> LineReader::ReadLine() {
 // Returns false once the stream has ended; the reader stays closed from then on.
 bool LineReader::Fill() {
   char chunk[4096];
-  ReadResult result = fd_ < 0 ? ReadResult{} : ReadAvailable(fd_, chunk, sizeof chunk, kWaitForever);
+  ReadResult result =
+      fd_ < 0 ? ReadResult{} : ReadAvailable(fd_, chunk, sizeof chunk, kWaitForever);
   if (result.kind != ReadResult::Kind::Data) {
     closed_ = true;
     return false;

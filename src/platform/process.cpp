@@ -1,14 +1,14 @@
 #include "process.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace vorantis {
 
@@ -79,8 +79,7 @@ std::string DescribeFailure(const ChildFailure& failure, const ProcessOptions& o
       return "cannot redirect the streams of " + options.argv[0] + ": " + reason;
     case ChildFailure::ChangeDirectory:
       return "cannot change to directory " + options.workingDirectory + ": " + reason;
-    case ChildFailure::Execute:
-      break;
+    case ChildFailure::Execute: break;
   }
   return "cannot execute " + options.argv[0] + ": " + reason;
 }
@@ -125,8 +124,7 @@ pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) 
   ChildFailure failure{};
   if (!ReceiveFailure(reportRead.Get(), &failure)) return pid;
   int ignored;
-  while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
   *error = DescribeFailure(failure, options);
   return -1;
 }

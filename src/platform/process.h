@@ -1,10 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "descriptor.h"
@@ -26,7 +26,8 @@ struct ProcessOptions {
   std::string workingDirectory{};  ///< "" keeps Vorantis's current directory
   StreamSetup input = StreamSetup::Inherit;
   StreamSetup output = StreamSetup::Inherit;
-  /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for none.
+  /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for
+  /// none.
   int handedDescriptor = -1;
 };
 

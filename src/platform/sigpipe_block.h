@@ -16,8 +16,7 @@ class SigpipeBlock {
   }
   ~SigpipeBlock() {
     timespec none{0, 0};
-    while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
-    }
+    while (sigtimedwait(&pipe_, nullptr, &none) > 0) {}
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
   SigpipeBlock(const SigpipeBlock&) = delete;

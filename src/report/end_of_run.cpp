@@ -47,9 +47,12 @@ std::string SectionsIfAny(std::string_view heading, std::string_view sections,
 std::string OperatingSystemName() { return "Linux " + KernelRelease(); }
 
 void EndOfRun::FinishRun(int failures, int passedTests, int testedFiles, std::int64_t testingTime) {
-  if (settings_.GuiMode && settings_.CancelRequested) status_ = RunStatus::RunAbortedByUser;
-  else if (failures > 0 && !settings_.IgnoreErrors) status_ = RunStatus::RunAbortedOnFailure;
-  else status_ = RunStatus::RunCompleted;
+  if (settings_.GuiMode && settings_.CancelRequested)
+    status_ = RunStatus::RunAbortedByUser;
+  else if (failures > 0 && !settings_.IgnoreErrors)
+    status_ = RunStatus::RunAbortedOnFailure;
+  else
+    status_ = RunStatus::RunCompleted;
   passedTests_ = passedTests;
   failures_ = failures;
   records_.FinishFile();
@@ -69,8 +72,9 @@ std::string EndOfRun::StatisticsLine(int testedFiles, std::int64_t testingTime) 
   std::string line = "Stats: ";
   if (failures_ > 0 && settings_.IgnoreErrors) line += std::to_string(failures_) + " failures, ";
   if (failures_ > 0 && !settings_.IgnoreErrors) line += "Failure after ";
-  return line + std::to_string(passedTests_) + " successful tests in " + std::to_string(testedFiles) +
-         " files. (" + Minutes(testingTime) + " min, " + Seconds(testingTime) + " sec)";
+  return line + std::to_string(passedTests_) + " successful tests in " +
+         std::to_string(testedFiles) + " files. (" + Minutes(testingTime) + " min, " +
+         Seconds(testingTime) + " sec)";
 }
 
 void EndOfRun::EndRun() {
@@ -89,16 +93,18 @@ void EndOfRun::EndRun() {
 
 std::string EndOfRun::StatisticsRows() const {
   const int files = state_.SkippedFileCount + state_.CorrectFileCount + state_.FailedFileCount;
-  const std::string testFiles = std::to_string(files) + "  (" + std::to_string(state_.CorrectFileCount) +
-                                " correct, " + std::to_string(state_.FailedFileCount) + " with errors, " +
+  const std::string testFiles = std::to_string(files) + "  (" +
+                                std::to_string(state_.CorrectFileCount) + " correct, " +
+                                std::to_string(state_.FailedFileCount) + " with errors, " +
                                 std::to_string(state_.SkippedFileCount) + " skipped)";
   std::string warnings = std::to_string(state_.WarningCount);
   if (state_.WarningCount != 0 && settings_.HideWarnings) warnings += " (warnings not listed)";
-  const std::string options = std::string(settings_.HideWarnings ? "Hide warnings, " : "") +
-                              (settings_.IgnoreErrors ? "Resume tests after errors."
-                                                      : "Abort tests on first error.");
-  static constexpr std::string_view kStatusTexts[] = {
-      "All tests completed.", "Testing aborted due to failed test.", "Testing aborted by the user."};
+  const std::string options =
+      std::string(settings_.HideWarnings ? "Hide warnings, " : "") +
+      (settings_.IgnoreErrors ? "Resume tests after errors." : "Abort tests on first error.");
+  static constexpr std::string_view kStatusTexts[] = {"All tests completed.",
+                                                      "Testing aborted due to failed test.",
+                                                      "Testing aborted by the user."};
   static constexpr std::string_view kStatusCells[] = {kPlainCell, kErrorCell, kWarningCell};
   const auto status = static_cast<std::size_t>(status_);
   const std::int64_t time = settings_.TestingTime;
@@ -125,10 +131,10 @@ bool EndOfRun::WriteReport(const std::string& path) {
           "\r\n"
           "<b>Statistics:</b>\r\n"
           "<blockquote>\r\n"
-       << TableStart() << StatisticsRows() << TableEnd()
-       << "</blockquote><br>\r\n\r\n"
+       << TableStart() << StatisticsRows() << TableEnd() << "</blockquote><br>\r\n\r\n"
        << Block("<b>Base Directory:</b>", HtmlEscape(settings_.BaseDirectory))
-       << BlockIfAny("<b><a name=\"failfiles\">Files With failures:</a></b>", state_.FailedFileLinks)
+       << BlockIfAny("<b><a name=\"failfiles\">Files With failures:</a></b>",
+                     state_.FailedFileLinks)
        << BlockIfAny("<b><a name=\"warnfiles\">Files with Parser warnings:</a></b>",
                      state_.WarnedFileLinks)
        << BlockIfAny("<b>Skipped files:</b>", HtmlEscape(state_.SkippedFiles))

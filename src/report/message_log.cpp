@@ -59,8 +59,8 @@ void MessageLog::LogVariantStart(std::string_view variantLabel, int index, int c
   sink_.PumpEvents();
 }
 
-void MessageLog::LogTestStart(std::string_view testName, int number, int expected,
-                              int variantIndex, int variantCount) {
+void MessageLog::LogTestStart(std::string_view testName, int number, int expected, int variantIndex,
+                              int variantCount) {
   const std::string t = Number(number), e = Number(expected);
   const std::string line = "  Test " + t + " of " + e + ": " + std::string(testName) + "()";
   if (!IsWindow()) {
@@ -69,8 +69,8 @@ void MessageLog::LogTestStart(std::string_view testName, int number, int expecte
   }
   sink_.SetBarValue(ProgressBar::Test, number);
   Line(line, LogColour::LogTest);
-  sink_.SetStatusLabel("Compilation " + Number(variantIndex + 1) + " of " +
-                       Number(variantCount) + ": Test " + t + " of " + e);
+  sink_.SetStatusLabel("Compilation " + Number(variantIndex + 1) + " of " + Number(variantCount) +
+                       ": Test " + t + " of " + e);
   sink_.PumpEvents();
 }
 

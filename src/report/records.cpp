@@ -25,12 +25,18 @@ struct EntryKind {
   std::string_view backAnchor;
 };
 
-constexpr EntryKind kFailureEntry{&ReportState::CurrentFileFailed, &ReportState::FailedFileCount,
-                                  &ReportState::FailedFileLinks, &ReportState::FailureSections,
-                                  "file", "failfiles"};
-constexpr EntryKind kWarningEntry{&ReportState::CurrentFileWarned, &ReportState::WarnedFileCount,
-                                  &ReportState::WarnedFileLinks, &ReportState::WarningSections,
-                                  "warn", "warnfiles"};
+constexpr EntryKind kFailureEntry{&ReportState::CurrentFileFailed,
+                                  &ReportState::FailedFileCount,
+                                  &ReportState::FailedFileLinks,
+                                  &ReportState::FailureSections,
+                                  "file",
+                                  "failfiles"};
+constexpr EntryKind kWarningEntry{&ReportState::CurrentFileWarned,
+                                  &ReportState::WarnedFileCount,
+                                  &ReportState::WarnedFileLinks,
+                                  &ReportState::WarningSections,
+                                  "warn",
+                                  "warnfiles"};
 
 void OpenEntry(ReportState& state, const EntryKind& kind) {
   std::string& sections = state.*kind.sections;
@@ -44,9 +50,11 @@ void OpenEntry(ReportState& state, const EntryKind& kind) {
   AppendListLine(state.*kind.links,
                  "<a href=\"#" + std::string(kind.prefix) + n + "\">" + shown + "</a>");
   if (!sections.empty()) {
-    sections += "<a href=\"#" + std::string(kind.backAnchor) + "\">(back)</a>\r\n</blockquote>\r\n\r\n";
+    sections +=
+        "<a href=\"#" + std::string(kind.backAnchor) + "\">(back)</a>\r\n</blockquote>\r\n\r\n";
   }
-  sections += "<b><a name=\"" + std::string(kind.prefix) + n + "\">" + shown + "</a></b>\r\n<blockquote>\r\n";
+  sections += "<b><a name=\"" + std::string(kind.prefix) + n + "\">" + shown +
+              "</a></b>\r\n<blockquote>\r\n";
 }
 
 struct FailureTexts {
@@ -56,8 +64,7 @@ struct FailureTexts {
 
 FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
   switch (kind) {
-    case FailureKind::Fail:
-      return {"Fail() called", "Fail() called!"};
+    case FailureKind::Fail: return {"Fail() called", "Fail() called!"};
     case FailureKind::AssertFail: {
       std::string expression(messageText.substr(std::min<std::size_t>(11, messageText.size())));
       return {"Assert(" + expression + ") failed", "Assert(" + expression + ") failed!"};
@@ -70,7 +77,9 @@ FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
   return {};
 }
 
-std::string Concat(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+std::string Concat(std::string_view a, std::string_view b) {
+  return std::string(a) + std::string(b);
+}
 
 // The detail lines of a test failure; on the console the colons line up.
 struct FailureLabels {
@@ -78,7 +87,8 @@ struct FailureLabels {
 };
 
 constexpr FailureLabels kWindowLabels{"File: ", "Line: ", "Compiled: ", "Test: ", "Message: "};
-constexpr FailureLabels kConsoleLabels{"     File: ", "     Line: ", " Compiled: ", "     Test: ", "  Message: "};
+constexpr FailureLabels kConsoleLabels{
+    "     File: ", "     Line: ", " Compiled: ", "     Test: ", "  Message: "};
 
 // The lines of a compiler's error text: CRs dropped, cut at every LF.
 std::vector<std::string> ErrorLines(std::string_view text) {
@@ -133,11 +143,12 @@ void Records::RecordTestFailure(FailureKind kind, std::string_view messageText,
   const FailureTexts texts = TextsFor(kind, messageText);
   const std::string test = Concat(testName, "()");
   OpenFailureEntry();
-  state_.FailureSections += TableStart() + TableRow("Error", HtmlEscape(texts.tableError), kErrorCell) +
-                            TableRow("Message", HtmlEscape(failureMessage), kPlainCell) +
-                            TableRow("Line", HtmlEscape(line), kPlainCell) +
-                            TableRow("Test", HtmlEscape(test), kPlainCell) +
-                            TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) + TableEnd();
+  state_.FailureSections +=
+      TableStart() + TableRow("Error", HtmlEscape(texts.tableError), kErrorCell) +
+      TableRow("Message", HtmlEscape(failureMessage), kPlainCell) +
+      TableRow("Line", HtmlEscape(line), kPlainCell) +
+      TableRow("Test", HtmlEscape(test), kPlainCell) +
+      TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) + TableEnd();
   const FailureLabels& labels = log_.IsWindow() ? kWindowLabels : kConsoleLabels;
   if (log_.IsWindow() || log_.VerboseConsole()) log_.Line("");
   log_.Line(Concat(labels.file, log_.ShownPath(file)));
@@ -165,7 +176,8 @@ void Records::RecordLaunchFailure(std::string_view variantLabel, const std::stri
   state_.FailureSections += TableStart() + TableRow("Error", HtmlEscape(tableError), kErrorCell) +
                             TableRow("Message", "", kPlainCell) + TableRow("Line", "", kPlainCell) +
                             TableRow("Test", "()", kPlainCell) +
-                            TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) + TableEnd();
+                            TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) +
+                            TableEnd();
   ShowLaunchFailureHead(variantLabel, path);
   log_.Line(Concat(log_.IsWindow() ? "Error: " : "    Error: ", logError), LogColour::LogError);
   log_.PumpEvents();
@@ -185,7 +197,8 @@ void Records::RecordCompilerError(std::string_view variantLabel, std::string_vie
   OpenFailureEntry();
   state_.FailureSections += TableStart() + TableRow("Error", "Compiler Error", kErrorCell) +
                             TableRow("Message", Join(lines, "<br>", HtmlEscape), kPlainCell) +
-                            TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) + TableEnd();
+                            TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) +
+                            TableEnd();
   ShowLaunchFailureHead(variantLabel, path);
   if (log_.IsWindow()) {
     log_.Line("Error: Compiler Error", LogColour::LogError);

@@ -12,7 +12,7 @@ struct ReportState {
   bool CurrentFileWarned = false;  ///< it has a warning section
   int FailedFileCount = 0;
   int WarnedFileCount = 0;
-  int WarningCount = 0;            ///< all parser warnings, also hidden ones
+  int WarningCount = 0;  ///< all parser warnings, also hidden ones
   int SkippedFileCount = 0;
   int CorrectFileCount = 0;
   std::string FailedFileLinks;
@@ -21,5 +21,5 @@ struct ReportState {
   std::string WarningSections;
   std::string SkippedFiles;
   std::string CorrectFiles;
-  std::string DebugOutput;         ///< UnitDebug() messages, plain text
+  std::string DebugOutput;  ///< UnitDebug() messages, plain text
 };

@@ -25,7 +25,8 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     if (letter || (c >= '0' && c <= '9') || c == '_') classes[c] |= kIdentifier;
   }
-  for (char c : std::string_view("IXVAPixvap")) classes[static_cast<unsigned char>(c)] |= kKeywordStart;
+  for (char c : std::string_view("IXVAPixvap"))
+    classes[static_cast<unsigned char>(c)] |= kKeywordStart;
   classes['"'] = classes['\''] = kQuote;
   classes[';'] = kComment;
   return classes;
@@ -33,10 +34,20 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
 
 inline constexpr std::array<std::uint8_t, 256> kByteClasses = MakeByteClasses();
 
-inline bool IsIdentifier(char c) { return kByteClasses[static_cast<unsigned char>(c)] & kIdentifier; }
+inline bool IsIdentifier(char c) {
+  return kByteClasses[static_cast<unsigned char>(c)] & kIdentifier;
+}
 inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-enum class Construct { IncludePath, IncludeFile, XIncludeFile, Options, Assert, AssertString, TestProcedure };
+enum class Construct {
+  IncludePath,
+  IncludeFile,
+  XIncludeFile,
+  Options,
+  Assert,
+  AssertString,
+  TestProcedure
+};
 
 struct Keyword {
   std::string_view Text;  // as written in messages

@@ -10,7 +10,8 @@ namespace {
 // The lines of a generated program, each written with its CR LF.
 class GeneratedFile : public TestEntryWriter {
  public:
-  explicit GeneratedFile(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {}
+  explicit GeneratedFile(const std::string& path)
+      : out_(path, std::ios::binary | std::ios::trunc) {}
   bool IsOpen() const { return out_.is_open(); }
 
   void Line(std::string_view text) { out_ << text << "\r\n"; }
@@ -37,8 +38,10 @@ class GeneratedFile : public TestEntryWriter {
 std::string QuoteReplaced(const std::string& statement) {
   std::string replaced;
   for (char c : statement) {
-    if (c == '"') replaced += "\"+Chr(34)+\"";
-    else replaced += c;
+    if (c == '"')
+      replaced += "\"+Chr(34)+\"";
+    else
+      replaced += c;
   }
   return replaced;
 }

@@ -11,8 +11,8 @@ namespace {
 // The name of an include statement, collected from string constants joined by "+".
 struct IncludeName {
   std::string name;
-  std::string error;      // the message, or "" when the statement is sound
-  const char* stop;       // where reading stopped
+  std::string error;  // the message, or "" when the statement is sound
+  const char* stop;   // where reading stopped
 };
 
 std::string Message(std::string_view before, const Keyword& keyword, std::string_view after) {
@@ -37,7 +37,8 @@ IncludeName ReadIncludeName(const Keyword& keyword, const char* p, const char* e
       expectString = false;
       p = close;
     } else if (c == '#') {
-      result.error = Message("Constants in ", keyword, " statements are not supported by Vorantis (skipping).");
+      result.error = Message("Constants in ", keyword,
+                             " statements are not supported by Vorantis (skipping).");
       break;
     } else if (c == '+') {
       if (expectString) {

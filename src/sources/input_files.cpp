@@ -76,9 +76,8 @@ bool DirectoryScan::OnChain(const FileIdentity& identity) const {
 
 }  // namespace
 
-bool ScanDirectory(RunSettings& settings, const std::string& directory,
-                   std::string_view pattern, bool recursive,
-                   const ScanAbortCheck& abortRequested) {
+bool ScanDirectory(RunSettings& settings, const std::string& directory, std::string_view pattern,
+                   bool recursive, const ScanAbortCheck& abortRequested) {
   DirectoryScan scan{settings, pattern, recursive, abortRequested, {}};
   FileIdentity identity;
   IdentifyDirectory(directory, &identity);

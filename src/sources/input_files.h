@@ -20,6 +20,5 @@ using ScanAbortCheck = std::function<bool(const std::string& directory)>;
 /// `recursive` those of every subdirectory after them, depth first in name order.
 /// A directory already on the current chain (a link back up) is not entered again.
 /// Returns true when `abortRequested` said so; the files found until then stay.
-bool ScanDirectory(RunSettings& settings, const std::string& directory,
-                   std::string_view pattern, bool recursive,
-                   const ScanAbortCheck& abortRequested);
+bool ScanDirectory(RunSettings& settings, const std::string& directory, std::string_view pattern,
+                   bool recursive, const ScanAbortCheck& abortRequested);

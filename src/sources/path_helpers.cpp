@@ -36,8 +36,7 @@ std::string NormalizePath(std::string_view path, const PathStyle& style) {
   return s;
 }
 
-std::string MakeAbsolutePath(std::string_view base, std::string_view path,
-                             const PathStyle& style) {
+std::string MakeAbsolutePath(std::string_view base, std::string_view path, const PathStyle& style) {
   if (base.empty()) return NormalizePath(path, style);
   // The base is normalised together with the path, not on its own: a base with more
   // parent steps than directories must leave a relative path with nothing (""), not
@@ -54,8 +53,7 @@ bool IsEqualFile(std::string_view a, std::string_view b, const PathStyle& style)
   return SameText(na, nb, style.IgnoresCase());
 }
 
-std::string MakeRelativePath(std::string_view base, std::string_view path,
-                             const PathStyle& style) {
+std::string MakeRelativePath(std::string_view base, std::string_view path, const PathStyle& style) {
   if (path.empty()) return "";
   const char sep = style.Separator();
   std::string b = NormalizePath(base, style);
@@ -66,7 +64,7 @@ std::string MakeRelativePath(std::string_view base, std::string_view path,
   // The common part must end at a separator: /ab/ and /abc/x share only "/".
   for (std::size_t n = std::min(b.size(), p.size()); n >= 1; --n) {
     if (b[n - 1] == sep && SameText(std::string_view(b).substr(0, n),
-                                     std::string_view(p).substr(0, n), style.IgnoresCase())) {
+                                    std::string_view(p).substr(0, n), style.IgnoresCase())) {
       b.erase(0, n);
       p.erase(0, n);
       break;

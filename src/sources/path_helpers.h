@@ -17,8 +17,7 @@ std::string MakeAbsolutePath(std::string_view base, std::string_view path,
 
 /// True when both paths normalise to the same non-empty text (ignoring case where the
 /// style does). Two empty paths are not equal.
-bool IsEqualFile(std::string_view a, std::string_view b,
-                 const PathStyle& style = PosixPathStyle());
+bool IsEqualFile(std::string_view a, std::string_view b, const PathStyle& style = PosixPathStyle());
 
 /// `path` as shown to the user: relative to the directory `base` when they share a root
 /// and at most three parent steps lead there, else the normalised path.

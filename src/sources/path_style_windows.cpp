@@ -46,8 +46,9 @@ class WindowsStyle : public PathStyle {
   static bool SameServer(std::string_view a, std::string_view b) {
     std::string_view sa = Server(a), sb = Server(b);
     return sa.size() == sb.size() &&
-           std::equal(sa.begin(), sa.end(), sb.begin(),
-                      [](char x, char y) { return std::toupper(Byte(x)) == std::toupper(Byte(y)); });
+           std::equal(sa.begin(), sa.end(), sb.begin(), [](char x, char y) {
+             return std::toupper(Byte(x)) == std::toupper(Byte(y));
+           });
   }
 };
 

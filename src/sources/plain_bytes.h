@@ -22,7 +22,8 @@ namespace scanning {
 inline bool IsStop(const char* p) {
   std::uint8_t current = kByteClasses[static_cast<unsigned char>(p[0])];
   std::uint8_t previous = kByteClasses[static_cast<unsigned char>(p[-1])];
-  return (current & (kQuote | kComment)) || ((current & kKeywordStart) && !(previous & kIdentifier));
+  return (current & (kQuote | kComment)) ||
+         ((current & kKeywordStart) && !(previous & kIdentifier));
 }
 
 #if defined(__SSE2__)
@@ -43,12 +44,14 @@ inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<con
 inline unsigned StopMask(const char* p) {
   const __m128i caseBit = _mm_set1_epi8(0x20);
   __m128i previous = Load(p - 1), current = Load(p);
-  __m128i special = _mm_or_si128(_mm_or_si128(Equal(current, ';'), Equal(current, '"')), Equal(current, '\''));
+  __m128i special =
+      _mm_or_si128(_mm_or_si128(Equal(current, ';'), Equal(current, '"')), Equal(current, '\''));
   __m128i first = _mm_or_si128(current, caseBit);
   __m128i second = _mm_or_si128(Load(p + 1), caseBit);
   auto pair = [&](char a, char b) { return _mm_and_si128(Equal(first, a), Equal(second, b)); };
-  __m128i keywordStart = _mm_or_si128(_mm_or_si128(pair('i', 'n'), pair('x', 'i')),
-                                      _mm_or_si128(pair('v', 'o'), _mm_or_si128(pair('a', 's'), pair('p', 'r'))));
+  __m128i keywordStart =
+      _mm_or_si128(_mm_or_si128(pair('i', 'n'), pair('x', 'i')),
+                   _mm_or_si128(pair('v', 'o'), _mm_or_si128(pair('a', 's'), pair('p', 'r'))));
   __m128i previousIdentifier =
       _mm_or_si128(InRange(_mm_or_si128(previous, caseBit), 'a', 'z'),
                    _mm_or_si128(InRange(previous, '0', '9'), Equal(previous, '_')));
@@ -72,8 +75,10 @@ inline const char* FindLineEndOr(const char* p, const char* end, char quote) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
     __m128i bytes = Load(p);
-    __m128i found = _mm_or_si128(_mm_or_si128(Equal(bytes, '\r'), Equal(bytes, '\n')), Equal(bytes, quote));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found))) return p + std::countr_zero(mask);
+    __m128i found =
+        _mm_or_si128(_mm_or_si128(Equal(bytes, '\r'), Equal(bytes, '\n')), Equal(bytes, quote));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found)))
+      return p + std::countr_zero(mask);
     p += 16;
   }
 #endif
@@ -101,11 +106,14 @@ inline std::uint64_t LowerWord(const char* p) {
 // The first n letters of `text` as LowerWord would read them.
 constexpr std::uint64_t Prefix(std::string_view text, std::size_t n) {
   std::uint64_t word = 0;
-  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  for (std::size_t i = 0; i < n; ++i)
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
   return word;
 }
 
-constexpr std::uint64_t Mask(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+constexpr std::uint64_t Mask(std::size_t n) {
+  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
 
 // False when the word at p cannot be a keyword because it does not begin like one
 // ("assert", "include", "xinclude", "vorantis", "procedureu"); true otherwise, and

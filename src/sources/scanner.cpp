@@ -94,15 +94,11 @@ const char* FileScan::Handle(const Keyword& keyword, const char* p) {
   switch (keyword.Kind) {
     case Construct::IncludePath:
     case Construct::IncludeFile:
-    case Construct::XIncludeFile:
-      return HandleInclude(keyword, p);
-    case Construct::Options:
-      return HandleOptions(keyword, p);
+    case Construct::XIncludeFile: return HandleInclude(keyword, p);
+    case Construct::Options: return HandleOptions(keyword, p);
     case Construct::Assert:
-    case Construct::AssertString:
-      return HandleAssert(keyword, p);
-    case Construct::TestProcedure:
-      return HandleTestProcedure(keyword, p);
+    case Construct::AssertString: return HandleAssert(keyword, p);
+    case Construct::TestProcedure: return HandleTestProcedure(keyword, p);
   }
   return p;
 }
@@ -115,9 +111,7 @@ const char* FileScan::SkipBlanks(const char* p) const {
 const char* FileScan::SkipToLineEnd(const char* p) const { return FindLineEndOr(p, end_, '\n'); }
 
 // An unterminated constant ends at the line end.
-const char* FileScan::SkipConstant(const char* p) const {
-  return FindLineEndOr(p + 1, end_, *p);
-}
+const char* FileScan::SkipConstant(const char* p) const { return FindLineEndOr(p + 1, end_, *p); }
 
 void FileScan::Warn(std::string_view message) {
   context_.Problems->RecordParserWarning(message, context_.TestFile, file_, line_);
@@ -135,10 +129,10 @@ void ReportLoadFailure(ScanContext& context, const std::string& file, bool isTes
         unreadable ? "Cannot read sourcefile." : "Not enough memory to parse file.",
         context.TestFile, context.TestFile, -1);
   } else {
-    context.Problems->RecordParserWarning(
-        unreadable ? "Cannot read includefile (skipping)"
-                   : "Not enough memory to parse includefile (skipping)",
-        context.TestFile, file, -1);
+    context.Problems->RecordParserWarning(unreadable
+                                              ? "Cannot read includefile (skipping)"
+                                              : "Not enough memory to parse includefile (skipping)",
+                                          context.TestFile, file, -1);
   }
 }
 

@@ -16,12 +16,12 @@ struct AssertionRecord {
 
 /// The state of one test file's scan, shared by the test file and all its includes.
 struct ScanContext {
-  std::string TestFile;                     ///< as held in InputFiles
-  std::string IncludeDirectory;             ///< include names resolve against it
-  std::vector<std::string> ScannedFiles;    ///< every file read, in reading order
+  std::string TestFile;                       ///< as held in InputFiles
+  std::string IncludeDirectory;               ///< include names resolve against it
+  std::vector<std::string> ScannedFiles;      ///< every file read, in reading order
   std::unordered_set<std::string> TestNames;  ///< upper-case names of all test entries
-  std::vector<AssertionRecord> Assertions;  ///< in the order of discovery
-  std::vector<FileIdentity> IncludeChain;   ///< files being scanned, outermost first
+  std::vector<AssertionRecord> Assertions;    ///< in the order of discovery
+  std::vector<FileIdentity> IncludeChain;     ///< files being scanned, outermost first
   TestEntryWriter* Entries = nullptr;
   ParserProblemReporter* Problems = nullptr;
 

@@ -46,7 +46,8 @@ void FileScan::ApplyOptionField(std::string_view field) {
   std::string upper = Upper(field);
   std::string addition;
   if (upper == "NOUNICODE") {
-    std::erase_if(variants_, [](const std::string& v) { return v.find("/UNICODE") != std::string::npos; });
+    std::erase_if(variants_,
+                  [](const std::string& v) { return v.find("/UNICODE") != std::string::npos; });
     return;
   } else if (upper == "THREAD") {
     addition = " /THREAD";
@@ -108,7 +109,8 @@ static ArgumentScan ExamineArguments(const char* p, const char* end, bool splitO
 }
 
 static std::string StatementText(const char* begin, const char* end) {
-  return DecodeSourceText(TrimSpaces(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+  return DecodeSourceText(
+      TrimSpaces(std::string_view(begin, static_cast<std::size_t>(end - begin))));
 }
 
 // statement -> Assert [blanks] "(" expression ( "," | ")" )

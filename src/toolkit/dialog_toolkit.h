@@ -44,9 +44,28 @@ constexpr int kHidden = 0x10000000;
 }  // namespace window_flags
 
 enum class GadgetKind {
-  Button, CheckBox, Image, OptionButton, List, ColumnList, Tree, Container, ComboBox, Text,
-  StringField, Panel, ScrollArea, Frame, Editor, ScrollBar, ProgressBar, Splitter,
-  ShortcutField, ImageButton, TrackBar, Hyperlink
+  Button,
+  CheckBox,
+  Image,
+  OptionButton,
+  List,
+  ColumnList,
+  Tree,
+  Container,
+  ComboBox,
+  Text,
+  StringField,
+  Panel,
+  ScrollArea,
+  Frame,
+  Editor,
+  ScrollBar,
+  ProgressBar,
+  Splitter,
+  ShortcutField,
+  ImageButton,
+  TrackBar,
+  Hyperlink
 };
 
 /// Everything one creation call may carry; each kind reads only its own fields.
@@ -55,15 +74,15 @@ struct GadgetRequest {
   int number = kAnyNumber;
   int flags = 0;
   std::string text;
-  int minimum = 0;       // scroll bar, progress bar, track bar
+  int minimum = 0;  // scroll bar, progress bar, track bar
   int maximum = 0;
-  int page = 0;          // scroll bar
-  int innerWidth = 0;    // scroll area
+  int page = 0;        // scroll bar
+  int innerWidth = 0;  // scroll area
   int innerHeight = 0;
   int step = 0;
-  int columnWidth = 0;   // column list: width of the column it is created with
-  int colour = 0;        // hyperlink: 0xRRGGBB
-  int firstPane = 0;     // splitter: the two pane containers
+  int columnWidth = 0;  // column list: width of the column it is created with
+  int colour = 0;       // hyperlink: 0xRRGGBB
+  int firstPane = 0;    // splitter: the two pane containers
   int secondPane = 0;
 };
 
@@ -114,8 +133,7 @@ class DialogToolkit {
 
   virtual void AddGadgetItem(int gadget, int position, const std::string& text, int flags) = 0;
   virtual void SetGadgetItemText(int gadget, int position, const std::string& text) = 0;
-  virtual void AddGadgetColumn(int gadget, int position, const std::string& title,
-                               int width) = 0;
+  virtual void AddGadgetColumn(int gadget, int position, const std::string& title, int width) = 0;
   virtual void RemoveGadgetColumn(int gadget, int column) = 0;
   virtual void SetGadgetColumnTitle(int gadget, int column, const std::string& title) = 0;
 

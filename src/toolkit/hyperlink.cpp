@@ -8,7 +8,8 @@ void SetHyperlinkText(QLabel* label, const QString& text, int colour) {
   label->setProperty(kHyperlinkCaption, text);
   QString name = QColor::fromRgb(static_cast<QRgb>(colour)).name();
   // The text is the program's own caption, but it may hold markup characters.
-  label->setText(QStringLiteral("<a href=\"#\" style=\"color:%1\">%2</a>").arg(name, text.toHtmlEscaped()));
+  label->setText(
+      QStringLiteral("<a href=\"#\" style=\"color:%1\">%2</a>").arg(name, text.toHtmlEscaped()));
 }
 
 QLabel* MakeHyperlink(const QString& text, int colour, QWidget* parent) {

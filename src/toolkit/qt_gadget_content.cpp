@@ -24,13 +24,20 @@ void QtToolkit::SetGadgetText(int gadget, const std::string& text) {
   if (!g) return;
   QWidget* w = g->widget;
   QString t = Q(text);
-  if (g->kind == GadgetKind::Hyperlink) SetHyperlinkText(static_cast<QLabel*>(w), t, g->colour);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(t);
-  else if (auto* f = qobject_cast<QGroupBox*>(w)) f->setTitle(t);
-  else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) c->setEditText(t);
+  if (g->kind == GadgetKind::Hyperlink)
+    SetHyperlinkText(static_cast<QLabel*>(w), t, g->colour);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(t);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(t);
+  else if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(t);
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+    p->setPlainText(t);
+  else if (auto* f = qobject_cast<QGroupBox*>(w))
+    f->setTitle(t);
+  else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable())
+    c->setEditText(t);
 }
 
 std::string QtToolkit::GetGadgetText(int gadget) {
@@ -61,19 +68,28 @@ int QtToolkit::GetGadgetState(int gadget) {
 
 void QtToolkit::SetGadgetState(int gadget, int state) {
   QWidget* w = impl_->Widget(gadget);
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(state != 0);
-  else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(state);
-  else if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setValue(state);
-  else if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(state);
-  else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(state);
-  else if (auto* t = qobject_cast<QTreeWidget*>(w)) t->setCurrentItem(t->topLevelItem(state));
-  else if (auto* tabs = qobject_cast<QTabWidget*>(w)) tabs->setCurrentIndex(state);
+  if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setChecked(state != 0);
+  else if (auto* p = qobject_cast<QProgressBar*>(w))
+    p->setValue(state);
+  else if (auto* s = qobject_cast<QAbstractSlider*>(w))
+    s->setValue(state);
+  else if (auto* c = qobject_cast<QComboBox*>(w))
+    c->setCurrentIndex(state);
+  else if (auto* l = qobject_cast<QListWidget*>(w))
+    l->setCurrentRow(state);
+  else if (auto* t = qobject_cast<QTreeWidget*>(w))
+    t->setCurrentItem(t->topLevelItem(state));
+  else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+    tabs->setCurrentIndex(state);
 }
 
 void QtToolkit::SetGadgetMaximum(int gadget, int maximum) {
   QWidget* w = impl_->Widget(gadget);
-  if (auto* p = qobject_cast<QProgressBar*>(w)) p->setMaximum(maximum);
-  else if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setMaximum(maximum);
+  if (auto* p = qobject_cast<QProgressBar*>(w))
+    p->setMaximum(maximum);
+  else if (auto* s = qobject_cast<QAbstractSlider*>(w))
+    s->setMaximum(maximum);
 }
 
 int QtToolkit::GetGadgetMaximum(int gadget) {
@@ -98,9 +114,12 @@ void QtToolkit::AddGadgetItem(int gadget, int position, const std::string& text,
 
 void QtToolkit::SetGadgetItemText(int gadget, int position, const std::string& text) {
   QWidget* w = impl_->Widget(gadget);
-  if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(position)) l->item(position)->setText(Q(text));
-  else if (auto* c = qobject_cast<QComboBox*>(w); c && position >= 0 && position < c->count()) c->setItemText(position, Q(text));
-  else if (auto* t = qobject_cast<QTreeWidget*>(w); t && t->topLevelItem(position)) t->topLevelItem(position)->setText(0, Q(text));
+  if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(position))
+    l->item(position)->setText(Q(text));
+  else if (auto* c = qobject_cast<QComboBox*>(w); c && position >= 0 && position < c->count())
+    c->setItemText(position, Q(text));
+  else if (auto* t = qobject_cast<QTreeWidget*>(w); t && t->topLevelItem(position))
+    t->topLevelItem(position)->setText(0, Q(text));
 }
 
 int QtToolkit::CountGadgetItems(int gadget) {
@@ -113,9 +132,12 @@ int QtToolkit::CountGadgetItems(int gadget) {
 
 std::string QtToolkit::GetGadgetItemText(int gadget, int position) {
   QWidget* w = impl_->Widget(gadget);
-  if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(position)) return S(l->item(position)->text());
-  if (auto* c = qobject_cast<QComboBox*>(w); c && position >= 0 && position < c->count()) return S(c->itemText(position));
-  if (auto* t = qobject_cast<QTreeWidget*>(w); t && t->topLevelItem(position)) return S(t->topLevelItem(position)->text(0));
+  if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(position))
+    return S(l->item(position)->text());
+  if (auto* c = qobject_cast<QComboBox*>(w); c && position >= 0 && position < c->count())
+    return S(c->itemText(position));
+  if (auto* t = qobject_cast<QTreeWidget*>(w); t && t->topLevelItem(position))
+    return S(t->topLevelItem(position)->text(0));
   return {};
 }
 

@@ -196,7 +196,8 @@ bool QtToolkit::GadgetExists(int gadget) const { return impl_->Find(gadget) != n
 
 void QtToolkit::ResizeGadget(int gadget, Rect rect) {
   if (QWidget* w = impl_->Widget(gadget)) {
-    Impl::ApplyGeometry(w, QRect(rect.x, rect.y, std::max(rect.width, 0), std::max(rect.height, 0)));
+    Impl::ApplyGeometry(w,
+                        QRect(rect.x, rect.y, std::max(rect.width, 0), std::max(rect.height, 0)));
   }
 }
 
@@ -252,12 +253,15 @@ void QtToolkit::AddTab(int panel, int index, const std::string& title) {
   // A new page takes the place of the panel or of the panel's previous page.
   auto& lists = impl_->lists;
   bool ofThisPanel = !lists.empty() && (lists.back() == tabs || tabs->indexOf(lists.back()) >= 0);
-  if (ofThisPanel) lists.back() = page;
-  else lists.push_back(page);
+  if (ofThisPanel)
+    lists.back() = page;
+  else
+    lists.push_back(page);
 }
 
 void QtToolkit::SetTabTitle(int panel, int index, const std::string& title) {
-  if (auto* tabs = qobject_cast<QTabWidget*>(impl_->Widget(panel))) tabs->setTabText(index, Q(title));
+  if (auto* tabs = qobject_cast<QTabWidget*>(impl_->Widget(panel)))
+    tabs->setTabText(index, Q(title));
 }
 
 int QtToolkit::ListItemHeight(int gadget) {
@@ -308,8 +312,10 @@ void QtToolkit::SetScrollAreaInnerSize(int gadget, int width, int height) {
 void QtToolkit::SetSplitterPaneMinimum(int splitter, int pane, int minimum) {
   auto* s = qobject_cast<QSplitter*>(impl_->Widget(splitter));
   if (!s || pane < 0 || pane >= s->count()) return;
-  if (s->orientation() == Qt::Horizontal) s->widget(pane)->setMinimumWidth(minimum);
-  else s->widget(pane)->setMinimumHeight(minimum);
+  if (s->orientation() == Qt::Horizontal)
+    s->widget(pane)->setMinimumWidth(minimum);
+  else
+    s->widget(pane)->setMinimumHeight(minimum);
 }
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "qt_toolkit_impl.h"
 
@@ -51,17 +51,20 @@ std::vector<std::string> QtToolkit::OpenFileRequester(const std::string& title,
                                                       const std::string& filter, int filterIndex,
                                                       bool multiple) {
   if (impl_->requesterHook) {
-    return impl_->requesterHook({RequesterKind::OpenFile, title, initial, filter, filterIndex, multiple});
+    return impl_->requesterHook(
+        {RequesterKind::OpenFile, title, initial, filter, filterIndex, multiple});
   }
   QStringList filters = QtFilters(filter);
   QString selected = SelectedFilter(filters, filterIndex);
   QString joined = filters.join(QStringLiteral(";;"));
   std::vector<std::string> out;
   if (multiple) {
-    for (const QString& f : QFileDialog::getOpenFileNames(ActiveWindow(), Q(title), Q(initial), joined, &selected)) {
+    for (const QString& f :
+         QFileDialog::getOpenFileNames(ActiveWindow(), Q(title), Q(initial), joined, &selected)) {
       out.push_back(S(f));
     }
-  } else if (QString f = QFileDialog::getOpenFileName(ActiveWindow(), Q(title), Q(initial), joined, &selected);
+  } else if (QString f = QFileDialog::getOpenFileName(ActiveWindow(), Q(title), Q(initial), joined,
+                                                      &selected);
              !f.isEmpty()) {
     out.push_back(S(f));
   }

@@ -15,8 +15,10 @@ namespace wf = window_flags;
 
 Qt::WindowFlags QtWindowFlags(int flags) {
   Qt::WindowFlags out = Qt::Window | Qt::CustomizeWindowHint;
-  if ((flags & wf::kTitleBar) == wf::kTitleBar) out |= Qt::WindowTitleHint;
-  else out |= Qt::FramelessWindowHint;
+  if ((flags & wf::kTitleBar) == wf::kTitleBar)
+    out |= Qt::WindowTitleHint;
+  else
+    out |= Qt::FramelessWindowHint;
   if (flags & wf::kSystemMenu) out |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (flags & wf::kMinimizeBox) out |= Qt::WindowMinimizeButtonHint;
   if (flags & wf::kMaximizeBox) out |= Qt::WindowMaximizeButtonHint;
@@ -113,11 +115,11 @@ void QtToolkit::Impl::Push(const ToolkitEvent& event) {
   if (waiting) waiting->quit();
 }
 
-int QtToolkit::OpenWindow(int number, Rect inner, const std::string& title, int flags,
-                          int owner) {
+int QtToolkit::OpenWindow(int number, Rect inner, const std::string& title, int flags, int owner) {
   number = impl_->ChooseNumber(number, true);
   if (impl_->WindowWidget(number)) CloseWindow(number);
-  auto* widget = new NumberedWindow(*impl_, number, impl_->WindowWidget(owner), QtWindowFlags(flags));
+  auto* widget =
+      new NumberedWindow(*impl_, number, impl_->WindowWidget(owner), QtWindowFlags(flags));
   widget->setWindowTitle(Q(title));
   widget->setAttribute(Qt::WA_DeleteOnClose, false);
   impl_->windows[number] = {widget, flags};
@@ -143,8 +145,10 @@ void QtToolkit::CloseWindow(int window) {
 void QtToolkit::ResizeWindow(int window, const Point* outer, Size inner) {
   NumberedWindow* widget = impl_->WindowWidget(window);
   if (!widget) return;
-  if (Sizable(impl_->windows[window].flags)) widget->resize(inner.width, inner.height);
-  else widget->setFixedSize(inner.width, inner.height);
+  if (Sizable(impl_->windows[window].flags))
+    widget->resize(inner.width, inner.height);
+  else
+    widget->setFixedSize(inner.width, inner.height);
   if (outer) widget->move(outer->x, outer->y);
 }
 
@@ -174,7 +178,8 @@ void QtToolkit::MaximizeWindow(int window) {
 
 void QtToolkit::SetWindowMinimumSize(int window, Size inner) {
   NumberedWindow* widget = impl_->WindowWidget(window);
-  if (widget && Sizable(impl_->windows[window].flags)) widget->setMinimumSize(inner.width, inner.height);
+  if (widget && Sizable(impl_->windows[window].flags))
+    widget->setMinimumSize(inner.width, inner.height);
 }
 
 void QtToolkit::ShowWindow(int window, bool visible) {

@@ -40,17 +40,17 @@ struct QtToolkit::Impl {
     QPointer<QWidget> inside;  // where children go: container, scroll area content, panel
     GadgetKind kind = GadgetKind::Button;
     int window = 0;
-    int colour = 0;            // hyperlink
-    QStringList columns;       // column list titles
+    int colour = 0;       // hyperlink
+    QStringList columns;  // column list titles
   };
 
   std::map<int, Window> windows;
   std::map<int, Gadget> gadgets;
   std::vector<QPointer<QWidget>> lists;  // current gadget list last
   int currentWindow = 0;
-  int nextNumber = 0x10000;             // numbers the toolkit chooses lie above given ones
+  int nextNumber = 0x10000;  // numbers the toolkit chooses lie above given ones
   std::deque<ToolkitEvent> events;
-  QEventLoop* waiting = nullptr;        // the loop of a WaitEvent in progress
+  QEventLoop* waiting = nullptr;  // the loop of a WaitEvent in progress
   RequesterHook requesterHook;
 
   void Push(const ToolkitEvent& event);

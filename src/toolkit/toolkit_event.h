@@ -23,8 +23,8 @@ enum class RequesterKind { Message, OpenFile, SaveFile, Path, ShellOpen };
 struct RequesterCall {
   RequesterKind kind = RequesterKind::Message;
   std::string title;
-  std::string text;     // message text, or the initial file or directory
-  std::string filter;   // "name|pattern|name|pattern..."
+  std::string text;    // message text, or the initial file or directory
+  std::string filter;  // "name|pattern|name|pattern..."
   int filterIndex = 0;
   bool multiple = false;
   /// Save requester: the filter the user ends with (starts as filterIndex); a hook may set it.

@@ -71,7 +71,8 @@ TEST_F(StandbyCompilerTest, AProgramThatCannotStartLeavesTheErrorEmpty) {
 }
 
 TEST_F(StandbyCompilerTest, SendsOptionsAsArgumentsAndTheRequestLinesInOrder) {
-  ASSERT_TRUE(compiler_.StartCompiler(" success  /UNICODE /SUBSYSTEM gtk")) << compiler_.CompilerError();
+  ASSERT_TRUE(compiler_.StartCompiler(" success  /UNICODE /SUBSYSTEM gtk"))
+      << compiler_.CompilerError();
   EXPECT_TRUE(compiler_.CompileProgram("/tmp/Vorantis_TempFile0.kl", "/src/tests/",
                                        "/tmp/Vorantis_TempFile0", "\tTHREAD"));
   compiler_.StopCompiler();
@@ -79,14 +80,14 @@ TEST_F(StandbyCompilerTest, SendsOptionsAsArgumentsAndTheRequestLinesInOrder) {
   EXPECT_TRUE(compiler_.CompileProgram("a.kl", "b/", "c", ""));
   compiler_.StopCompiler();
 
-  EXPECT_EQ(LogLines("ARG "), (std::vector<std::string>{"/STANDBY", "success", "/UNICODE",
-                                                        "/SUBSYSTEM", "gtk", "/STANDBY",
-                                                        "success"}));
+  EXPECT_EQ(LogLines("ARG "),
+            (std::vector<std::string>{"/STANDBY", "success", "/UNICODE", "/SUBSYSTEM", "gtk",
+                                      "/STANDBY", "success"}));
   EXPECT_EQ(LogLines("REQ "),
-            (std::vector<std::string>{
-                "SOURCE\t/tmp/Vorantis_TempFile0.kl", "INCLUDEPATH\t/src/tests/",
-                "TARGET\t/tmp/Vorantis_TempFile0", "COMPILE\tTHREAD\tONERROR", "END",
-                "SOURCE\ta.kl", "INCLUDEPATH\tb/", "TARGET\tc", "COMPILE\tONERROR", "END"}));
+            (std::vector<std::string>{"SOURCE\t/tmp/Vorantis_TempFile0.kl",
+                                      "INCLUDEPATH\t/src/tests/", "TARGET\t/tmp/Vorantis_TempFile0",
+                                      "COMPILE\tTHREAD\tONERROR", "END", "SOURCE\ta.kl",
+                                      "INCLUDEPATH\tb/", "TARGET\tc", "COMPILE\tONERROR", "END"}));
 }
 
 TEST_F(StandbyCompilerTest, TurnsEveryCompileAnswerIntoSuccessOrAnErrorText) {

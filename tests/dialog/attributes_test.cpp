@@ -10,9 +10,9 @@ TEST(ReadNumber, ReadsDecimalHexadecimalAndBinaryUntilTheFirstMisfit) {
     const char* text;
     int value;
   } cases[] = {
-      {"42", 42},     {"  \t-7", -7},  {"+3", 3},       {"$ff", 255},  {"$1Fz", 31},
-      {"%101", 5},    {"%102", 2},     {"12abc", 12},   {"abc", 0},    {"", 0},
-      {"-$10", -16},  {" 1 2", 1},     {"$", 0},        {"-", 0},      {"2147483647", 2147483647},
+      {"42", 42},    {"  \t-7", -7}, {"+3", 3},     {"$ff", 255}, {"$1Fz", 31},
+      {"%101", 5},   {"%102", 2},    {"12abc", 12}, {"abc", 0},   {"", 0},
+      {"-$10", -16}, {" 1 2", 1},    {"$", 0},      {"-", 0},     {"2147483647", 2147483647},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadNumber(c.text), c.value) << '"' << c.text << '"';
 }

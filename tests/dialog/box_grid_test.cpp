@@ -21,7 +21,11 @@ TEST(BoxLayout, SharesTheMainAxisByExpandMode) {
   } rows[] = {
       {"item:2 takes all extra", {{"EXPAND", "item:2"}}, 120, {0, 30, 100}, {20, 60, 20}},
       {"none, centred", {{"EXPAND", "no"}, {"ALIGN", "center"}}, 120, {15, 45, 85}, {20, 30, 20}},
-      {"none, at the end", {{"EXPAND", "NO"}, {"ALIGN", "bottom"}}, 120, {30, 60, 100}, {20, 30, 20}},
+      {"none, at the end",
+       {{"EXPAND", "NO"}, {"ALIGN", "bottom"}},
+       120,
+       {30, 60, 100},
+       {20, 30, 20}},
       {"none, at the start", {{"EXPAND", "no"}}, 120, {0, 30, 70}, {20, 30, 20}},
       {"all share equally", {}, 120, {0, 40, 90}, {30, 40, 30}},
       {"too small shrinks in proportion", {{"EXPAND", "item:2"}}, 45, {0, 20, 45}, {10, 15, 10}},
@@ -39,7 +43,8 @@ TEST(BoxLayout, SharesTheMainAxisByExpandMode) {
 
 TEST(BoxLayout, EqualHorizontalButtonsIgnoreTheirNaturalWidths) {
   Element box = Element::Of(K::HorizontalBox)
-                    .Key("SPACING", "10").Key("EXPAND", "equal")
+                    .Key("SPACING", "10")
+                    .Key("EXPAND", "equal")
                     .Add(Element::Of(K::Button, 10, "Start"))
                     .Add(Element::Of(K::Button, 11, "Quit"));
   Opened o(Bare(box), [](FakeToolkit& tk) { tk.required = {{10, {60, 25}}, {11, {45, 25}}}; });
@@ -59,8 +64,10 @@ TEST(BoxLayout, RequiredSizeCountsSpacingOnlyBetweenVisibleChildren) {
 }
 
 TEST(BoxLayout, AllChildrenFoldedAnswersTheRecordSizeAndPlacesNothing) {
-  Element box = Element::Of(K::HorizontalBox).MinSize(33, 44)
-                    .Add(Bar(11, 50, 20).Key("FOLDED", "yes")).Add(Bar(12, 50, 20).Key("folded", "YES"));
+  Element box = Element::Of(K::HorizontalBox)
+                    .MinSize(33, 44)
+                    .Add(Bar(11, 50, 20).Key("FOLDED", "yes"))
+                    .Add(Bar(12, 50, 20).Key("folded", "YES"));
   Opened o(Bare(box));
   EXPECT_EQ(o.dialog->RequestSize(), (Size{33, 44}));
   o.tk.gadgets.at(11).rect = {1, 2, 3, 4};
@@ -69,10 +76,15 @@ TEST(BoxLayout, AllChildrenFoldedAnswersTheRecordSizeAndPlacesNothing) {
 }
 
 TEST(BoxLayout, ObjectsWithoutGadgetsOffsetTheirChildrenByTheirOwnPosition) {
-  Element outer = Element::Of(K::VerticalBox).Key("SPACING", "0").Key("EXPAND", "no")
+  Element outer = Element::Of(K::VerticalBox)
+                      .Key("SPACING", "0")
+                      .Key("EXPAND", "no")
                       .Add(Element::Of(K::Spacer).MinSize(0, 7))
-                      .Add(Element::Of(K::HorizontalBox).Key("SPACING", "3").Key("EXPAND", "no")
-                               .Add(Element::Of(K::Spacer).MinSize(9, 0)).Add(Bar(20, 10, 10)));
+                      .Add(Element::Of(K::HorizontalBox)
+                               .Key("SPACING", "3")
+                               .Key("EXPAND", "no")
+                               .Add(Element::Of(K::Spacer).MinSize(9, 0))
+                               .Add(Bar(20, 10, 10)));
   Opened o(Element::Of(K::Window, 1).Key("MARGIN", "4").Add(outer));
   o.Place(100, 100);
   EXPECT_EQ(o.tk.R(20).x, 4 + 9 + 3);
@@ -80,7 +92,8 @@ TEST(BoxLayout, ObjectsWithoutGadgetsOffsetTheirChildrenByTheirOwnPosition) {
 }
 
 TEST(OverlayBox, GivesEveryChildTheSameAreaAndRequiresTheLargest) {
-  Element overlay = Element::Of(K::OverlayBox).Add(Bar(11, 30, 80)).Add(Bar(12, 60, 10).Key("FOLDED", "yes"));
+  Element overlay =
+      Element::Of(K::OverlayBox).Add(Bar(11, 30, 80)).Add(Bar(12, 60, 10).Key("FOLDED", "yes"));
   Opened o(Bare(overlay));
   EXPECT_EQ(o.dialog->RequestSize(), (Size{30, 80}));
   o.Place(90, 90);
@@ -106,8 +119,11 @@ TEST(GridLayout, ColumnSpansCoverCellsAndAreCutAtTheLastColumn) {
 }
 
 TEST(GridLayout, RowSpansCoverCellsOfTheRowsBelow) {
-  Element grid = Element::Of(K::Grid).Key("COLUMNS", "2").Key("ROWSPACING", "1")
-                     .Add(Bar(11, 10, 10).Key("ROWSPAN", "2")).Add(Bar(12, 10, 10))
+  Element grid = Element::Of(K::Grid)
+                     .Key("COLUMNS", "2")
+                     .Key("ROWSPACING", "1")
+                     .Add(Bar(11, 10, 10).Key("ROWSPAN", "2"))
+                     .Add(Bar(12, 10, 10))
                      .Add(Bar(13, 10, 10));
   Opened o(Bare(grid));
   o.Place(25, 21);
@@ -161,10 +177,8 @@ TEST(GridLayout, SpanningChildWiderThanItsColumnsWidensThemByMode) {
     const char* mode;
     std::array<int, 3> widths, placed;  // columns 2 and 3 hold 55 with their spacing; 85 needed
   } rows[] = {
-      {"", {10, 35, 45}, {10, 35, 45}},
-      {"no", {10, 20, 60}, {10, 20, 60}},
-      {"item:2", {10, 50, 30}, {10, 50, 30}},
-      {"item:1", {10, 20, 60}, {10, 20, 60}},
+      {"", {10, 35, 45}, {10, 35, 45}},       {"no", {10, 20, 60}, {10, 20, 60}},
+      {"item:2", {10, 50, 30}, {10, 50, 30}}, {"item:1", {10, 20, 60}, {10, 20, 60}},
       {"equal", {10, 40, 40}, {30, 30, 30}},
   };
   for (const Row& row : rows) {
@@ -177,8 +191,10 @@ TEST(GridLayout, SpanningChildWiderThanItsColumnsWidensThemByMode) {
 }
 
 TEST(GridLayout, NeverShrinksWhenItsContentShrinks) {
-  Element grid = Element::Of(K::Grid).Key("COLUMNS", "1")
-                     .Add(Element::Of(K::Button, 11, "Wide")).Add(Bar(12, 10, 10));
+  Element grid = Element::Of(K::Grid)
+                     .Key("COLUMNS", "1")
+                     .Add(Element::Of(K::Button, 11, "Wide"))
+                     .Add(Bar(12, 10, 10));
   Opened o(Bare(grid), [](FakeToolkit& tk) { tk.required[11] = {80, 20}; });
   EXPECT_EQ(o.dialog->RequestSize(), (Size{80, 35}));
   o.tk.required[11] = {30, 10};
@@ -235,7 +251,8 @@ TEST(SingleChildPlacement, ExpansionLimitsAndAlignment) {
 }
 
 TEST(SingleChildPlacement, AnAreaSmallerThanTheChildIsUsedAsItIs) {
-  Opened o(Bare(Element::Of(K::SingleBox).Key("EXPAND", "no").Key("ALIGN", "center").Add(Bar(11, 60, 20))));
+  Opened o(Bare(
+      Element::Of(K::SingleBox).Key("EXPAND", "no").Key("ALIGN", "center").Add(Bar(11, 60, 20))));
   o.Place(40, 10);
   EXPECT_EQ(o.tk.R(11), (Rect{0, 0, 40, 10}));
 }

@@ -12,14 +12,14 @@ TEST(Container, BorderAndMarginsAddToTheChildSize) {
     Size required;
     Rect child;  // placed when the container gets its required size
   } rows[] = {
-      {4, "5", {312, 32}, {6, 6, 300, 20}},
-      {1, "0", {302, 22}, {1, 1, 300, 20}},
-      {5, "0", {302, 22}, {1, 1, 300, 20}},
-      {0, "0", {300, 20}, {0, 0, 300, 20}},
+      {4, "5", {312, 32}, {6, 6, 300, 20}},  {1, "0", {302, 22}, {1, 1, 300, 20}},
+      {5, "0", {302, 22}, {1, 1, 300, 20}},  {0, "0", {300, 20}, {0, 0, 300, 20}},
       {4, "", {322, 42}, {11, 11, 300, 20}},
   };
   for (const Row& row : rows) {
-    Element container = Element::Of(K::Container, 30).Flags(row.flags).Key("MARGIN", row.margin)
+    Element container = Element::Of(K::Container, 30)
+                            .Flags(row.flags)
+                            .Key("MARGIN", row.margin)
                             .Add(Bar(31, 300, 20));
     Opened o(Bare(container));
     EXPECT_EQ(o.dialog->RequestSize(), row.required) << "flags " << row.flags;
@@ -48,19 +48,25 @@ TEST(ScrollArea, DirectionDecidesTheRequiredSizeAndTheScrollableArea) {
       {"", {60, 100}, {50 + 20, 400 + 20}},
   };
   for (const Row& row : rows) {
-    Element area = Element::Of(K::ScrollArea, 40).MinSize(60, 100).Key("SCROLLING", row.scrolling)
+    Element area = Element::Of(K::ScrollArea, 40)
+                       .MinSize(60, 100)
+                       .Key("SCROLLING", row.scrolling)
                        .Add(Bar(41, 50, 400));
     Opened o(Bare(area));
     EXPECT_EQ(o.dialog->RequestSize(), row.required) << row.scrolling;
     o.Place(200, 150);
     EXPECT_EQ(o.tk.G(40).innerSize, row.inner) << row.scrolling;
-    EXPECT_EQ(o.tk.R(41), (Rect{10, 10, row.inner.width - 20, row.inner.height - 20})) << row.scrolling;
+    EXPECT_EQ(o.tk.R(41), (Rect{10, 10, row.inner.width - 20, row.inner.height - 20}))
+        << row.scrolling;
   }
 }
 
 TEST(ScrollArea, InnerSizeKeysRaiseOrLeaveTheScrollableSize) {
-  Element area = Element::Of(K::ScrollArea, 40).Key("INNERWIDTH", "500").Key("INNERHEIGHT", "-1")
-                     .Key("STEP", "3").Add(Bar(41, 50, 40));
+  Element area = Element::Of(K::ScrollArea, 40)
+                     .Key("INNERWIDTH", "500")
+                     .Key("INNERHEIGHT", "-1")
+                     .Key("STEP", "3")
+                     .Add(Bar(41, 50, 40));
   Opened o(Bare(area));
   o.Place(200, 150);
   EXPECT_EQ(o.tk.G(40).innerSize, (Size{500, -2})) << "-1 leaves the height alone";
@@ -74,7 +80,8 @@ TEST(Frame, TitleHeightIsAtLeastTenAndTheChildSitsBesideTheFrame) {
   } rows[] = {{6, 10}, {17, 17}};
   for (const Row& row : rows) {
     Element frame = Element::Of(K::Frame, 50, "Group").Add(Bar(51, 100, 30));
-    Element window = Bare(Element::Of(K::VerticalBox).Add(Element::Of(K::Spacer).MinSize(0, 9)).Add(frame));
+    Element window =
+        Bare(Element::Of(K::VerticalBox).Add(Element::Of(K::Spacer).MinSize(0, 9)).Add(frame));
     window.children[0].Key("EXPAND", "no");
     Opened o(window, [&](FakeToolkit& tk) { tk.frameTitleHeight = row.fontTitle; });
     Size required = o.dialog->RequestSize();
@@ -125,7 +132,8 @@ TEST(Panel, NestedPanelsTakeTheirOwnTabs) {
 }
 
 Element Splitter(int flags, std::vector<std::pair<std::string, std::string>> keys = {}) {
-  Element splitter = Element::Of(K::Splitter, 70).Flags(flags).Add(Bar(71, 100, 30)).Add(Bar(72, 150, 20));
+  Element splitter =
+      Element::Of(K::Splitter, 70).Flags(flags).Add(Bar(71, 100, 30)).Add(Bar(72, 150, 20));
   for (auto& [k, v] : keys) splitter.Key(k, v);
   return splitter;
 }

@@ -10,7 +10,8 @@ namespace {
 struct Bytes {
   std::string data;
   Bytes& Int(int v) {
-    for (int k = 0; k < 4; ++k) data.push_back(static_cast<char>((static_cast<unsigned>(v) >> (8 * k)) & 0xFF));
+    for (int k = 0; k < 4; ++k)
+      data.push_back(static_cast<char>((static_cast<unsigned>(v) >> (8 * k)) & 0xFF));
     return *this;
   }
   Bytes& Str(const std::u16string& s) {

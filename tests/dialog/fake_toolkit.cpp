@@ -62,9 +62,10 @@ int FakeToolkit::CreateGadget(const GadgetRequest& request) {
   g = FakeGadget{};
   g.request = request;
   g.list = listStack.empty() ? "" : listStack.back();
-  if (request.kind == GadgetKind::ColumnList) g.columns.emplace_back(request.text, request.columnWidth);
-  bool opensList = request.kind == GadgetKind::Container || request.kind == GadgetKind::ScrollArea ||
-                   request.kind == GadgetKind::Panel;
+  if (request.kind == GadgetKind::ColumnList)
+    g.columns.emplace_back(request.text, request.columnWidth);
+  bool opensList = request.kind == GadgetKind::Container ||
+                   request.kind == GadgetKind::ScrollArea || request.kind == GadgetKind::Panel;
   if (opensList) listStack.push_back(ListName('g', number));
   return number;
 }
@@ -120,7 +121,8 @@ void FakeToolkit::AddGadgetColumn(int gadget, int position, const std::string& t
 
 void FakeToolkit::RemoveGadgetColumn(int gadget, int column) {
   auto& columns = gadgets.at(gadget).columns;
-  if (column >= 0 && column < static_cast<int>(columns.size())) columns.erase(columns.begin() + column);
+  if (column >= 0 && column < static_cast<int>(columns.size()))
+    columns.erase(columns.begin() + column);
 }
 
 void FakeToolkit::SetGadgetColumnTitle(int gadget, int column, const std::string& title) {

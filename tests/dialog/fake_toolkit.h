@@ -48,7 +48,7 @@ class FakeToolkit : public DialogToolkit {
   int borderWidth = 1;
   int frameTitleHeight = 13;
   int tabRowHeight = 20;
-  std::map<int, Size> required;      // by gadget number
+  std::map<int, Size> required;                // by gadget number
   std::map<std::string, Size> requiredByText;  // by caption, for toolkit-numbered gadgets
 
   std::map<int, FakeGadget> gadgets;
@@ -72,7 +72,9 @@ class FakeToolkit : public DialogToolkit {
   void SetWindowMinimumSize(int window, Size inner) override { windows.at(window).minimum = inner; }
   void ShowWindow(int window, bool visible) override { windows.at(window).visible = visible; }
   void DisableWindow(int window, bool disabled) override { windows.at(window).disabled = disabled; }
-  void SetWindowTitle(int window, const std::string& title) override { windows.at(window).title = title; }
+  void SetWindowTitle(int window, const std::string& title) override {
+    windows.at(window).title = title;
+  }
   void AddShortcut(int window, int keyCode, int eventNumber) override;
   Size ScreenSize() override { return screen; }
   Size FrameSize() override { return frame; }
@@ -83,7 +85,9 @@ class FakeToolkit : public DialogToolkit {
   void DisableGadget(int gadget, bool disabled) override { gadgets.at(gadget).disabled = disabled; }
   Size RequiredSize(int gadget) override;
   Size GadgetSize(int gadget) override;
-  void SetGadgetText(int gadget, const std::string& text) override { gadgets.at(gadget).request.text = text; }
+  void SetGadgetText(int gadget, const std::string& text) override {
+    gadgets.at(gadget).request.text = text;
+  }
   int GetGadgetState(int gadget) override { return gadgets.at(gadget).state; }
   void SetGadgetState(int gadget, int state) override { gadgets.at(gadget).state = state; }
   void AddGadgetItem(int gadget, int position, const std::string& text, int flags) override;

@@ -6,7 +6,8 @@ namespace vorantis {
 namespace {
 
 TEST(GadgetSize, HeightMinusOneReportsZeroSoTheRowDecides) {
-  Element grid = Element::Of(K::Grid).Key("COLUMNS", "2")
+  Element grid = Element::Of(K::Grid)
+                     .Key("COLUMNS", "2")
                      .Add(Element::Of(K::Button, 4, "...").MinSize(40, -1))
                      .Add(Bar(5, 100, 21));
   Opened o(Bare(grid), [](FakeToolkit& tk) { tk.required[4] = {30, 25}; });
@@ -15,12 +16,15 @@ TEST(GadgetSize, HeightMinusOneReportsZeroSoTheRowDecides) {
 }
 
 TEST(GadgetSize, WidthMinusOneReportsZeroButKeepsTheHeight) {
-  Opened o(Bare(Element::Of(K::Button, 4, "x").MinSize(-1, 0)), [](FakeToolkit& tk) { tk.required[4] = {40, 25}; });
+  Opened o(Bare(Element::Of(K::Button, 4, "x").MinSize(-1, 0)), [](FakeToolkit& tk) {
+    tk.required[4] = {40, 25};
+  });
   EXPECT_EQ(o.dialog->RequestSize(), (Size{0, 25}));
 }
 
 TEST(GadgetSize, NaturalGadgetsAreAtLeastTheirRecordSize) {
-  Element box = Element::Of(K::VerticalBox).Add(Element::Of(K::CheckBox, 6, "a").MinSize(200, 0))
+  Element box = Element::Of(K::VerticalBox)
+                    .Add(Element::Of(K::CheckBox, 6, "a").MinSize(200, 0))
                     .Add(Element::Of(K::StringField, 7, "b").MinSize(10, 30));
   Opened o(Bare(box), [](FakeToolkit& tk) { tk.required = {{6, {120, 18}}, {7, {80, 22}}}; });
   EXPECT_EQ(o.dialog->RequestSize(), (Size{200, 18 + 5 + 30}));
@@ -31,10 +35,13 @@ TEST(TextGadget, SitsTwoPixelsLowerInARowWithRoomUnlessBordered) {
     int flags;
     int needed;
     Rect placed;
-  } rows[] = {{0, 13, {0, 2, 50, 23}}, {0x20000, 13, {0, 0, 50, 25}}, {0, 24, {0, 0, 50, 25}},
+  } rows[] = {{0, 13, {0, 2, 50, 23}},
+              {0x20000, 13, {0, 0, 50, 25}},
+              {0, 24, {0, 0, 50, 25}},
               {0, 23, {0, 2, 50, 23}}};
   for (const Row& row : rows) {
-    Element box = Element::Of(K::HorizontalBox).Key("SPACING", "0")
+    Element box = Element::Of(K::HorizontalBox)
+                      .Key("SPACING", "0")
                       .Add(Element::Of(K::Text, 12, "label").Flags(row.flags))
                       .Add(Bar(13, 10, 25));
     Opened o(Bare(box), [&](FakeToolkit& tk) { tk.required[12] = {50, row.needed}; });
@@ -48,22 +55,25 @@ TEST(ListGadget, HeightRoundsUpToWholeLines) {
     int recordHeight, itemHeight, required;
   } rows[] = {{100, 16, 100}, {101, 16, 116}, {4, 16, 4}, {5, 16, 20}, {50, 0, 50}};
   for (const Row& row : rows) {
-    Opened o(Bare(Element::Of(K::List, 7).MinSize(80, row.recordHeight)),
-             [&](FakeToolkit& tk) { tk.itemHeight = row.itemHeight; tk.edgeHeight = 2; });
+    Opened o(Bare(Element::Of(K::List, 7).MinSize(80, row.recordHeight)), [&](FakeToolkit& tk) {
+      tk.itemHeight = row.itemHeight;
+      tk.edgeHeight = 2;
+    });
     EXPECT_EQ(o.dialog->RequestSize(), (Size{80, row.required})) << row.recordHeight;
   }
 }
 
 TEST(GadgetCreation, RangesAndFlagsFollowTheKind) {
-  Element box = Element::Of(K::VerticalBox)
-                    .Add(Element::Of(K::ProgressBar, 1).Flags(3))
-                    .Add(Element::Of(K::TrackBar, 2))
-                    .Add(Element::Of(K::ScrollBar, 3).Key("min", "$10").Key("MAX", "%1000").Key("PAGE", "4"))
-                    .Add(Element::Of(K::OptionButton, 4, "opt").Flags(8))
-                    .Add(Element::Of(K::Hyperlink, 5, "link").Key("COLOR", "$FF0000"))
-                    .Add(Element::Of(K::Editor, 6, "content").Flags(2048).WithTextFlag())
-                    .Add(Element::Of(K::Editor, 7, "not content"))
-                    .Add(Element::Of(K::ShortcutField, 8, "key").Flags(9));
+  Element box =
+      Element::Of(K::VerticalBox)
+          .Add(Element::Of(K::ProgressBar, 1).Flags(3))
+          .Add(Element::Of(K::TrackBar, 2))
+          .Add(Element::Of(K::ScrollBar, 3).Key("min", "$10").Key("MAX", "%1000").Key("PAGE", "4"))
+          .Add(Element::Of(K::OptionButton, 4, "opt").Flags(8))
+          .Add(Element::Of(K::Hyperlink, 5, "link").Key("COLOR", "$FF0000"))
+          .Add(Element::Of(K::Editor, 6, "content").Flags(2048).WithTextFlag())
+          .Add(Element::Of(K::Editor, 7, "not content"))
+          .Add(Element::Of(K::ShortcutField, 8, "key").Flags(9));
   Opened o(Bare(box));
   const auto& g = o.tk.gadgets;
   EXPECT_EQ(g.at(1).request.minimum, 0);
@@ -100,9 +110,11 @@ TEST(GadgetEntries, ColumnListWithoutColumnRecordsKeepsItsFirstColumn) {
 }
 
 TEST(GadgetEntries, UpdateTextsRestoresEntryTextsAndKeepsTheSelection) {
-  Element combo = Element::Of(K::ComboBox, 11).Add(Element::Of(K::Item, -1, "one"))
+  Element combo = Element::Of(K::ComboBox, 11)
+                      .Add(Element::Of(K::Item, -1, "one"))
                       .Add(Element::Of(K::Item, -1, "two"));
-  Element window = Bare(Element::Of(K::VerticalBox).Add(std::move(combo))
+  Element window = Bare(Element::Of(K::VerticalBox)
+                            .Add(std::move(combo))
                             .Add(Element::Of(K::Button, 3, "Go").WithTextFlag())
                             .Add(Element::Of(K::Image, 5, "never")));
   window.text = "Title";

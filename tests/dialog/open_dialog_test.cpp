@@ -38,8 +38,18 @@ TEST(OpenDialog, PlacementDecidesPositionAndSizeOfResizableWindows) {
     Size inner;
   } rows[] = {
       {"size and position", wf::kSizingFrame, false, {5, 6, 300, 40}, {5, 6}, {300, 40}},
-      {"width unknown: size ignored, position kept", wf::kSizingFrame, false, {5, 6, -1, 40}, {5, 6}, {101, 51}},
-      {"position unknown: centred", wf::kSizingFrame, false, {-1, 6, 300, 40}, {(1024 - 300) / 2, (768 - 40) / 2}, {300, 40}},
+      {"width unknown: size ignored, position kept",
+       wf::kSizingFrame,
+       false,
+       {5, 6, -1, 40},
+       {5, 6},
+       {101, 51}},
+      {"position unknown: centred",
+       wf::kSizingFrame,
+       false,
+       {-1, 6, 300, 40},
+       {(1024 - 300) / 2, (768 - 40) / 2},
+       {300, 40}},
       {"forced size only grows", wf::kSizingFrame, true, {5, 6, 300, 40}, {5, 6}, {300, 51}},
       {"fixed frame ignores the size", 0, false, {5, 6, 300, 40}, {5, 6}, {101, 51}},
   };
@@ -69,15 +79,13 @@ TEST(OpenDialog, WindowFlagsGainHiddenAndTheCloseButtonUnlessAskedNot) {
     const char* closeButton;
     int toolkitFlags;
   } rows[] = {
-      {0, "", 0x10C80000},
-      {0, "no", 0x10000000},
-      {0x00C00000, "No", 0x10C00000},
-      {0x00CE0000, "", 0x10CE0000},
-      {0x00080000, "NO", 0x10080000},
+      {0, "", 0x10C80000},          {0, "no", 0x10000000},          {0x00C00000, "No", 0x10C00000},
+      {0x00CE0000, "", 0x10CE0000}, {0x00080000, "NO", 0x10080000},
   };
   for (const Row& row : rows) {
     Opened o(BarWindow(row.flags, {{"CLOSEBUTTON", row.closeButton}}));
-    EXPECT_EQ(o.tk.windows.at(1).flags, row.toolkitFlags) << std::hex << row.flags << row.closeButton;
+    EXPECT_EQ(o.tk.windows.at(1).flags, row.toolkitFlags)
+        << std::hex << row.flags << row.closeButton;
   }
 }
 
@@ -104,7 +112,8 @@ TEST(OpenDialog, KindsOutsideTheTableAreSkippedWithTheirChildren) {
   Element unknown;
   unknown.kind = 2;
   unknown.Add(Bar(12, 10, 10));
-  Opened o(Bare(Element::Of(K::VerticalBox).Add(Bar(11, 10, 10)).Add(unknown).Add(Bar(13, 10, 10))));
+  Opened o(
+      Bare(Element::Of(K::VerticalBox).Add(Bar(11, 10, 10)).Add(unknown).Add(Bar(13, 10, 10))));
   EXPECT_EQ(o.tk.gadgets.count(12), 0u);
   EXPECT_EQ(o.tk.R(13), (Rect{0, 15, 10, 10}));
 }
@@ -118,9 +127,14 @@ TEST(OpenDialog, AnswersNothingWhenTheRootIsNotAWindow) {
 TEST(OpenDialog, LowerCaseValuesBehaveAsUpperCase) {
   auto build = [](bool lower) {
     auto v = [&](const char* s) { return lower ? std::string(s) : UpperCase(s); };
-    return Bare(Element::Of(K::VerticalBox).Key("expand", v("item:2")).Key("Spacing", "4")
+    return Bare(Element::Of(K::VerticalBox)
+                    .Key("expand", v("item:2"))
+                    .Key("Spacing", "4")
                     .Add(Bar(11, 10, 10))
-                    .Add(Element::Of(K::HorizontalBox).Key("EXPAND", v("equal")).Add(Bar(12, 1, 10)).Add(Bar(13, 5, 10)))
+                    .Add(Element::Of(K::HorizontalBox)
+                             .Key("EXPAND", v("equal"))
+                             .Add(Bar(12, 1, 10))
+                             .Add(Bar(13, 5, 10)))
                     .Add(Bar(14, 10, 10).Key("folded", v("yes"))))
         .Key("forcesize", v("yes"));
   };
@@ -140,10 +154,14 @@ TEST(OpenDialog, LowerCaseValuesBehaveAsUpperCase) {
 // A window whose box holds bar 11, a box named "PART" with bars 12 and 13 (13 folded on its
 // own), and bar 14.
 Element FoldWindow(int flags, bool forceSize) {
-  Element window = Bare(Element::Of(K::VerticalBox).Key("SPACING", "0")
+  Element window = Bare(Element::Of(K::VerticalBox)
+                            .Key("SPACING", "0")
                             .Add(Bar(11, 100, 10))
-                            .Add(Element::Of(K::VerticalBox).Named("PART").Key("SPACING", "0")
-                                     .Add(Bar(12, 100, 20)).Add(Bar(13, 200, 30).Key("FOLDED", "yes")))
+                            .Add(Element::Of(K::VerticalBox)
+                                     .Named("PART")
+                                     .Key("SPACING", "0")
+                                     .Add(Bar(12, 100, 20))
+                                     .Add(Bar(13, 200, 30).Key("FOLDED", "yes")))
                             .Add(Bar(14, 100, 40)))
                        .Flags(flags);
   if (forceSize) window.Key("FORCESIZE", "yes");
@@ -216,7 +234,8 @@ TEST(FoldByName, UnfoldingInsideAFoldedAncestorShowsNothing) {
 }
 
 TEST(DialogWindow, GadgetByNameMatchesInAnyCase) {
-  Element window = Bare(Element::Of(K::VerticalBox).Add(Element::Of(K::Button, 7, "x").Named("Go")));
+  Element window =
+      Bare(Element::Of(K::VerticalBox).Add(Element::Of(K::Button, 7, "x").Named("Go")));
   EXPECT_EQ(window.children[0].children[0].name, "GO") << "stored in upper case";
   Opened o(window);
   EXPECT_EQ(o.dialog->GadgetByName("go"), 7);

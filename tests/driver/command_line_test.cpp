@@ -11,7 +11,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // What a command line left behind, in one comparable text.
-std::string Summary(const CommandLineResult& result, const RunSettings& s, const std::string& base) {
+std::string Summary(const CommandLineResult& result, const RunSettings& s,
+                    const std::string& base) {
   static const char* const kActions[] = {"run", "help", "version", "listfile"};
   std::string text = kActions[static_cast<int>(result.Action)];
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"a.kl"}, "run a.kl"},
         CommandLineCase{{"/gui", "/Verbose", "/QUIET", "/ignore"}, "run gui verbose quiet ignore"},
         CommandLineCase{{"-g", "-v", "-q", "-i"}, "run gui verbose quiet ignore"},
-        CommandLineCase{{"--gui", "--verbose", "--quiet", "--ignore"}, "run gui verbose quiet ignore"},
+        CommandLineCase{{"--gui", "--verbose", "--quiet", "--ignore"},
+                        "run gui verbose quiet ignore"},
         // Short and long forms are exact; anything else is a file argument.
         CommandLineCase{{"-G", "--GUI", "-V"}, "run -G --GUI -V"},
         CommandLineCase{{"/compiler", "kc", "-r", "r.html", "--debug", "d.kl"},
@@ -69,13 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/COMPILER", "/GUI"}, "run compiler=/GUI"},
         CommandLineCase{{"x.kl", "/REPORT"}, "run x.kl"},
         CommandLineCase{{"", "a.kl", ""}, "run a.kl"},
-        CommandLineCase{{"a.kl", "/?", "b.kl"}, "help a.kl"},
-        CommandLineCase{{"/help"}, "help"},
-        CommandLineCase{{"-h", "/GUI"}, "help"},
-        CommandLineCase{{"--help"}, "help"},
-        CommandLineCase{{"/version", "a.kl"}, "version"},
-        CommandLineCase{{"--version"}, "version"},
-        CommandLineCase{{"a.kl", "/FILES", "{dir}list.txt", "z.kl"}, "run a.kl b.kl sub/c.kl sub/d.kl z.kl"},
+        CommandLineCase{{"a.kl", "/?", "b.kl"}, "help a.kl"}, CommandLineCase{{"/help"}, "help"},
+        CommandLineCase{{"-h", "/GUI"}, "help"}, CommandLineCase{{"--help"}, "help"},
+        CommandLineCase{{"/version", "a.kl"}, "version"}, CommandLineCase{{"--version"}, "version"},
+        CommandLineCase{{"a.kl", "/FILES", "{dir}list.txt", "z.kl"},
+                        "run a.kl b.kl sub/c.kl sub/d.kl z.kl"},
         CommandLineCase{{"-f", "{dir}list.txt", "--files", "{dir}list.txt"},
                         "run b.kl sub/c.kl sub/d.kl b.kl sub/c.kl sub/d.kl"},
         // Entries resolve against the base directory, not the list file's directory.

@@ -19,12 +19,15 @@ using vorantis::testing::TempDir;
 // Asks to cancel at the given file label, like a click on Abort while that file runs.
 class Window : public RecordingWindowSink {
  public:
-  Window(RunSettings& settings, std::string cancelAt) : settings_(settings), cancelAt_(std::move(cancelAt)) {}
+  Window(RunSettings& settings, std::string cancelAt)
+      : settings_(settings), cancelAt_(std::move(cancelAt)) {}
   void SetFileLabel(std::string_view text) override {
     RecordingWindowSink::SetFileLabel(text);
     if (text == cancelAt_) settings_.CancelRequested = true;
   }
-  bool Saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+  bool Saw(const std::string& event) const {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
 
  private:
   RunSettings& settings_;
@@ -39,7 +42,8 @@ class RunTestsInWindow : public ::testing::Test {
     settings.BaseDirectory = dir.Path();
     settings.TemporaryDirectory = dir.MakeDirectory("tmp");
     for (const char* name : {"a.kl", "b.kl"})
-      settings.InputFiles.push_back(dir.Write(name, "ProcedureUnit Works()\n  Assert(#True)\nEndProcedure\n"));
+      settings.InputFiles.push_back(
+          dir.Write(name, "ProcedureUnit Works()\n  Assert(#True)\nEndProcedure\n"));
   }
 
   TempDir dir;
@@ -54,9 +58,10 @@ TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
   settings.InputFiles.clear();
   EXPECT_EQ(RunTests(settings, report, window), 1);
   EXPECT_EQ(window.events,
-            (std::vector<std::string>{"box: Cannot locate/start the Korvalang compiler.\r\n"
-                                      "Use '/COMPILER' to specify the executable",
-                                      "box: No input files given.\r\nTry 'Vorantis /?' for more information"}));
+            (std::vector<std::string>{
+                "box: Cannot locate/start the Korvalang compiler.\r\n"
+                "Use '/COMPILER' to specify the executable",
+                "box: No input files given.\r\nTry 'Vorantis /?' for more information"}));
 }
 
 TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
@@ -71,7 +76,8 @@ TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
 TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
   Window window(settings, "Processing file 2 of 2");
   EXPECT_EQ(RunTests(settings, report, window), 0);
-  const auto second = std::find(window.events.begin(), window.events.end(), "file label: Processing file 2 of 2");
+  const auto second =
+      std::find(window.events.begin(), window.events.end(), "file label: Processing file 2 of 2");
   ASSERT_NE(second, window.events.end());
   EXPECT_EQ(std::count(window.events.begin(), second, "compilation bar max 2"), 1);
   EXPECT_EQ(std::count(second, window.events.end(), "compilation bar max 2"), 0);  // never compiled

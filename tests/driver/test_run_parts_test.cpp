@@ -19,7 +19,8 @@ TEST(SetUpCompilerVariant, SeparatesThreadOptionAndNamesTheVariant) {
       {" /UNICODE", " /UNICODE", "", "/UNICODE"},
       {" /THREAD", " ", "\tTHREAD", "/THREAD"},
       {" /UNICODE /THREAD", " /UNICODE ", "\tTHREAD", "/UNICODE /THREAD"},
-      {" /THREAD /SUBSYSTEM Gtk /THREAD", "  /SUBSYSTEM Gtk ", "\tTHREAD", "/THREAD /SUBSYSTEM Gtk /THREAD"},
+      {" /THREAD /SUBSYSTEM Gtk /THREAD", "  /SUBSYSTEM Gtk ", "\tTHREAD",
+       "/THREAD /SUBSYSTEM Gtk /THREAD"},
       {" /thread", " /thread", "", "/thread"},  // only the exact word counts
       {"   ", "   ", "", "(no parameters)"},
   };

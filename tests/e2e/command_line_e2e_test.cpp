@@ -19,39 +19,39 @@ using vorantis::testing::Outcome;
 using vorantis::testing::RunVorantis;
 
 const std::string kHelp = std::string(VersionBanner()) + "\n" +
-    "\n"
-    "  Usage: vorantis [Options] TestFiles\n"
-    "\n"
-    "Without any arguments, Vorantis starts in full interactive mode,\n"
-    "where all options can be set from a GUI.\n"
-    "\n"
-    "With commandline arguments, Vorantis runs without a GUI and outputs\n"
-    "only failure messages.\n"
-    "\n"
-    "Options can be:\n"
-    "\n"
-    "/COMPILER <exe>\n"
-    "          Specify the compiler exe To use. If this parameter\n"
-    "          is not used, Vorantis searches for the compiler in\n"
-    "          this order:\n"
-    "            - the KORVALANG_HOME environment variable\n"
-    "            - the PATH environment variable\n"
-    "            - the Registry\n"
-    "/FILES <listfile>\n"
-    "          Specify a file containing a list of files to test.\n"
-    "          The file should contain one entry per line. Wildcards\n"
-    "          are allowed.\n"
-    "/GUI      Display a GUI for progress information and messages.\n"
-    "/VERBOSE  Display information on currently running tests.\n"
-    "          (ignored when /GUI is specified)\n"
-    "/QUIET    Hide all warning messages. (also for /GUI mode)\n"
-    "/IGNORE   Run all tests and do not stop on errors.\n"
-    "/REPORT <html file>\n"
-    "          Generate a test report in html.\n"
-    "/VERSION  Print version info and quit.\n"
-    "/?\n"
-    "/HELP     Display this help.\n"
-    "\n";
+                          "\n"
+                          "  Usage: vorantis [Options] TestFiles\n"
+                          "\n"
+                          "Without any arguments, Vorantis starts in full interactive mode,\n"
+                          "where all options can be set from a GUI.\n"
+                          "\n"
+                          "With commandline arguments, Vorantis runs without a GUI and outputs\n"
+                          "only failure messages.\n"
+                          "\n"
+                          "Options can be:\n"
+                          "\n"
+                          "/COMPILER <exe>\n"
+                          "          Specify the compiler exe To use. If this parameter\n"
+                          "          is not used, Vorantis searches for the compiler in\n"
+                          "          this order:\n"
+                          "            - the KORVALANG_HOME environment variable\n"
+                          "            - the PATH environment variable\n"
+                          "            - the Registry\n"
+                          "/FILES <listfile>\n"
+                          "          Specify a file containing a list of files to test.\n"
+                          "          The file should contain one entry per line. Wildcards\n"
+                          "          are allowed.\n"
+                          "/GUI      Display a GUI for progress information and messages.\n"
+                          "/VERBOSE  Display information on currently running tests.\n"
+                          "          (ignored when /GUI is specified)\n"
+                          "/QUIET    Hide all warning messages. (also for /GUI mode)\n"
+                          "/IGNORE   Run all tests and do not stop on errors.\n"
+                          "/REPORT <html file>\n"
+                          "          Generate a test report in html.\n"
+                          "/VERSION  Print version info and quit.\n"
+                          "/?\n"
+                          "/HELP     Display this help.\n"
+                          "\n";
 
 class VorantisCommandTest : public testing::Test {
  protected:
@@ -59,7 +59,8 @@ class VorantisCommandTest : public testing::Test {
 };
 
 TEST_F(VorantisCommandTest, HelpIsPrintedLineForLineAndEndsTheRun) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"/?"}, {"-h"}, {"a.kl", "/help", "b.kl"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"/?"}, {"-h"}, {"a.kl", "/help", "b.kl"}}) {
     Outcome o = RunVorantis(args, dir.Path());
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.out, kHelp);
@@ -80,7 +81,8 @@ TEST_F(VorantisCommandTest, UnreadableListFileIsReportedWithExitCodeOne) {
 }
 
 TEST_F(VorantisCommandTest, NoInputFilesIsReportedWithExitCodeOne) {
-  Outcome o = RunVorantis({"/VERBOSE", "/FILES", dir.Write("empty.txt", "; nothing\n")}, dir.Path());
+  Outcome o =
+      RunVorantis({"/VERBOSE", "/FILES", dir.Write("empty.txt", "; nothing\n")}, dir.Path());
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "Vorantis: No input files given\nTry 'Vorantis /?' for more information\n");
 }

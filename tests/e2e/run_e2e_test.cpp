@@ -59,7 +59,8 @@ std::string Normalized(std::string text, const std::string& scratch) {
 // With E2E_WRITE_EXPECTED set, a differing expected file is rewritten for review instead.
 void ExpectMatchesFile(const std::string& actual, const std::string& name) {
   const std::string path = kExpected + name + ".txt";
-  if (std::getenv("E2E_WRITE_EXPECTED") && ReadFile(path) != actual) std::ofstream(path, std::ios::binary) << actual;
+  if (std::getenv("E2E_WRITE_EXPECTED") && ReadFile(path) != actual)
+    std::ofstream(path, std::ios::binary) << actual;
   EXPECT_EQ(actual, ReadFile(path)) << "expected/" << name << ".txt";
 }
 
@@ -82,7 +83,8 @@ class RunTest : public ::testing::Test {
                                    {"STANDIN_PROGRAM", STANDIN_PROGRAM}};
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     std::vector<std::string> arguments;
-    for (const std::string& a : c.arguments) arguments.push_back(a == "{standin}" ? STANDIN_COMPILER : a);
+    for (const std::string& a : c.arguments)
+      arguments.push_back(a == "{standin}" ? STANDIN_COMPILER : a);
     Outcome outcome = RunVorantis(arguments, c.directory, environment, c.streams);
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << c.name << ": temporary files left";
     return outcome;
@@ -104,15 +106,21 @@ TEST_F(RunTest, RealCompilerRuns) {
   const Case cases[] = {
       {"passing", {"pass/arithmetic.kl", "pass/text.kl"}, 0},
       {"passing-verbose", {"/VERBOSE", "pass/arithmetic.kl", "pass/text.kl"}, 0},
-      {"failure-kinds", {"/VERBOSE", "/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl",
-                         "fail/ends.kl", "fail/debug.kl"}, 1},
-      {"failure-kinds-silent", {"/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl",
-                                "fail/ends.kl", "fail/debug.kl"}, 1},
+      {"failure-kinds",
+       {"/VERBOSE", "/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl", "fail/ends.kl",
+        "fail/debug.kl"},
+       1},
+      {"failure-kinds-silent",
+       {"/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl", "fail/ends.kl",
+        "fail/debug.kl"},
+       1},
       {"warnings", {"warn/options_in_include.kl"}, 0},
       {"warnings-quiet", {"/QUIET", "warn/options_in_include.kl"}, 0},
       {"warnings-quiet-verbose", {"/QUIET", "/VERBOSE", "warn/options_in_include.kl"}, 0},
       {"skipped", {"/VERBOSE", "mixed/no_tests.kl"}, 0},
-      {"first-file-fails", {"/VERBOSE", "mixed/no_tests.kl", "mixed/first_fails.kl", "mixed/second.kl"}, 1},
+      {"first-file-fails",
+       {"/VERBOSE", "mixed/no_tests.kl", "mixed/first_fails.kl", "mixed/second.kl"},
+       1},
       {"ignore-restarts", {"/VERBOSE", "/IGNORE", "ignore/five.kl"}, 1},
       {"ignore-failing-startup", {"/VERBOSE", "/IGNORE", "ignore/startup_fails.kl"}, 1},
       {"variants", {"/VERBOSE", "variants/threads.kl"}, 0},
@@ -144,42 +152,59 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
 
 TEST_F(RunTest, TheReportHoldsTheWholeRun) {
   const std::string report = scratch_.Path() + "report.html";
-  Check({"report-run", {"/VERBOSE", "/IGNORE", "/REPORT", report, "pass/text.kl", "fail/assert.kl",
-                        "fail/debug.kl", "warn/options_in_include.kl", "mixed/no_tests.kl"}, 1});
+  Check({"report-run",
+         {"/VERBOSE", "/IGNORE", "/REPORT", report, "pass/text.kl", "fail/assert.kl",
+          "fail/debug.kl", "warn/options_in_include.kl", "mixed/no_tests.kl"},
+         1});
   const std::string outline = scratch_.Path() + "outline.txt";
-  ASSERT_EQ(std::system(("python3 " E2E_SOURCE_DIR "/report_outline.py " + report + " > " + outline).c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("python3 " E2E_SOURCE_DIR "/report_outline.py " + report + " > " + outline).c_str()),
+      0);
   std::string text = ReadFile(outline);
   // The date, the kernel, the banner's machine name and the time taken differ from run to run.
   text = std::regex_replace(text, std::regex(R"(Date: \| [0-9/ :-]+ \|)"), "Date: | <date> |");
-  text = std::regex_replace(text, std::regex(R"(Operatingsystem: \| Linux \S+ \|)"), "Operatingsystem: | Linux <release> |");
-  text = std::regex_replace(text, std::regex(R"(Vorantis 1\.1 \([^)]*\))"), "Vorantis 1.1 (<machine>)");
-  text = std::regex_replace(text, std::regex(R"(\d+ minutes, \d+ seconds)"), "M minutes, S seconds");
+  text = std::regex_replace(text, std::regex(R"(Operatingsystem: \| Linux \S+ \|)"),
+                            "Operatingsystem: | Linux <release> |");
+  text = std::regex_replace(text, std::regex(R"(Vorantis 1\.1 \([^)]*\))"),
+                            "Vorantis 1.1 (<machine>)");
+  text =
+      std::regex_replace(text, std::regex(R"(\d+ minutes, \d+ seconds)"), "M minutes, S seconds");
   ExpectMatchesFile(Normalized(text, scratch_.Path()), "report-outline");
 }
 
 // The examples a new user runs first: the passing ones pass, and the failing ones print what
 // the README shows.
 TEST_F(RunTest, Examples) {
-  Check({"examples", {"/VERBOSE", "examples/01_assertions.kl", "examples/02_strings.kl",
-                      "examples/03_fixtures.kl", "examples/04_debug_output.kl", "examples/05_options.kl"},
-         0, {}, kTop});
+  Check({"examples",
+         {"/VERBOSE", "examples/01_assertions.kl", "examples/02_strings.kl",
+          "examples/03_fixtures.kl", "examples/04_debug_output.kl", "examples/05_options.kl"},
+         0,
+         {},
+         kTop});
   std::vector<std::string> failing{"/IGNORE"};
-  for (const char* name : {"assert", "assert_string", "compile_error", "ends_early", "fail", "no_tests",
-                           "runtime_error"})
+  for (const char* name : {"assert", "assert_string", "compile_error", "ends_early", "fail",
+                           "no_tests", "runtime_error"})
     failing.push_back("examples/failing/" + std::string(name) + ".kl");
   Check({"examples-failing", failing, 1, {}, kTop});
   // The README shows that run as it prints.
   std::string readme = ReadFile(kTop + "README.md");
-  readme = Normalized(std::regex_replace(readme, std::regex("/path/to/vorantis/"), "<top>/"), scratch_.Path());
-  EXPECT_NE(readme.find("```\n" + ReadFile(kExpected + "examples-failing.txt") + "```\n"), std::string::npos);
+  readme = Normalized(std::regex_replace(readme, std::regex("/path/to/vorantis/"), "<top>/"),
+                      scratch_.Path());
+  EXPECT_NE(readme.find("```\n" + ReadFile(kExpected + "examples-failing.txt") + "```\n"),
+            std::string::npos);
 }
 
 TEST_F(RunTest, TheDebugCopyHoldsTheLastGeneratedProgramWithTests) {
   const std::string copy = scratch_.Path() + "debug.kl";
-  Check({"debug-copy", {"/DEBUG", copy, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"}, 0});
+  Check({"debug-copy",
+         {"/DEBUG", copy, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"},
+         0});
   const std::string generated = ReadFile(copy);
-  EXPECT_TRUE(generated.starts_with("\xEF\xBB\xBF\r\n; Vorantis framework - autogenerated file\r\n"));
-  EXPECT_NE(generated.find("XIncludeFile \"" + kFixtures + "pass/text.kl\"\r\n"), std::string::npos);
+  EXPECT_TRUE(
+      generated.starts_with("\xEF\xBB\xBF\r\n; Vorantis framework - autogenerated file\r\n"));
+  EXPECT_NE(generated.find("XIncludeFile \"" + kFixtures + "pass/text.kl\"\r\n"),
+            std::string::npos);
 }
 
 // A link left at the copy's name is replaced: the file it points to is not overwritten.
@@ -188,10 +213,13 @@ TEST_F(RunTest, TheDebugCopyReplacesALinkInsteadOfWritingThroughIt) {
   const std::string target = scratch_.Path() + "precious.txt";
   std::ofstream(target, std::ios::binary) << "keep";
   std::filesystem::create_symlink(target, copy);
-  Check({"debug-copy", {"/DEBUG", copy, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"}, 0});
+  Check({"debug-copy",
+         {"/DEBUG", copy, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"},
+         0});
   EXPECT_TRUE(ReadFile(target) == "keep") << "the file behind the link was overwritten";
   EXPECT_FALSE(std::filesystem::is_symlink(copy));
-  EXPECT_TRUE(ReadFile(copy).starts_with("\xEF\xBB\xBF\r\n; Vorantis framework - autogenerated file\r\n"));
+  EXPECT_TRUE(
+      ReadFile(copy).starts_with("\xEF\xBB\xBF\r\n; Vorantis framework - autogenerated file\r\n"));
 }
 
 // Output piped into a reader that has gone (`vorantis ... | head -1`) ends no run half-way:
@@ -200,16 +228,19 @@ TEST_F(RunTest, TheDebugCopyReplacesALinkInsteadOfWritingThroughIt) {
 TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
   const std::string directory = scratch_.Path() + "debug.kl";
   std::filesystem::create_directory(directory);
-  Check({"debug-copy", {"/DEBUG", directory, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"}, 0});
+  Check({"debug-copy",
+         {"/DEBUG", directory, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"},
+         0});
   EXPECT_TRUE(std::filesystem::is_directory(directory));
 }
 
 TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
-  const std::string command = "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME
-                              " TMPDIR=" + temporary_.Path() +
-                              // A pipe whose reader has already gone by the time vorantis starts.
-                              " bash -c 'exec 3> >(true); sleep 0.2; exec \"$0\" \"$@\" >&3' "
-                              VORANTIS_BINARY " /VERBOSE /IGNORE ";
+  const std::string command =
+      "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME " TMPDIR=" +
+      temporary_.Path() +
+      // A pipe whose reader has already gone by the time vorantis starts.
+      " bash -c 'exec 3> >(true); sleep 0.2; exec \"$0\" \"$@\" >&3' " VORANTIS_BINARY
+      " /VERBOSE /IGNORE ";
   struct Case {
     std::string files;
     int exitCode;
@@ -218,12 +249,15 @@ TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
     const int status = std::system((command + c.files).c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.files;
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.files;
-    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << c.files << ": temporary files left";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()))
+        << c.files << ": temporary files left";
   }
 }
 
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
-  Check({"report-not-written", {"/REPORT", scratch_.Path() + "missing/report.html", "pass/text.kl"}, 0});
+  Check({"report-not-written",
+         {"/REPORT", scratch_.Path() + "missing/report.html", "pass/text.kl"},
+         0});
 }
 
 // Started with standard input and output closed (as from some service managers), the pipes

@@ -23,7 +23,8 @@ using EnvironmentChanges = std::vector<std::pair<std::string, const char*>>;
 inline std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   close(fd);
   return text;
 }
@@ -54,8 +55,10 @@ inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std:
     close(out[0]);
     close(out[1]);
     for (const auto& [name, value] : changes) {
-      if (value) setenv(name.c_str(), value, 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value, 1);
+      else
+        unsetenv(name.c_str());
     }
     if (chdir(directory.c_str()) != 0) _exit(127);
     std::vector<char*> argv{const_cast<char*>(VORANTIS_BINARY)};

@@ -26,16 +26,15 @@ std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(FrameworkText, IsTheFileByteForByte) {
-  EXPECT_EQ(FrameworkText(), ReadBytes(FRAMEWORK_FILE));
-}
+TEST(FrameworkText, IsTheFileByteForByte) { EXPECT_EQ(FrameworkText(), ReadBytes(FRAMEWORK_FILE)); }
 
 TEST(FrameworkText, IsPlainAsciiWithCrLfLinesEndingInAnEmptyLine) {
   std::string_view text = FrameworkText();
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = text[i];
     ASSERT_LT(c, 128) << "at byte " << i;
-    bool crLf = (c == '\r' && text.substr(i, 2) == "\r\n") || (c == '\n' && i > 0 && text[i - 1] == '\r');
+    bool crLf =
+        (c == '\r' && text.substr(i, 2) == "\r\n") || (c == '\n' && i > 0 && text[i - 1] == '\r');
     ASSERT_TRUE(crLf || (c != '\r' && c != '\n')) << "lone line end at byte " << i;
   }
   EXPECT_TRUE(text.ends_with("\r\n\r\n"));
@@ -44,7 +43,8 @@ TEST(FrameworkText, IsPlainAsciiWithCrLfLinesEndingInAnEmptyLine) {
 TEST(FrameworkText, ChecksTheVersionFirstAndCallsMainLast) {
   std::vector<std::string> statements;  // lines that are neither empty nor comments
   std::string_view text = FrameworkText();
-  for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string_view::npos; at = end + 2) {
+  for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string_view::npos;
+       at = end + 2) {
     std::string_view line = text.substr(at, end - at);
     if (!line.empty() && !line.starts_with(";")) statements.emplace_back(line);
   }
@@ -71,11 +71,14 @@ std::vector<std::string> Folded(const std::vector<std::string>& messages) {
   std::string name, message;
   for (const std::string& m : messages) {
     if (m.starts_with("FILE:") || m.starts_with("LINE:")) continue;
-    if (m.starts_with("NAME:")) name = m.substr(5);
-    else if (m.starts_with("MESSAGE:")) message = m.substr(8);
+    if (m.starts_with("NAME:"))
+      name = m.substr(5);
+    else if (m.starts_with("MESSAGE:"))
+      message = m.substr(8);
     else if (m == "UNITDEBUG" || m == "FAIL" || m == "ONERROR" || m.starts_with("ASSERTFAIL:"))
       folded.push_back(m + " " + name + ": " + message);
-    else folded.push_back(m);
+    else
+      folded.push_back(m);
   }
   return folded;
 }
@@ -113,8 +116,10 @@ class FrameworkProgram : public ::testing::Test {
     CompilerVariants variants;
     Reports reports;
     int tests = WriteTestProgram(testFile, generated, variants, reports);
-    if (problems) *problems = reports.texts;
-    else EXPECT_EQ(reports.texts, std::vector<std::string>{});
+    if (problems)
+      *problems = reports.texts;
+    else
+      EXPECT_EQ(reports.texts, std::vector<std::string>{});
     if (tests <= 0) {
       ADD_FAILURE() << "no program written for " << testFile;
       return {};
@@ -168,7 +173,8 @@ class FrameworkProgram : public ::testing::Test {
 
   static Launch ReadToEnd(ResultPipe& pipe, Process& program) {
     Launch launch;
-    for (PipeRead read; (read = pipe.ReadPipeMessage(kWaitForever)).kind != PipeRead::Kind::EndOfFile;)
+    for (PipeRead read;
+         (read = pipe.ReadPipeMessage(kWaitForever)).kind != PipeRead::Kind::EndOfFile;)
       launch.messages.push_back(read.text);
     launch.status = WaitForTestProgramEnd(program);
     return launch;
@@ -185,7 +191,9 @@ class FrameworkProgram : public ::testing::Test {
                              int) override {
       texts.push_back(std::string(message) + " [" + file + "]");
     }
-    void RecordSkippedFile(const std::string& testFile) override { texts.push_back("skipped " + testFile); }
+    void RecordSkippedFile(const std::string& testFile) override {
+      texts.push_back("skipped " + testFile);
+    }
     std::vector<std::string> texts;
   };
 
@@ -201,13 +209,14 @@ void ExpectExit(const Launch& launch, int code) {
 
 TEST_F(FrameworkProgram, OnePassingTestUnderEveryCompilerVariant) {
   std::string testFile = scratch_.Write(
-      "tests/one.kl", "VorantisOptions(Thread)\nProcedureUnit OnlyTest()\n  Assert(1 + 1 = 2)\nEndProcedure\n");
+      "tests/one.kl",
+      "VorantisOptions(Thread)\nProcedureUnit OnlyTest()\n  Assert(1 + 1 = 2)\nEndProcedure\n");
   std::vector<std::string> programs = BuildVariants(testFile, TestsDirectory().string() + "/");
   EXPECT_EQ(programs.size(), 4u);
   for (const std::string& program : programs) {
     Launch launch = Run(program);
-    EXPECT_EQ(launch.messages,
-              (std::vector<std::string>{"VORANTIS", "TESTCOUNT:1", "TEST:OnlyTest", "TESTOK", "END"}));
+    EXPECT_EQ(launch.messages, (std::vector<std::string>{"VORANTIS", "TESTCOUNT:1", "TEST:OnlyTest",
+                                                         "TESTOK", "END"}));
     ExpectExit(launch, 0);
   }
 }
@@ -235,7 +244,8 @@ TEST_F(FrameworkProgram, AResidentOfAnotherVersionStopsTheCompile) {
   CompilerVariants variants;
   Reports reports;
   WriteTestProgram(testFile, generated, variants, reports);
-  for (const char* resident : {"#Vorantis_ResidentVersion = 99\n", static_cast<const char*>(nullptr)}) {
+  for (const char* resident :
+       {"#Vorantis_ResidentVersion = 99\n", static_cast<const char*>(nullptr)}) {
     std::filesystem::remove_all(home / "residents");
     if (resident) scratch_.Write("korvalang/residents/Vorantis.res", resident);
     StandbyCompiler compiler((home / "compilers" / "klcompiler").string());
@@ -249,29 +259,30 @@ TEST_F(FrameworkProgram, AResidentOfAnotherVersionStopsTheCompile) {
 }
 
 const char* kFailures =
-    "ProcedureUnit Fails()\n"                    // 1
-    "  Fail(\"fail: Gr\xC3\xB6\xC3\x9F!\")\n"    // 2
-    "EndProcedure\n"                             // 3
-    "ProcedureUnit Asserts()\n"                  // 4
-    "  x = 2\n"                                  // 5
-    "  Assert(x = 3, \"x is three\")\n"          // 6
-    "EndProcedure\n"                             // 7
-    "ProcedureUnit ComparesText()\n"             // 8
-    "  a$ = \"left\"\n"                          // 9
-    "  AssertString(a$, \"right\")\n"            // 10
-    "EndProcedure\n"                             // 11
-    "ProcedureUnit DividesByZero()\n"            // 12
-    "  Protected zero = 0\n"                     // 13
-    "  Protected x = 1 / zero\n"                 // 14
-    "EndProcedure\n"                             // 15
-    "ProcedureUnit Debugs()\n"                   // 16
-    "  UnitDebug(\"debug message\")\n"           // 17
-    "EndProcedure\n";                            // 18
+    "ProcedureUnit Fails()\n"                  // 1
+    "  Fail(\"fail: Gr\xC3\xB6\xC3\x9F!\")\n"  // 2
+    "EndProcedure\n"                           // 3
+    "ProcedureUnit Asserts()\n"                // 4
+    "  x = 2\n"                                // 5
+    "  Assert(x = 3, \"x is three\")\n"        // 6
+    "EndProcedure\n"                           // 7
+    "ProcedureUnit ComparesText()\n"           // 8
+    "  a$ = \"left\"\n"                        // 9
+    "  AssertString(a$, \"right\")\n"          // 10
+    "EndProcedure\n"                           // 11
+    "ProcedureUnit DividesByZero()\n"          // 12
+    "  Protected zero = 0\n"                   // 13
+    "  Protected x = 1 / zero\n"               // 14
+    "EndProcedure\n"                           // 15
+    "ProcedureUnit Debugs()\n"                 // 16
+    "  UnitDebug(\"debug message\")\n"         // 17
+    "EndProcedure\n";                          // 18
 
 TEST_F(FrameworkProgram, EveryKindOfReportCarriesItsFields) {
   std::string program = Build("failures", kFailures);
   ASSERT_FALSE(program.empty());
-  const std::vector<std::string> names{"Fails", "Asserts", "ComparesText", "DividesByZero", "Debugs"};
+  const std::vector<std::string> names{"Fails", "Asserts", "ComparesText", "DividesByZero",
+                                       "Debugs"};
   std::string file = "FILE:" + TestFile("failures.kl");
   struct Case {
     std::string test;
@@ -281,11 +292,14 @@ TEST_F(FrameworkProgram, EveryKindOfReportCarriesItsFields) {
       {"Fails", {file, "LINE:2", "NAME:Fails", "MESSAGE:fail: Gr\xC3\xB6\xC3\x9F!", "FAIL"}, 1},
       {"Asserts", {file, "LINE:6", "NAME:Asserts", "MESSAGE:x is three", "ASSERTFAIL:x = 3"}, 1},
       {"ComparesText",
-       {file, "LINE:10", "NAME:ComparesText", "MESSAGE:", "ASSERTFAIL:a$ = \"right\""}, 1},
+       {file, "LINE:10", "NAME:ComparesText", "MESSAGE:", "ASSERTFAIL:a$ = \"right\""},
+       1},
       {"DividesByZero",
-       {file, "LINE:14", "NAME:DividesByZero", "MESSAGE:Division by zero", "ONERROR"}, 1},
+       {file, "LINE:14", "NAME:DividesByZero", "MESSAGE:Division by zero", "ONERROR"},
+       1},
       {"Debugs",
-       {file, "LINE:17", "NAME:Debugs", "MESSAGE:debug message", "UNITDEBUG", "TESTOK"}, 0},
+       {file, "LINE:17", "NAME:Debugs", "MESSAGE:debug message", "UNITDEBUG", "TESTOK"},
+       0},
   };
   for (const Case& c : cases) {
     std::vector<std::string> others;
@@ -330,38 +344,48 @@ TEST_F(FrameworkProgram, FailuresInEveryStageStillCleanUpOnce) {
   } cases[] = {
       {"",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
-        "TESTOK", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"}, 0},
+        "TESTOK", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"},
+       0},
       {",Up,",
        {"UNITDEBUG Up: up", "FAIL Up: Up failed", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down",
-        "END"}, 1},
+        "END"},
+       1},
       // The test is never announced when its before procedure fails.
       {",Prepare,",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "FAIL Prepare: Prepare failed",
-        "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"}, 1},
+        "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"},
+       1},
       {",Works,",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
-        "FAIL Works: Works failed", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"}, 1},
+        "FAIL Works: Works failed", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"},
+       1},
       {",Tidy,",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
-        "TESTOK", "UNITDEBUG Tidy: tidy", "FAIL Tidy: Tidy failed", "UNITDEBUG Down: down", "END"}, 1},
+        "TESTOK", "UNITDEBUG Tidy: tidy", "FAIL Tidy: Tidy failed", "UNITDEBUG Down: down", "END"},
+       1},
       // Failing again while cleaning up after a failure ends nothing early.
       {",Works,Tidy,",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
         "FAIL Works: Works failed", "UNITDEBUG Tidy: tidy", "FAIL Tidy: Tidy failed",
-        "UNITDEBUG Down: down", "END"}, 1},
+        "UNITDEBUG Down: down", "END"},
+       1},
       // A failure while quitting after success still makes the exit code 1.
       {",Down,",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
-        "TESTOK", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "FAIL Down: Down failed", "END"}, 1},
+        "TESTOK", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "FAIL Down: Down failed", "END"},
+       1},
       {"",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
-        "ONERROR Works: Division by zero", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"}, 1,
+        "ONERROR Works: Division by zero", "UNITDEBUG Tidy: tidy", "UNITDEBUG Down: down", "END"},
+       1,
        ",Works,"},
       // A runtime error unwinds the quit step it happens in: it is reported, and its handler's
       // return ends the program before the shut-down procedures and "END".
       {"",
        {"UNITDEBUG Up: up", "UNITDEBUG Prepare: prepare", "TEST:Works", "UNITDEBUG Works: works",
-        "ONERROR Works: Division by zero", "UNITDEBUG Tidy: tidy", "ONERROR Tidy: Division by zero"}, 1,
+        "ONERROR Works: Division by zero", "UNITDEBUG Tidy: tidy",
+        "ONERROR Tidy: Division by zero"},
+       1,
        ",Works,Tidy,"},
   };
   for (const Case& c : cases) {
@@ -443,7 +467,8 @@ TEST_F(FrameworkProgram, AnAssertionInAnIncludeIsFoundWhateverWayItsPathIsWritte
   std::filesystem::create_directories(TestsDirectory() / "sub");
   // The assertions table holds the include as the scanner resolved it, while the compiler
   // reports it as tests/././lib/../lib/checks.kli.
-  std::string program = BuildTestFile(TestFile("sub/../main.kl"), TestsDirectory().string() + "/./");
+  std::string program =
+      BuildTestFile(TestFile("sub/../main.kl"), TestsDirectory().string() + "/./");
   ASSERT_FALSE(program.empty());
   Launch launch = Run(program);
   ASSERT_GE(launch.messages.size(), 8u);

@@ -42,17 +42,24 @@ TEST(MessageFrameDecoder, CutsTheStreamIntoMessagesWhateverThePieces) {
     std::vector<std::string> messages;
     std::optional<std::string> unfinished;
   } cases[] = {
-      {"frames as the framework sends them", Frame("VORANTIS") + Frame("TESTCOUNT:2"),
-       {"VORANTIS", "TESTCOUNT:2"}, std::nullopt},
-      {"lengths of 0 and below carry no text", Length(0) + Length(-1) + Length(INT32_MIN) +
-       Frame("END"), {"", "", "", "END"}, std::nullopt},
-      {"a frame without its NUL", Length(3) + "END", {"END"}, std::nullopt},
-      {"text ends at the first NUL", Length(6) + std::string("AB\0CD\0", 6), {"AB"},
+      {"frames as the framework sends them",
+       Frame("VORANTIS") + Frame("TESTCOUNT:2"),
+       {"VORANTIS", "TESTCOUNT:2"},
        std::nullopt},
+      {"lengths of 0 and below carry no text",
+       Length(0) + Length(-1) + Length(INT32_MIN) + Frame("END"),
+       {"", "", "", "END"},
+       std::nullopt},
+      {"a frame without its NUL", Length(3) + "END", {"END"}, std::nullopt},
+      {"text ends at the first NUL", Length(6) + std::string("AB\0CD\0", 6), {"AB"}, std::nullopt},
       {"UTF-8 text is kept byte for byte", Frame("TEST:Größe"), {"TEST:Größe"}, std::nullopt},
-      {"a frame cut short gives what arrived", Frame("TEST:A") + Length(20) + "ASSERTF",
-       {"TEST:A"}, "ASSERTF"},
-      {"a length that never completes gives nothing", Frame("END") + "\x05\x00", {"END"},
+      {"a frame cut short gives what arrived",
+       Frame("TEST:A") + Length(20) + "ASSERTF",
+       {"TEST:A"},
+       "ASSERTF"},
+      {"a length that never completes gives nothing",
+       Frame("END") + "\x05\x00",
+       {"END"},
        std::nullopt},
       {"a huge length holds only what arrived", Length(INT32_MAX) + "abc", {}, "abc"},
   };

@@ -44,8 +44,11 @@ TEST(PipeMessages, TestNamesStopAtAFurtherColonAndCountsReadLeadingDigits) {
   struct Case {
     std::string text;
     int count;
-  } cases[] = {{"TESTCOUNT:12", 12}, {"TESTCOUNT:3x", 3}, {"TESTCOUNT:x3", 0},
-               {"TESTCOUNT:", 0}, {"TESTCOUNT:99999999999", 0}};
+  } cases[] = {{"TESTCOUNT:12", 12},
+               {"TESTCOUNT:3x", 3},
+               {"TESTCOUNT:x3", 0},
+               {"TESTCOUNT:", 0},
+               {"TESTCOUNT:99999999999", 0}};
   for (const Case& c : cases) EXPECT_EQ(TestCountOf(SplitPipeMessage(c.text)), c.count) << c.text;
 }
 

@@ -21,8 +21,8 @@ struct LaunchRun : ReportFixture {
   bool Launch(const std::string& scenario, MessageSink& sink) {
     EnvironmentVariable choice("STANDIN_SCENARIO", scenario.c_str());
     LaunchReporting reporting{settings, sink, Log(), Record()};
-    return RunTestProgram({STANDIN_PROGRAM, dir.Path() + "sample.kl", "/UNICODE", 1, 2}, variant, fields,
-                          counters, reporting);
+    return RunTestProgram({STANDIN_PROGRAM, dir.Path() + "sample.kl", "/UNICODE", 1, 2}, variant,
+                          fields, counters, reporting);
   }
   bool Launch(const std::string& scenario) { return Launch(scenario, Sink()); }
 
@@ -40,9 +40,9 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
     std::vector<std::string> started;
   } cases[] = {
       {"normal", false, 0, 2, {"First", "Second"}},
-      {"empty-frames", false, 0, 1, {}},  // frames of length 0 and below are skipped
+      {"empty-frames", false, 0, 1, {}},         // frames of length 0 and below are skipped
       {"unknown-word", false, 0, 0, {"First"}},  // reading stops at the unknown word
-      {"exit2", false, 0, 0, {}},  // the program could not open the pipe
+      {"exit2", false, 0, 0, {}},                // the program could not open the pipe
       {"dies", true, 1, 0, {"Crash"}},
       {"ends-in-test", true, 1, 1, {"First", "Second"}},
       // Exit code 2 means "no pipe" only while nothing came through it.
@@ -88,7 +88,7 @@ TEST(RunTestProgram, TheExpectedTestsAddTheAnnouncedCountToTheTestsStarted) {
   } cases[] = {
       {"2", 3, 5},
       {"0", 4, 4},
-      {"many", 3, 3},  // not a number: read as 0
+      {"many", 3, 3},                                      // not a number: read as 0
       {"2147483647", 3, std::numeric_limits<int>::max()},  // the total cannot wrap around
   };
   for (const Case& c : cases) {
@@ -120,7 +120,8 @@ TEST(RunTestProgram, AWindowCancelKillsAHangingProgram) {
   EXPECT_FALSE(run.Launch("hangs", window));  // returns long before the program's 60 seconds
   EXPECT_EQ(run.counters.Failures, 0);
   EXPECT_EQ(run.variant.ExpectedTests, 1);
-  EXPECT_NE(std::find(window.events.begin(), window.events.end(), "test bar max 1"), window.events.end());
+  EXPECT_NE(std::find(window.events.begin(), window.events.end(), "test bar max 1"),
+            window.events.end());
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ class TestLaunchTest : public ::testing::Test {
     EXPECT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), exclusions, pipe, program, &error))
         << error;
     Launch launch;
-    for (PipeRead read; (read = pipe.ReadPipeMessage(kWaitForever)).kind != PipeRead::Kind::EndOfFile;)
+    for (PipeRead read;
+         (read = pipe.ReadPipeMessage(kWaitForever)).kind != PipeRead::Kind::EndOfFile;)
       launch.messages.push_back(read.text);
     launch.status = WaitForTestProgramEnd(program);
     return launch;
@@ -53,8 +54,10 @@ TEST_F(TestLaunchTest, ReadsEveryMessageUntilTheProgramHasGone) {
     Kind kind;
     int number;
   } cases[] = {
-      {"normal", {"VORANTIS", "TESTCOUNT:2", "TEST:First", "TESTOK", "TEST:Second", "TESTOK", "END"},
-       Kind::Exited, 0},
+      {"normal",
+       {"VORANTIS", "TESTCOUNT:2", "TEST:First", "TESTOK", "TEST:Second", "TESTOK", "END"},
+       Kind::Exited,
+       0},
       {"empty-frames", {"", "", "", "TESTOK", "END"}, Kind::Exited, 0},
       {"split-writes", {"TEST:Split", "END"}, Kind::Exited, 0},
       {"nul-handling", {"NONUL", "AB", "END"}, Kind::Exited, 0},
@@ -100,8 +103,8 @@ TEST_F(TestLaunchTest, AMissingProgramIsReportedAndThePipeStaysUsable) {
   Process program;
   std::string error;
   ASSERT_TRUE(pipe.CreateResultPipe());
-  EXPECT_FALSE(StartTestProgram((scratch_.Path() + "gone"), InputFile(), {}, pipe,
-                                program, &error));
+  EXPECT_FALSE(
+      StartTestProgram((scratch_.Path() + "gone"), InputFile(), {}, pipe, program, &error));
   EXPECT_NE(error.find("cannot execute"), std::string::npos) << error;
   EXPECT_FALSE(program.IsStarted());
   // Nobody holds the write end any more, so a read cannot hang.
@@ -117,7 +120,8 @@ TEST_F(TestLaunchTest, ReadsInShortSlicesWhileTheProgramIsQuiet) {
   ASSERT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), {}, pipe, program, &error)) << error;
   int emptySlices = 0;
   PipeRead read;
-  while ((read = pipe.ReadPipeMessage(std::chrono::milliseconds(10))).kind == PipeRead::Kind::Nothing)
+  while ((read = pipe.ReadPipeMessage(std::chrono::milliseconds(10))).kind ==
+         PipeRead::Kind::Nothing)
     ++emptySlices;
   EXPECT_GT(emptySlices, 0);
   EXPECT_EQ(read.kind, PipeRead::Kind::Message);

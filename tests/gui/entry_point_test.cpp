@@ -31,7 +31,9 @@ class EntryPoint : public testing::WindowTest {
   }
 
   int Run(const std::vector<std::string>& parameters) {
-    WindowsFactory windows = [this](RunSettings& s, std::string*) { return MakeProgramWindows(*tk, s); };
+    WindowsFactory windows = [this](RunSettings& s, std::string*) {
+      return MakeProgramWindows(*tk, s);
+    };
     return RunProgram(parameters, settings, console, errors, windows);
   }
 
@@ -48,7 +50,8 @@ TEST_F(EntryPoint, ProblemsBeforeAGuiRunAreMessageBoxesAndExitWith1) {
     std::string message;  // the start of the box's text
   } cases[] = {
       {{"/GUI", "/FILES", listFile}, "Cannot read listfile:\r\n" + listFile},
-      {{"/gui", "/COMPILER", KLCOMPILER}, "No input files given.\r\nTry 'Vorantis /?' for more information"},
+      {{"/gui", "/COMPILER", KLCOMPILER},
+       "No input files given.\r\nTry 'Vorantis /?' for more information"},
       {{"/GUI", "/COMPILER", temp.Path() + "none", kFixtures + "passing.kl"},
        "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable"},
   };
@@ -81,7 +84,8 @@ TEST_F(EntryPoint, AGuiRunReportsInTheProgressWindowOnlyAndExitsByItsFailures) {
       waited = true;
       ClickGadget(*tk, progress_window::kAbort);
     });
-    EXPECT_EQ(Run({"/VERBOSE", "/GUI", "/IGNORE", "/COMPILER", KLCOMPILER, kFixtures + c.file}), c.exitCode)
+    EXPECT_EQ(Run({"/VERBOSE", "/GUI", "/IGNORE", "/COMPILER", KLCOMPILER, kFixtures + c.file}),
+              c.exitCode)
         << c.file;
     EXPECT_TRUE(waited) << c.file;
   }

@@ -111,12 +111,15 @@ TEST_F(GuiRun, OneFileFoldsTheFileBarAndLogsEveryStepInItsColour) {
   for (const char* test : {"Adds()", "Talks()"}) {
     EXPECT_EQ(count({std::string("  Test 1 of 2: ") + test, 0x808080}) +
                   count({std::string("  Test 2 of 2: ") + test, 0x808080}),
-              variants) << test;
+              variants)
+        << test;
   }
   EXPECT_EQ(count({"Debug: hello from Talks", 0x0000C0}), variants);
   EXPECT_EQ(log.back(), (LogLine{"", -1}));
-  EXPECT_EQ(log[log.size() - 2].text.rfind("Stats: " + std::to_string(2 * variants) +
-                                               " successful tests in 1 files. (0 min, ", 0), 0u);
+  EXPECT_EQ(
+      log[log.size() - 2].text.rfind(
+          "Stats: " + std::to_string(2 * variants) + " successful tests in 1 files. (0 min, ", 0),
+      0u);
 }
 
 TEST_F(GuiRun, TwoFilesShowTheFileBarAndAFailureInRed) {
@@ -151,7 +154,8 @@ TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {
   Files({"slow.kl", "passing.kl"});
   std::chrono::steady_clock::time_point clicked;
   testing::EveryTurnUntil([&] {
-    if (!tk->WindowExists(pw::kWindow) || !Logged({"  Test 1 of 1: Waits()", 0x808080})) return false;
+    if (!tk->WindowExists(pw::kWindow) || !Logged({"  Test 1 of 1: Waits()", 0x808080}))
+      return false;
     clicked = std::chrono::steady_clock::now();
     ClickGadget(*tk, pw::kAbort);
     return true;
@@ -183,7 +187,9 @@ TEST_F(GuiRun, ReportsAreViewedAndSavedFromTheFinishedRun) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].text, settings.TemporaryDirectory + "Vorantis_TempFile0.html");
   EXPECT_FALSE(std::filesystem::exists(opened[0].text)) << "deleted when the window closed";
-  EXPECT_EQ(viewedContents.rfind("<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n", 0), 0u);
+  EXPECT_EQ(
+      viewedContents.rfind("<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n", 0),
+      0u);
   EXPECT_NE(viewedContents.find("passing.kl"), std::string::npos);
   EXPECT_EQ(Bytes(saved + ".html"), viewedContents) << "the same document, saved with .html";
 }
@@ -195,7 +201,8 @@ TEST_F(GuiRun, NoInputFilesAndAMissingCompilerAreMessageBoxes) {
     std::string message;
   } cases[] = {
       {{}, KLCOMPILER, "No input files given.\r\nTry 'Vorantis /?' for more information"},
-      {{kFixtures + "passing.kl"}, temp.Path() + "nothing-here",
+      {{kFixtures + "passing.kl"},
+       temp.Path() + "nothing-here",
        "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable"},
   };
   for (const Case& c : cases) {

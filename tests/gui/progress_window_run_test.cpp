@@ -51,7 +51,8 @@ class ProgressWindowRun : public testing::WindowTest {
 
   std::vector<std::string> LogLines() {
     std::vector<std::string> out;
-    for (int i = 0; i < tk->CountEditorLines(pw::kLog); ++i) out.push_back(tk->EditorLine(pw::kLog, i));
+    for (int i = 0; i < tk->CountEditorLines(pw::kLog); ++i)
+      out.push_back(tk->EditorLine(pw::kLog, i));
     return out;
   }
 
@@ -67,7 +68,8 @@ TEST_F(ProgressWindowRun, OpensHiddenTitledAndShowsOnTheRunHeader) {
   MessageLog log(settings, *window);
   log.LogRunStart("Korvalang 6.1 (Linux - x64)", 2);
   EXPECT_TRUE(tk->IsWindowVisible(pw::kWindow));
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"Using compiler: Korvalang 6.1 (Linux - x64)", ""}));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"Using compiler: Korvalang 6.1 (Linux - x64)", ""}));
   EXPECT_EQ(tk->GetGadgetMaximum(pw::kFileBar), 2);
   EXPECT_TRUE(tk->IsGadgetDisabled(pw::kViewReport));
   EXPECT_TRUE(tk->IsGadgetDisabled(pw::kSaveReport));
@@ -115,10 +117,14 @@ TEST_F(ProgressWindowRun, EachLineHasItsOwnColourAndTheBarsFollowTheRun) {
     std::string text;
     int colour;
   } rows[] = {
-      {"Using compiler: v", 0x000000},        {"", -1},
-      {"Preparing file: a.kl", 0x000000},     {"Compiling with: (default)", 0x000000},
-      {"  Test 3 of 5: Addition()", 0x808080}, {"Assert failed", 0xC00000},
-      {"debug text", 0x0000C0},               {"after", 0x000000},
+      {"Using compiler: v", 0x000000},
+      {"", -1},
+      {"Preparing file: a.kl", 0x000000},
+      {"Compiling with: (default)", 0x000000},
+      {"  Test 3 of 5: Addition()", 0x808080},
+      {"Assert failed", 0xC00000},
+      {"debug text", 0x0000C0},
+      {"after", 0x000000},
   };
   ASSERT_EQ(tk->CountEditorLines(pw::kLog), static_cast<int>(std::size(rows)));
   for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {

@@ -14,8 +14,11 @@ namespace pw = progress_window;
 
 // The stand-in's natural sizes: report buttons 80 x 24, labels 60 x 13, Abort 70 x 24.
 std::unique_ptr<DialogWindow> OpenOnStandIn(FakeToolkit& tk) {
-  tk.required = {{pw::kSaveReport, {80, 24}}, {pw::kViewReport, {80, 24}}, {pw::kFileLabel, {60, 13}},
-                 {pw::kStatusLabel, {60, 13}}, {pw::kAbort, {70, 24}}};
+  tk.required = {{pw::kSaveReport, {80, 24}},
+                 {pw::kViewReport, {80, 24}},
+                 {pw::kFileLabel, {60, 13}},
+                 {pw::kStatusLabel, {60, 13}},
+                 {pw::kAbort, {70, 24}}};
   return OpenDialog(ProgressWindowDescription(), tk, 0, nullptr);
 }
 
@@ -87,7 +90,8 @@ TEST_F(ProgressWindowOnQt, OpensHiddenAtItsRequiredSizeCentredOnTheScreen) {
   EXPECT_EQ(inner, required);
   Size frame = tk->FrameSize();
   EXPECT_EQ(tk->WindowOuterPosition(pw::kWindow),
-            (Point{(screen.width - inner.width - frame.width) / 2, (screen.height - inner.height - frame.height) / 2}));
+            (Point{(screen.width - inner.width - frame.width) / 2,
+                   (screen.height - inner.height - frame.height) / 2}));
   EXPECT_EQ(tk->WindowTitle(pw::kWindow), "Vorantis");
 }
 

@@ -63,22 +63,61 @@ TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
     std::string bytes;
     SavedChoices expected;
   } cases[] = {
-      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n", [] {
-         SavedChoices c; c.Compiler = "/x/klc"; c.Recursive = true; return c; }()},
-      {"blanks, tabs and comments", "\xEF\xBB\xBF\r\n  ; Compiler = no\r\n\t Sources \t=\t /src \t\r\n"
-                                    "Pattern = *.kb\r\n", [] {
-         SavedChoices c; c.Compiler = "found"; c.Sources = "/src"; c.Pattern = "*.kb"; return c; }()},
-      {"only keys above the first group", "WholeDirectory = 1\r[Other]\rHideWarnings = 1\r", [] {
-         SavedChoices c; c.Compiler = "found"; c.WholeDirectory = true; return c; }()},
-      {"numbers: sign and digits, anything else 0", "IgnoreErrors = +7x\nHideWarnings = yes\n"
-                                                    "Recursive = -0\nWholeDirectory =  -99999999999999999999", [] {
-         SavedChoices c; c.Compiler = "found"; c.IgnoreErrors = true; c.WholeDirectory = true; return c; }()},
-      {"first = splits", "Pattern = a=b\n", [] {
-         SavedChoices c; c.Compiler = "found"; c.Pattern = "a=b"; return c; }()},
-      {"Latin-1 without BOM", "Sources = /d\xE9j\xE0\r\n", [] {
-         SavedChoices c; c.Compiler = "found"; c.Sources = "/d\xC3\xA9j\xC3\xA0"; return c; }()},
-      {"UTF-8 without BOM", "Sources = /d\xC3\xA9j\xC3\xA0\r\n", [] {
-         SavedChoices c; c.Compiler = "found"; c.Sources = "/d\xC3\xA9j\xC3\xA0"; return c; }()},
+      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n",
+       [] {
+         SavedChoices c;
+         c.Compiler = "/x/klc";
+         c.Recursive = true;
+         return c;
+       }()},
+      {"blanks, tabs and comments",
+       "\xEF\xBB\xBF\r\n  ; Compiler = no\r\n\t Sources \t=\t /src \t\r\n"
+       "Pattern = *.kb\r\n",
+       [] {
+         SavedChoices c;
+         c.Compiler = "found";
+         c.Sources = "/src";
+         c.Pattern = "*.kb";
+         return c;
+       }()},
+      {"only keys above the first group", "WholeDirectory = 1\r[Other]\rHideWarnings = 1\r",
+       [] {
+         SavedChoices c;
+         c.Compiler = "found";
+         c.WholeDirectory = true;
+         return c;
+       }()},
+      {"numbers: sign and digits, anything else 0",
+       "IgnoreErrors = +7x\nHideWarnings = yes\n"
+       "Recursive = -0\nWholeDirectory =  -99999999999999999999",
+       [] {
+         SavedChoices c;
+         c.Compiler = "found";
+         c.IgnoreErrors = true;
+         c.WholeDirectory = true;
+         return c;
+       }()},
+      {"first = splits", "Pattern = a=b\n",
+       [] {
+         SavedChoices c;
+         c.Compiler = "found";
+         c.Pattern = "a=b";
+         return c;
+       }()},
+      {"Latin-1 without BOM", "Sources = /d\xE9j\xE0\r\n",
+       [] {
+         SavedChoices c;
+         c.Compiler = "found";
+         c.Sources = "/d\xC3\xA9j\xC3\xA0";
+         return c;
+       }()},
+      {"UTF-8 without BOM", "Sources = /d\xC3\xA9j\xC3\xA0\r\n",
+       [] {
+         SavedChoices c;
+         c.Compiler = "found";
+         c.Sources = "/d\xC3\xA9j\xC3\xA0";
+         return c;
+       }()},
       {"empty file", "", defaults},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseSavedChoices(c.bytes, defaults), c.expected) << c.name;

@@ -23,8 +23,9 @@ namespace sw = start_window;
 using testing::Later;
 using testing::Requesters;
 
-constexpr char kNoCompiler[] = "Cannot locate/start the Korvalang compiler.\r\n"
-                               "Use '/COMPILER' to specify the executable";
+constexpr char kNoCompiler[] =
+    "Cannot locate/start the Korvalang compiler.\r\n"
+    "Use '/COMPILER' to specify the executable";
 
 std::string Bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,7 +39,8 @@ class StartWindowRun : public testing::WindowTest {
     if (HasFatalFailure()) return;
     prefs = scratch.Path() + "Vorantis.prefs";
     src = scratch.Path() + "src/";
-    for (const char* f : {"a.kl", "b.kl", "notes.txt", "sub/c.kl", "sub/deeper/d.kl", "sub2/e.kl"}) {
+    for (const char* f :
+         {"a.kl", "b.kl", "notes.txt", "sub/c.kl", "sub/deeper/d.kl", "sub2/e.kl"}) {
       scratch.Write(std::string("src/") + f, "ProcedureUnit T()\nEndProcedureUnit\n");
     }
   }

@@ -17,13 +17,20 @@ namespace sc = scanning_window;
 
 TEST(StartWindowLayout, LabelsFieldsAndButtonsLineUpInTheirColumns) {
   FakeToolkit tk;
-  tk.requiredByText = {{"Compiler Executable:", {120, 13}}, {"Sources Directory: ", {110, 13}},
+  tk.requiredByText = {{"Compiler Executable:", {120, 13}},
+                       {"Sources Directory: ", {110, 13}},
                        {"Sources Pattern: ", {100, 13}}};
-  tk.required = {{sw::kCompilerField, {150, 22}}, {sw::kSourcesField, {150, 22}}, {sw::kPatternField, {150, 22}},
-                 {sw::kCompilerButton, {30, 24}}, {sw::kSourcesButton, {30, 24}},
-                 {sw::kWholeDirectory, {180, 18}}, {sw::kIgnoreErrors, {150, 18}},
-                 {sw::kRecursive, {150, 18}}, {sw::kHideWarnings, {100, 18}},
-                 {sw::kStart, {75, 24}}, {sw::kQuit, {75, 24}}};
+  tk.required = {{sw::kCompilerField, {150, 22}},
+                 {sw::kSourcesField, {150, 22}},
+                 {sw::kPatternField, {150, 22}},
+                 {sw::kCompilerButton, {30, 24}},
+                 {sw::kSourcesButton, {30, 24}},
+                 {sw::kWholeDirectory, {180, 18}},
+                 {sw::kIgnoreErrors, {150, 18}},
+                 {sw::kRecursive, {150, 18}},
+                 {sw::kHideWarnings, {100, 18}},
+                 {sw::kStart, {75, 24}},
+                 {sw::kQuit, {75, 24}}};
   auto dialog = OpenDialog(StartWindowDescription(), tk, 0, nullptr);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(tk.windows.at(sw::kWindow).inner, (Size{390, 187}));
@@ -33,12 +40,17 @@ TEST(StartWindowLayout, LabelsFieldsAndButtonsLineUpInTheirColumns) {
     Rect rect;
   } rows[] = {
       {tk.NumberOf("Compiler Executable:"), {10, 12, 120, 20}},
-      {sw::kCompilerField, {135, 10, 200, 22}}, {sw::kCompilerButton, {340, 10, 40, 22}},
-      {sw::kSourcesField, {135, 37, 200, 22}},  {sw::kSourcesButton, {340, 37, 40, 22}},
+      {sw::kCompilerField, {135, 10, 200, 22}},
+      {sw::kCompilerButton, {340, 10, 40, 22}},
+      {sw::kSourcesField, {135, 37, 200, 22}},
+      {sw::kSourcesButton, {340, 37, 40, 22}},
       {sw::kPatternField, {135, 64, 245, 22}},
-      {sw::kWholeDirectory, {10, 96, 197, 18}}, {sw::kIgnoreErrors, {212, 96, 167, 18}},
-      {sw::kRecursive, {10, 119, 197, 18}},     {sw::kHideWarnings, {212, 119, 167, 18}},
-      {sw::kStart, {10, 147, 180, 30}},          {sw::kQuit, {200, 147, 180, 30}},
+      {sw::kWholeDirectory, {10, 96, 197, 18}},
+      {sw::kIgnoreErrors, {212, 96, 167, 18}},
+      {sw::kRecursive, {10, 119, 197, 18}},
+      {sw::kHideWarnings, {212, 119, 167, 18}},
+      {sw::kStart, {10, 147, 180, 30}},
+      {sw::kQuit, {200, 147, 180, 30}},
   };
   for (const Row& row : rows) EXPECT_EQ(tk.R(row.gadget), row.rect) << "gadget " << row.gadget;
 }
@@ -52,7 +64,8 @@ TEST(ScanningWindowLayout, BorderedContainerBesideTheAbortButton) {
   const FakeWindow& w = tk.windows.at(dialog->WindowNumber());
   EXPECT_EQ(w.inner, (Size{495, 35}));
   EXPECT_EQ(w.flags, 0x10C80000) << "system menu and close box added";
-  int container = tk.G(sc::kDirectoryText).list == "" ? 0 : std::stoi(tk.G(sc::kDirectoryText).list.substr(1));
+  int container =
+      tk.G(sc::kDirectoryText).list == "" ? 0 : std::stoi(tk.G(sc::kDirectoryText).list.substr(1));
   EXPECT_EQ(tk.R(container), (Rect{5, 5, 400, 25}));
   EXPECT_EQ(tk.R(sc::kDirectoryText), (Rect{6, 6, 388, 13}));
   EXPECT_EQ(tk.R(sc::kAbort), (Rect{410, 5, 80, 25}));

@@ -35,13 +35,15 @@ struct Requesters {
     }
     auto answer = answers.front();
     answers.pop_front();
-    if (answer.selectedFilter >= 0 && call.selectedFilter) *call.selectedFilter = answer.selectedFilter;
+    if (answer.selectedFilter >= 0 && call.selectedFilter)
+      *call.selectedFilter = answer.selectedFilter;
     if (answer.whileOpen) answer.whileOpen();
     return answer.paths;
   }
   std::vector<RequesterCall> Of(RequesterKind kind) const {
     std::vector<RequesterCall> out;
-    for (const auto& c : calls) if (c.kind == kind) out.push_back(c);
+    for (const auto& c : calls)
+      if (c.kind == kind) out.push_back(c);
     return out;
   }
 };

@@ -39,5 +39,8 @@ TEST(DirectoriesOfTheProcessTest, EndWithASlash) {
   EXPECT_EQ(TemporaryDirectory(), dir.Path());
   setenv("TMPDIR", (dir.Path() + "missing").c_str(), 1);
   EXPECT_EQ(TemporaryDirectory(), "/tmp/");
-  if (saved.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", saved.c_str(), 1);
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
 }

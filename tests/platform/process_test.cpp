@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
 
-#include "platform/pipe.h"
 #include "../support/temp_dir.h"
+#include "platform/pipe.h"
 
 namespace vorantis {
 namespace {
@@ -41,9 +41,8 @@ TEST(Process, PassesArgumentsWithoutAnyShellInterpretation) {
   std::vector<std::string> arguments{"a b", "$HOME", "*", "'q' \"r\"", ""};
   Process process;
   std::string error;
-  ASSERT_TRUE(process.Start({.argv = Shell("printf '%s\\n' \"$@\"", arguments),
-                             .output = StreamSetup::Pipe},
-                            &error))
+  ASSERT_TRUE(process.Start(
+      {.argv = Shell("printf '%s\\n' \"$@\"", arguments), .output = StreamSetup::Pipe}, &error))
       << error;
   EXPECT_EQ(ReadAllLines(process), arguments);
   EXPECT_TRUE(process.WaitFor(kWaitForever));
@@ -55,10 +54,9 @@ TEST(Process, RunsInTheGivenWorkingDirectory) {
   TempDir scratch;
   Process process;
   std::string error;
-  ASSERT_TRUE(process.Start({.argv = Shell("pwd -P"),
-                             .workingDirectory = scratch.Path(),
-                             .output = StreamSetup::Pipe},
-                            &error))
+  ASSERT_TRUE(process.Start(
+      {.argv = Shell("pwd -P"), .workingDirectory = scratch.Path(), .output = StreamSetup::Pipe},
+      &error))
       << error;
   EXPECT_EQ(process.ReadLine(), std::filesystem::canonical(scratch.Path()).string());
 }
@@ -70,10 +68,9 @@ TEST(Process, RelativeProgramPathIsTakenFromTheCallersDirectory) {
   CurrentDirectory here(scratch.Path());
   Process process;
   std::string error;
-  ASSERT_TRUE(process.Start({.argv = {"tools/hello.sh"},
-                             .workingDirectory = "elsewhere",
-                             .output = StreamSetup::Pipe},
-                            &error))
+  ASSERT_TRUE(process.Start(
+      {.argv = {"tools/hello.sh"}, .workingDirectory = "elsewhere", .output = StreamSetup::Pipe},
+      &error))
       << error;
   EXPECT_EQ(process.ReadLine(), "hello from tools");
 }
@@ -81,7 +78,9 @@ TEST(Process, RelativeProgramPathIsTakenFromTheCallersDirectory) {
 TEST(Process, TalksLinesThroughInputAndOutputPipes) {
   Process process;
   std::string error;
-  ASSERT_TRUE(process.Start({.argv = {"cat"}, .input = StreamSetup::Pipe, .output = StreamSetup::Pipe}, &error)) << error;
+  ASSERT_TRUE(process.Start(
+      {.argv = {"cat"}, .input = StreamSetup::Pipe, .output = StreamSetup::Pipe}, &error))
+      << error;
   EXPECT_TRUE(process.WriteLine("first\r"));
   EXPECT_EQ(process.ReadLine(), "first");  // the CR is dropped
   EXPECT_TRUE(process.WriteLine("sec\rond"));
@@ -102,8 +101,10 @@ TEST(Process, PipesWorkWhenTheCallersStandardStreamsAreClosed) {
     ::close(1);
     Process process;
     std::string error;
-    bool talked = process.Start({.argv = {"cat"}, .input = StreamSetup::Pipe, .output = StreamSetup::Pipe}, &error) &&
-                  process.WriteLine("echo") && process.ReadLine() == "echo";
+    bool talked =
+        process.Start({.argv = {"cat"}, .input = StreamSetup::Pipe, .output = StreamSetup::Pipe},
+                      &error) &&
+        process.WriteLine("echo") && process.ReadLine() == "echo";
     process.Kill();
     ::_exit(talked ? 0 : 1);
   }
@@ -115,8 +116,8 @@ TEST(Process, PipesWorkWhenTheCallersStandardStreamsAreClosed) {
 TEST(Process, ClosedOutputEndsEveryReadAndKeepsAnUnfinishedLastLine) {
   Process process;
   std::string error;
-  ASSERT_TRUE(process.Start({.argv = Shell("printf 'one\\ntwo'"), .output = StreamSetup::Pipe},
-                            &error));
+  ASSERT_TRUE(
+      process.Start({.argv = Shell("printf 'one\\ntwo'"), .output = StreamSetup::Pipe}, &error));
   EXPECT_EQ(process.ReadLine(), "one");
   EXPECT_EQ(process.ReadLine(), "two");
   EXPECT_EQ(process.ReadLine(), std::nullopt);
@@ -143,12 +144,12 @@ TEST(Process, HandsTheGivenDescriptorToTheChildAlone) {
       "if { true <&$3; } 2>/dev/null; then echo leaked read end >&$1; fi;"
       "echo $output >&$1";
   Process process;
-  ASSERT_TRUE(process.Start({.argv = Shell(script, {std::to_string(handed.WriteEnd()),
-                                            std::to_string(other.WriteEnd()),
-                                            std::to_string(handed.ReadEnd())}),
-                             .output = StreamSetup::Null,
-                             .handedDescriptor = handed.WriteEnd()},
-                            &error))
+  ASSERT_TRUE(process.Start(
+      {.argv = Shell(script, {std::to_string(handed.WriteEnd()), std::to_string(other.WriteEnd()),
+                              std::to_string(handed.ReadEnd())}),
+       .output = StreamSetup::Null,
+       .handedDescriptor = handed.WriteEnd()},
+      &error))
       << error;
   handed.CloseWriteEnd();
   EXPECT_EQ(ReadToEnd(handed.ReadEnd()), "handed\n/dev/null\n");

@@ -36,13 +36,39 @@ TEST(FinishRun, ShowsTheStatisticsLineAsTheRunEnded) {
     bool ignore, hide;
     std::vector<std::string> output;
   } cases[] = {
-      {Mode::Console, 0, 7, 2, 125, false, false, {"Stats: 7 successful tests in 2 files. (2 min, 5 sec)"}},
+      {Mode::Console,
+       0,
+       7,
+       2,
+       125,
+       false,
+       false,
+       {"Stats: 7 successful tests in 2 files. (2 min, 5 sec)"}},
       {Mode::Console, 0, 7, 2, 59, false, true, {}},
       {Mode::VerboseConsole, 0, 7, 2, 59, false, true, {""}},
-      {Mode::VerboseConsole, 3, 7, 2, 0, true, true,
+      {Mode::VerboseConsole,
+       3,
+       7,
+       2,
+       0,
+       true,
+       true,
        {"", "Stats: 3 failures, 7 successful tests in 2 files. (0 min, 0 sec)"}},
-      {Mode::Console, 1, 4, 1, 61, false, true, {"Stats: Failure after 4 successful tests in 1 files. (1 min, 1 sec)"}},
-      {Mode::Window, 1, 4, 1, 0, false, true,
+      {Mode::Console,
+       1,
+       4,
+       1,
+       61,
+       false,
+       true,
+       {"Stats: Failure after 4 successful tests in 1 files. (1 min, 1 sec)"}},
+      {Mode::Window,
+       1,
+       4,
+       1,
+       0,
+       false,
+       true,
        {"N|", "N|Stats: Failure after 4 successful tests in 1 files. (0 min, 0 sec)", "N|"}},
   };
   for (const Case& c : cases) {
@@ -89,7 +115,11 @@ TEST(EndRun, TellsWhereTheReportWentAndHandsTheWindowOver) {
       {Mode::Console, good, false, false, {}},
       {Mode::VerboseConsole, good, false, false, {"Report written to: " + good}},
       {Mode::Console, bad, false, false, {"Cannot create report file: " + bad}},
-      {Mode::Window, bad, false, false, {"box: Cannot save report file:\r\n" + bad, "finish: wait for close"}},
+      {Mode::Window,
+       bad,
+       false,
+       false,
+       {"box: Cannot save report file:\r\n" + bad, "finish: wait for close"}},
       {Mode::Window, good, true, false, {"finish: close at once"}},
       {Mode::Window, "", true, true, {"finish: wait for close"}},
   };
@@ -179,20 +209,24 @@ TEST_F(WriteReportTest, RowsAndListsFollowTheRun) {
         TableRow("Options", "Hide warnings, Abort tests on first error.", "#FFFFFF"),
         TableRow("Status", "Testing aborted by the user.", "#F0D30F"),
         std::string("<b>Correct files:</b>\r\n<blockquote><pre>\r\n(none)\r\n"),
-        std::string("<b>Output from UnitDebug() statements:</b>\r\n<blockquote><pre>\r\nx &lt; y\r\nsecond\r\n")})
+        std::string("<b>Output from UnitDebug() statements:</b>\r\n<blockquote><pre>\r\nx &lt; "
+                    "y\r\nsecond\r\n")})
     EXPECT_NE(report.find(part), std::string::npos) << part;
 }
 
 TEST_F(WriteReportTest, ClosesTheLastFailureAndWarningSections) {
   run.Record().BeginFile("/work/t/a.kl", 0, 1);
-  run.Record().RecordTestFailure(FailureKind::Fail, "FAIL", "/work/t/a.kl", "4", "(no parameters)", "m", "T");
+  run.Record().RecordTestFailure(FailureKind::Fail, "FAIL", "/work/t/a.kl", "4", "(no parameters)",
+                                 "m", "T");
   run.Record().RecordParserWarning("careful", "/work/t/a.kl", "/work/t/a.kl", 2);
   run.end.FinishRun(1, 0, 1, 0);
   const std::string report = Written();
-  const std::string failures = "<HR><center><b>Failed Tests and Error messages</b></center><hr><br>\r\n\r\n" +
-                               run.state.FailureSections + "\r\n<a href=\"#failfiles\">(back)</a>\r\n</blockquote>\r\n\r\n";
+  const std::string failures =
+      "<HR><center><b>Failed Tests and Error messages</b></center><hr><br>\r\n\r\n" +
+      run.state.FailureSections + "\r\n<a href=\"#failfiles\">(back)</a>\r\n</blockquote>\r\n\r\n";
   const std::string warnings = "<HR><center><b>Parser warnings</b></center><hr><br>\r\n\r\n" +
-                               run.state.WarningSections + "\r\n<a href=\"#warnfiles\">(back)</a>\r\n</blockquote>\r\n\r\n";
+                               run.state.WarningSections +
+                               "\r\n<a href=\"#warnfiles\">(back)</a>\r\n</blockquote>\r\n\r\n";
   EXPECT_NE(report.find(failures + warnings + "<HR>\r\n</body></html>\r\n"), std::string::npos);
 }
 

@@ -21,8 +21,9 @@ class ProgressLineTest : public testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ProgressLineTest, ReachesEachSinkInItsLayout) {
   const ProgressCase& c = GetParam();
-  for (auto [mode, expected] : {std::pair{Mode::Console, c.console}, std::pair{Mode::VerboseConsole, c.verbose},
-                                std::pair{Mode::Window, c.window}}) {
+  for (auto [mode, expected] :
+       {std::pair{Mode::Console, c.console}, std::pair{Mode::VerboseConsole, c.verbose},
+        std::pair{Mode::Window, c.window}}) {
     ReportFixture fixture(mode);
     c.write(fixture.Log());
     EXPECT_EQ(fixture.Output(), expected) << "mode " << static_cast<int>(mode);
@@ -35,11 +36,12 @@ const std::string kBanner = "  " + std::string(VersionBanner());
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProgressLineTest,
     testing::Values(
-        ProgressCase{"run header, one file",
-                     [](MessageLog& log) { log.LogRunStart("Korvalang 6.1", 1); },
-                     {},
-                     {kRule, kBanner, kRule, "  Using compiler: Korvalang 6.1", ""},
-                     {"N|Using compiler: Korvalang 6.1", "N|", "file bar max 1", "fold", "show", "pump"}},
+        ProgressCase{
+            "run header, one file",
+            [](MessageLog& log) { log.LogRunStart("Korvalang 6.1", 1); },
+            {},
+            {kRule, kBanner, kRule, "  Using compiler: Korvalang 6.1", ""},
+            {"N|Using compiler: Korvalang 6.1", "N|", "file bar max 1", "fold", "show", "pump"}},
         ProgressCase{"run header, no compiler version, two files",
                      [](MessageLog& log) { log.LogRunStart("", 2); },
                      {},
@@ -52,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {},
                      {"Preparing file 1 of 2: a.kl", "Preparing file 2 of 2: ../other/b.kl"},
-                     {"file label: Processing file 1 of 2", "status: Preparing...", "N|Preparing file: a.kl",
-                      "file bar = 1", "test bar = 0", "compilation bar = 0", "pump",
-                      "file label: Processing file 2 of 2", "status: Preparing...",
-                      "N|Preparing file: ../other/b.kl", "file bar = 2", "test bar = 0",
-                      "compilation bar = 0", "pump"}},
+                     {"file label: Processing file 1 of 2", "status: Preparing...",
+                      "N|Preparing file: a.kl", "file bar = 1", "test bar = 0",
+                      "compilation bar = 0", "pump", "file label: Processing file 2 of 2",
+                      "status: Preparing...", "N|Preparing file: ../other/b.kl", "file bar = 2",
+                      "test bar = 0", "compilation bar = 0", "pump"}},
         ProgressCase{"variant start",
                      [](MessageLog& log) { log.LogVariantStart("/UNICODE", 1, 2); },
                      {},
@@ -67,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](MessageLog& log) { log.LogTestStart("Addition", 3, 5, 0, 2); },
                      {},
                      {"  Test 3 of 5: Addition()"},
-                     {"test bar = 3", "T|  Test 3 of 5: Addition()", "status: Compilation 1 of 2: Test 3 of 5",
-                      "pump"}},
+                     {"test bar = 3", "T|  Test 3 of 5: Addition()",
+                      "status: Compilation 1 of 2: Test 3 of 5", "pump"}},
         ProgressCase{"restart",
                      [](MessageLog& log) { log.LogRestart(); },
                      {""},

@@ -13,8 +13,12 @@ class RecordingWindowSink : public MessageSink {
   void AddLogLine(std::string_view text, LogColour colour) override {
     events.push_back(std::string(1, Letter(colour)) + "|" + std::string(text));
   }
-  void SetFileLabel(std::string_view text) override { events.push_back("file label: " + std::string(text)); }
-  void SetStatusLabel(std::string_view text) override { events.push_back("status: " + std::string(text)); }
+  void SetFileLabel(std::string_view text) override {
+    events.push_back("file label: " + std::string(text));
+  }
+  void SetStatusLabel(std::string_view text) override {
+    events.push_back("status: " + std::string(text));
+  }
   void SetBarMaximum(ProgressBar bar, int maximum) override {
     events.push_back(std::string(Name(bar)) + " max " + std::to_string(maximum));
   }
@@ -24,7 +28,9 @@ class RecordingWindowSink : public MessageSink {
   void FoldFileProgress(bool folded) override { events.push_back(folded ? "fold" : "unfold"); }
   void ShowWindow() override { events.push_back("show"); }
   void PumpEvents() override { events.push_back("pump"); }
-  void ShowMessageBox(std::string_view text) override { events.push_back("box: " + std::string(text)); }
+  void ShowMessageBox(std::string_view text) override {
+    events.push_back("box: " + std::string(text));
+  }
   void FinishWindow(ReportWriter&, bool waitForClose) override {
     events.push_back(waitForClose ? "finish: wait for close" : "finish: close at once");
   }

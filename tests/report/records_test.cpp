@@ -16,16 +16,21 @@ std::string Table(const std::vector<std::array<std::string, 3>>& rows) {
 }
 
 std::string Failure(const char* error, const char* message, const char* line, const char* test) {
-  return Table({{"Error", error, "#FF8000"}, {"Message", message, "#FFFFFF"}, {"Line", line, "#FFFFFF"},
-                {"Test", test, "#FFFFFF"}, {"Compiled with", "/UNICODE", "#FFFFFF"}});
+  return Table({{"Error", error, "#FF8000"},
+                {"Message", message, "#FFFFFF"},
+                {"Line", line, "#FFFFFF"},
+                {"Test", test, "#FFFFFF"},
+                {"Compiled with", "/UNICODE", "#FFFFFF"}});
 }
 
 TEST(HtmlFragmentsTest, TableLayoutIsExact) {
-  EXPECT_EQ(TableStart(),
-            "<table border=0 cellspacing=0 cellpadding=0 width=\"90%\">\r\n<tr><td bgcolor=#000000>\r\n"
-            "<table border=0 cellspacing=1 cellpadding=3 width=\"100%\">\r\n");
+  EXPECT_EQ(
+      TableStart(),
+      "<table border=0 cellspacing=0 cellpadding=0 width=\"90%\">\r\n<tr><td bgcolor=#000000>\r\n"
+      "<table border=0 cellspacing=1 cellpadding=3 width=\"100%\">\r\n");
   EXPECT_EQ(TableRow("Line", "12", "#FFFFFF"),
-            "  <tr><td bgcolor=#C0C0C0 align=right width=120>Line:</td>\r\n  <td bgcolor=#FFFFFF>12</td></tr>\r\n");
+            "  <tr><td bgcolor=#C0C0C0 align=right width=120>Line:</td>\r\n  <td "
+            "bgcolor=#FFFFFF>12</td></tr>\r\n");
   EXPECT_EQ(TableEnd(), "</table></td></tr></table>\r\n");
   EXPECT_EQ(HtmlEscape("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; &#39;d&#39;&gt;");
 }
@@ -55,8 +60,8 @@ TEST(FailureSectionsTest, TwoFailuresInOneFileAndOneInTheNext) {
 TEST(FailureSectionsTest, TextFromSourcesAndProgramsIsEscaped) {
   ReportFixture f(Mode::Console);
   f.Record().BeginFile("/work/<a>.kl", 0, 1);
-  f.Record().RecordTestFailure(FailureKind::AssertFail, "ASSERTFAIL:x<1 & y", "/work/<a>.kl", "1", "/UNICODE",
-                               "<script>", "T");
+  f.Record().RecordTestFailure(FailureKind::AssertFail, "ASSERTFAIL:x<1 & y", "/work/<a>.kl", "1",
+                               "/UNICODE", "<script>", "T");
   EXPECT_EQ(f.state.FailedFileLinks, "<a href=\"#file1\">&lt;a&gt;.kl</a>");
   EXPECT_NE(f.state.FailureSections.find("Assert(x&lt;1 &amp; y) failed"), std::string::npos);
   EXPECT_NE(f.state.FailureSections.find(">&lt;script&gt;<"), std::string::npos);
@@ -80,8 +85,9 @@ TEST(FileCountsTest, EveryFileEndsInExactlyOneCount) {
   EXPECT_EQ(f.state.SkippedFiles, "skipped.kl\r\nlast-skipped.kl");
   EXPECT_EQ(f.state.FailedFileCount, 0);
   EXPECT_EQ(f.state.WarnedFileLinks, "<a href=\"#warn1\">warned.kl</a>");
-  EXPECT_EQ(f.state.WarningSections, "<b><a name=\"warn1\">warned.kl</a></b>\r\n<blockquote>\r\n" +
-                                         Table({{"Warning", "w", "#F0D30F"}, {"Line", "2", "#FFFFFF"}}));
+  EXPECT_EQ(f.state.WarningSections,
+            "<b><a name=\"warn1\">warned.kl</a></b>\r\n<blockquote>\r\n" +
+                Table({{"Warning", "w", "#F0D30F"}, {"Line", "2", "#FFFFFF"}}));
 }
 
 TEST(FileCountsTest, HiddenWarningsAreCountedButNeitherShownNorListed) {
@@ -130,8 +136,9 @@ class RecordLayoutTest : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(RecordLayoutTest, ShowsTheRecordInEachLayoutAndKeepsItsTable) {
   const RecordCase& c = GetParam();
-  for (auto [mode, expected] : {std::pair{Mode::Console, c.console}, std::pair{Mode::VerboseConsole, c.verbose},
-                                std::pair{Mode::Window, c.window}}) {
+  for (auto [mode, expected] :
+       {std::pair{Mode::Console, c.console}, std::pair{Mode::VerboseConsole, c.verbose},
+        std::pair{Mode::Window, c.window}}) {
     ReportFixture f(mode);
     f.state.CurrentFile = "t.kl";
     c.record(f.Record());
@@ -149,94 +156,111 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RecordCase{"assert failure",
                    [](Records& r) {
-                     r.RecordTestFailure(FailureKind::AssertFail, "ASSERTFAIL: a = b", "/work/t/x.kl", "7",
-                                         "/UNICODE", "sum", "Add");
+                     r.RecordTestFailure(FailureKind::AssertFail, "ASSERTFAIL: a = b",
+                                         "/work/t/x.kl", "7", "/UNICODE", "sum", "Add");
                    },
                    {"     File: t/x.kl", "     Line: 7", " Compiled: /UNICODE", "     Test: Add()",
                     "  Message: sum", "", "  Assert( a = b) failed!"},
-                   {"", "     File: t/x.kl", "     Line: 7", " Compiled: /UNICODE", "     Test: Add()",
-                    "  Message: sum", "", "  Assert( a = b) failed!"},
-                   {"N|", "N|File: t/x.kl", "N|Line: 7", "N|Compiled: /UNICODE", "N|Test: Add()", "N|Message: sum",
-                    "N|", "E|  Assert( a = b) failed!", "pump"},
+                   {"", "     File: t/x.kl", "     Line: 7", " Compiled: /UNICODE",
+                    "     Test: Add()", "  Message: sum", "", "  Assert( a = b) failed!"},
+                   {"N|", "N|File: t/x.kl", "N|Line: 7", "N|Compiled: /UNICODE", "N|Test: Add()",
+                    "N|Message: sum", "N|", "E|  Assert( a = b) failed!", "pump"},
                    Failure("Assert( a = b) failed", "sum", "7", "Add()")},
         RecordCase{"short assert message gives an empty expression",
                    [](Records& r) {
-                     r.RecordTestFailure(FailureKind::AssertFail, "ASSERTFAIL", "", "", "/UNICODE", "", "A");
+                     r.RecordTestFailure(FailureKind::AssertFail, "ASSERTFAIL", "", "", "/UNICODE",
+                                         "", "A");
                    },
-                   {"     File: ", "     Line: ", " Compiled: /UNICODE", "     Test: A()", "  Message: ", "",
-                    "  Assert() failed!"},
-                   {"", "     File: ", "     Line: ", " Compiled: /UNICODE", "     Test: A()", "  Message: ", "",
-                    "  Assert() failed!"},
-                   {"N|", "N|File: ", "N|Line: ", "N|Compiled: /UNICODE", "N|Test: A()", "N|Message: ", "N|",
-                    "E|  Assert() failed!", "pump"},
+                   {"     File: ", "     Line: ", " Compiled: /UNICODE", "     Test: A()",
+                    "  Message: ", "", "  Assert() failed!"},
+                   {"", "     File: ", "     Line: ", " Compiled: /UNICODE", "     Test: A()",
+                    "  Message: ", "", "  Assert() failed!"},
+                   {"N|", "N|File: ", "N|Line: ", "N|Compiled: /UNICODE", "N|Test: A()",
+                    "N|Message: ", "N|", "E|  Assert() failed!", "pump"},
                    Failure("Assert() failed", "", "", "A()")},
         RecordCase{"signal",
                    [](Records& r) {
-                     r.RecordTestFailure(FailureKind::Signal, "SIGNAL", "/work/t.kl", "1", "/UNICODE", "", "S");
+                     r.RecordTestFailure(FailureKind::Signal, "SIGNAL", "/work/t.kl", "1",
+                                         "/UNICODE", "", "S");
                    },
-                   {"     File: t.kl", "     Line: 1", " Compiled: /UNICODE", "     Test: S()", "  Message: ", "",
-                    "  Fatal error signal received!"},
-                   {"", "     File: t.kl", "     Line: 1", " Compiled: /UNICODE", "     Test: S()", "  Message: ",
-                    "", "  Fatal error signal received!"},
-                   {"N|", "N|File: t.kl", "N|Line: 1", "N|Compiled: /UNICODE", "N|Test: S()", "N|Message: ", "N|",
-                    "E|  Fatal error signal received!", "pump"},
+                   {"     File: t.kl", "     Line: 1", " Compiled: /UNICODE", "     Test: S()",
+                    "  Message: ", "", "  Fatal error signal received!"},
+                   {"", "     File: t.kl", "     Line: 1", " Compiled: /UNICODE", "     Test: S()",
+                    "  Message: ", "", "  Fatal error signal received!"},
+                   {"N|", "N|File: t.kl", "N|Line: 1", "N|Compiled: /UNICODE", "N|Test: S()",
+                    "N|Message: ", "N|", "E|  Fatal error signal received!", "pump"},
                    Failure("Received fatal error signal", "", "1", "S()")},
         RecordCase{"on error",
                    [](Records& r) {
-                     r.RecordTestFailure(FailureKind::OnError, "ONERROR", "/work/t.kl", "2", "/UNICODE", "m", "O");
+                     r.RecordTestFailure(FailureKind::OnError, "ONERROR", "/work/t.kl", "2",
+                                         "/UNICODE", "m", "O");
                    },
-                   {"     File: t.kl", "     Line: 2", " Compiled: /UNICODE", "     Test: O()", "  Message: m", "",
-                    "  Error caught by OnError library!"},
-                   {"", "     File: t.kl", "     Line: 2", " Compiled: /UNICODE", "     Test: O()", "  Message: m",
-                    "", "  Error caught by OnError library!"},
-                   {"N|", "N|File: t.kl", "N|Line: 2", "N|Compiled: /UNICODE", "N|Test: O()", "N|Message: m", "N|",
-                    "E|  Error caught by OnError library!", "pump"},
+                   {"     File: t.kl", "     Line: 2", " Compiled: /UNICODE", "     Test: O()",
+                    "  Message: m", "", "  Error caught by OnError library!"},
+                   {"", "     File: t.kl", "     Line: 2", " Compiled: /UNICODE", "     Test: O()",
+                    "  Message: m", "", "  Error caught by OnError library!"},
+                   {"N|", "N|File: t.kl", "N|Line: 2", "N|Compiled: /UNICODE", "N|Test: O()",
+                    "N|Message: m", "N|", "E|  Error caught by OnError library!", "pump"},
                    Failure("Error caught by OnError library", "m", "2", "O()")},
-        RecordCase{"start failure",
-                   [](Records& r) { r.RecordStartFailure("/UNICODE", "/work/t.kl"); },
-                   {"    File : t.kl", " Compiled: /UNICODE", "    Error: Cannot execute program."},
-                   {"", "    File : t.kl", " Compiled: /UNICODE", "    Error: Cannot execute program."},
-                   {"N|", "N|File : t.kl", "N|Compiled: /UNICODE", "E|Error: Cannot execute program.", "pump"},
-                   Failure("Cannot execute program", "", "", "()")},
+        RecordCase{
+            "start failure",
+            [](Records& r) { r.RecordStartFailure("/UNICODE", "/work/t.kl"); },
+            {"    File : t.kl", " Compiled: /UNICODE", "    Error: Cannot execute program."},
+            {"", "    File : t.kl", " Compiled: /UNICODE", "    Error: Cannot execute program."},
+            {"N|", "N|File : t.kl", "N|Compiled: /UNICODE", "E|Error: Cannot execute program.",
+             "pump"},
+            Failure("Cannot execute program", "", "", "()")},
         RecordCase{"pipe failure",
                    [](Records& r) { r.RecordPipeFailure("/UNICODE", "/work/t.kl"); },
-                   {"    File : t.kl", " Compiled: /UNICODE", "    Error: Cannot create pipes for communication."},
-                   {"", "    File : t.kl", " Compiled: /UNICODE", "    Error: Cannot create pipes for communication."},
-                   {"N|", "N|File : t.kl", "N|Compiled: /UNICODE", "E|Error: Cannot create pipes for communication.",
-                    "pump"},
+                   {"    File : t.kl", " Compiled: /UNICODE",
+                    "    Error: Cannot create pipes for communication."},
+                   {"", "    File : t.kl", " Compiled: /UNICODE",
+                    "    Error: Cannot create pipes for communication."},
+                   {"N|", "N|File : t.kl", "N|Compiled: /UNICODE",
+                    "E|Error: Cannot create pipes for communication.", "pump"},
                    Failure("Cannot create pipes for communication.", "", "", "()")},
         RecordCase{"compiler error of three lines",
-                   [](Records& r) { r.RecordCompilerError("/UNICODE", "one\r\ntwo <b>\r\nthree", "/work/t.kl"); },
-                   {"    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error", "  one", "  two <b>",
-                    "  three"},
-                   {"", "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error", "  one", "  two <b>",
-                    "  three"},
-                   {"N|", "N|File : t.kl", "N|Compiled: /UNICODE", "E|Error: Compiler Error", "N|one", "N|two <b>",
-                    "N|three", "pump"},
+                   [](Records& r) {
+                     r.RecordCompilerError("/UNICODE", "one\r\ntwo <b>\r\nthree", "/work/t.kl");
+                   },
+                   {"    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error", "  one",
+                    "  two <b>", "  three"},
+                   {"", "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
+                    "  one", "  two <b>", "  three"},
+                   {"N|", "N|File : t.kl", "N|Compiled: /UNICODE", "E|Error: Compiler Error",
+                    "N|one", "N|two <b>", "N|three", "pump"},
                    Table({{"Error", "Compiler Error", "#FF8000"},
                           {"Message", "one<br>two &lt;b&gt;<br>three", "#FFFFFF"},
                           {"Compiled with", "/UNICODE", "#FFFFFF"}})},
         RecordCase{"parser error in the main file without a line",
-                   [](Records& r) { r.RecordParserError("Cannot read sourcefile.", "/work/t.kl", "/work/t.kl", -1); },
+                   [](Records& r) {
+                     r.RecordParserError("Cannot read sourcefile.", "/work/t.kl", "/work/t.kl", -1);
+                   },
                    {"         File : t.kl", "  Parser Error: Cannot read sourcefile."},
                    {"", "         File : t.kl", "  Parser Error: Cannot read sourcefile."},
                    {"N|", "E|  Parser Error: Cannot read sourcefile.", "pump"},
                    Table({{"Parser Error", "Cannot read sourcefile.", "#FF8000"}})},
-        RecordCase{"parser error in an include",
-                   [](Records& r) { r.RecordParserError("bad", "/work/t.kl", "/work/inc.kl", 4); },
-                   {"         File : t.kl", "  Parser Error: bad", " IncludeFile: /work/inc.kl", "        Line: 4"},
-                   {"", "         File : t.kl", "  Parser Error: bad", " IncludeFile: /work/inc.kl",
-                    "        Line: 4"},
-                   {"N|", "E|  Parser Error: bad", "N|  IncludeFile: /work/inc.kl", "E|  Line: 4", "pump"},
-                   Table({{"Parser Error", "bad", "#FF8000"}, {"IncludeFile", "/work/inc.kl", "#FFFFFF"},
-                          {"Line", "4", "#FFFFFF"}})},
-        RecordCase{"parser warning in an include",
-                   [](Records& r) { r.RecordParserWarning("odd", "/work/t.kl", "/work/inc.kl", 9); },
-                   {"         File : t.kl", "Parser Warning: odd", " IncludeFile: /work/inc.kl", "        Line: 9"},
-                   {"Parser Warning: odd", " IncludeFile: /work/inc.kl", "        Line: 9"},
-                   {"E|  Parser Warning: odd", "E|  IncludeFile: /work/inc.kl", "E|  Line: 9", "pump"},
-                   Table({{"Warning", "odd", "#F0D30F"}, {"IncludeFile", "/work/inc.kl", "#FFFFFF"},
-                          {"Line", "9", "#FFFFFF"}})},
+        RecordCase{
+            "parser error in an include",
+            [](Records& r) { r.RecordParserError("bad", "/work/t.kl", "/work/inc.kl", 4); },
+            {"         File : t.kl", "  Parser Error: bad", " IncludeFile: /work/inc.kl",
+             "        Line: 4"},
+            {"", "         File : t.kl", "  Parser Error: bad", " IncludeFile: /work/inc.kl",
+             "        Line: 4"},
+            {"N|", "E|  Parser Error: bad", "N|  IncludeFile: /work/inc.kl", "E|  Line: 4", "pump"},
+            Table({{"Parser Error", "bad", "#FF8000"},
+                   {"IncludeFile", "/work/inc.kl", "#FFFFFF"},
+                   {"Line", "4", "#FFFFFF"}})},
+        RecordCase{
+            "parser warning in an include",
+            [](Records& r) { r.RecordParserWarning("odd", "/work/t.kl", "/work/inc.kl", 9); },
+            {"         File : t.kl", "Parser Warning: odd", " IncludeFile: /work/inc.kl",
+             "        Line: 9"},
+            {"Parser Warning: odd", " IncludeFile: /work/inc.kl", "        Line: 9"},
+            {"E|  Parser Warning: odd", "E|  IncludeFile: /work/inc.kl", "E|  Line: 9", "pump"},
+            Table({{"Warning", "odd", "#F0D30F"},
+                   {"IncludeFile", "/work/inc.kl", "#FFFFFF"},
+                   {"Line", "9", "#FFFFFF"}})},
         RecordCase{"skipped file",
                    [](Records& r) { r.RecordSkippedFile("/work/t.kl"); },
                    {"  File : t.kl", kSkip},

@@ -24,7 +24,9 @@ class ReportFixture {
 
   MessageLog& Log() { return log_; }
   Records& Record() { return records_; }
-  MessageSink& Sink() { return mode_ == Mode::Window ? static_cast<MessageSink&>(window_) : consoleSink_; }
+  MessageSink& Sink() {
+    return mode_ == Mode::Window ? static_cast<MessageSink&>(window_) : consoleSink_;
+  }
 
   /// Console: the lines printed. Window: the recorded events.
   std::vector<std::string> Output() const {
@@ -43,6 +45,7 @@ class ReportFixture {
   std::ostringstream console_;
   ConsoleSink consoleSink_{console_};
   RecordingWindowSink window_;
-  MessageLog log_{settings, mode_ == Mode::Window ? static_cast<MessageSink&>(window_) : consoleSink_};
+  MessageLog log_{settings,
+                  mode_ == Mode::Window ? static_cast<MessageSink&>(window_) : consoleSink_};
   Records records_{state, log_};
 };

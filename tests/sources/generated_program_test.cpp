@@ -23,13 +23,17 @@ class ReportRecorder : public TestProgramReporter {
  public:
   void RecordParserError(std::string_view message, const std::string&, const std::string& file,
                          int line) override {
-    reports.push_back("error: " + std::string(message) + " [" + file + ":" + std::to_string(line) + "]");
+    reports.push_back("error: " + std::string(message) + " [" + file + ":" + std::to_string(line) +
+                      "]");
   }
   void RecordParserWarning(std::string_view message, const std::string&, const std::string& file,
                            int line) override {
-    reports.push_back("warning: " + std::string(message) + " [" + file + ":" + std::to_string(line) + "]");
+    reports.push_back("warning: " + std::string(message) + " [" + file + ":" +
+                      std::to_string(line) + "]");
   }
-  void RecordSkippedFile(const std::string& testFile) override { reports.push_back("skipped: " + testFile); }
+  void RecordSkippedFile(const std::string& testFile) override {
+    reports.push_back("skipped: " + testFile);
+  }
 
   std::vector<std::string> reports;
 };
@@ -76,14 +80,18 @@ TEST(GeneratedProgram, FilesWithoutTestsAreSkippedAndStillComplete) {
     std::vector<std::string> reports;
   } cases[] = {
       {"; nothing to test\r\n", 0, "  Vorantis_Tests:\r\n" + kEmptyAssertions, {"skipped: @"}},
-      {"ProcedureUnitStartup Up()\nEndProcedure\nProcedureUnitAfter Down()\nEndProcedure\n", 0,
+      {"ProcedureUnitStartup Up()\nEndProcedure\nProcedureUnitAfter Down()\nEndProcedure\n",
+       0,
        "  Vorantis_Tests:\r\n"
        "  CompilerIf Defined(Up, #KL_Procedure)\r\n    Data.i #Vorantis_Startup\r\n"
        "    Data.s \"Up\"\r\n    Data.i @Up()\r\n  CompilerEndIf\r\n"
        "  CompilerIf Defined(Down, #KL_Procedure)\r\n    Data.i #Vorantis_After\r\n"
-       "    Data.s \"Down\"\r\n    Data.i @Down()\r\n  CompilerEndIf\r\n" + kEmptyAssertions,
+       "    Data.s \"Down\"\r\n    Data.i @Down()\r\n  CompilerEndIf\r\n" +
+           kEmptyAssertions,
        {"skipped: @"}},
-      {nullptr, -1, "  Vorantis_Tests:\r\n" + kEmptyAssertions,
+      {nullptr,
+       -1,
+       "  Vorantis_Tests:\r\n" + kEmptyAssertions,
        {"error: Cannot read sourcefile. [@:-1]"}},
   };
   for (const Case& c : cases) {
@@ -92,11 +100,13 @@ TEST(GeneratedProgram, FilesWithoutTestsAreSkippedAndStillComplete) {
     if (c.source) dir.Write("test.kl", c.source);
     ReportRecorder reporter;
     CompilerVariants variants;
-    EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "generated.kl", variants, reporter), c.result);
+    EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "generated.kl", variants, reporter),
+              c.result);
     std::string generated = ReadBytes(dir.Path() + "generated.kl");
     EXPECT_EQ(Tables(generated), c.tables) << testFile;
     std::vector<std::string> reports;
-    for (std::string report : c.reports) reports.push_back(report.replace(report.find('@'), 1, testFile));
+    for (std::string report : c.reports)
+      reports.push_back(report.replace(report.find('@'), 1, testFile));
     EXPECT_EQ(reporter.reports, reports);
   }
 }
@@ -106,15 +116,18 @@ TEST(GeneratedProgram, AFileThatCannotBeCreatedIsAParserErrorAndNothingIsScanned
   std::string testFile = dir.Write("test.kl", "ProcedureUnit One()\nEndProcedure\n");
   ReportRecorder reporter;
   CompilerVariants variants;
-  EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "missing/generated.kl", variants, reporter), -1);
+  EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "missing/generated.kl", variants, reporter),
+            -1);
   EXPECT_EQ(reporter.reports,
-            std::vector<std::string>{"error: Cannot create temporary source file. [" + testFile + ":-1]"});
+            std::vector<std::string>{"error: Cannot create temporary source file. [" + testFile +
+                                     ":-1]"});
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "missing"));
 }
 
 TEST(GeneratedProgram, EveryTestFileStartsFromTheTwoDefaultVariants) {
   TempDir dir;
-  std::string threaded = dir.Write("threaded.kl", "VorantisOptions(NoUnicode, Thread)\nProcedureUnit A()\nEndProcedure\n");
+  std::string threaded = dir.Write(
+      "threaded.kl", "VorantisOptions(NoUnicode, Thread)\nProcedureUnit A()\nEndProcedure\n");
   std::string plain = dir.Write("plain.kl", "ProcedureUnit B()\nEndProcedure\n");
   ReportRecorder reporter;
   CompilerVariants variants;
@@ -126,15 +139,18 @@ TEST(GeneratedProgram, EveryTestFileStartsFromTheTwoDefaultVariants) {
 
 TEST(GeneratedProgram, ReplacesAnEarlierFileAndKeepsNonAsciiStatementBytes) {
   TempDir dir;
-  std::string testFile = dir.Write("test.kl", "ProcedureUnit T()\n  Assert(a$ = \"\xC3\xA9t\xC3\xA9\")\nEndProcedure\n");
+  std::string testFile = dir.Write(
+      "test.kl", "ProcedureUnit T()\n  Assert(a$ = \"\xC3\xA9t\xC3\xA9\")\nEndProcedure\n");
   std::string generatedFile = dir.Write("generated.kl", std::string(100000, 'x'));
   ReportRecorder reporter;
   CompilerVariants variants;
   EXPECT_EQ(WriteTestProgram(testFile, generatedFile, variants, reporter), 1);
   std::string generated = ReadBytes(generatedFile);
   EXPECT_EQ(generated.find('x' + std::string(20, 'x')), std::string::npos);
-  EXPECT_TRUE(generated.starts_with("\xEF\xBB\xBF\r\n; Vorantis framework - autogenerated file\r\n"));
-  EXPECT_NE(generated.find("  Data.i 2\r\n  Data.s \"" + testFile + "\"\r\n"
+  EXPECT_TRUE(
+      generated.starts_with("\xEF\xBB\xBF\r\n; Vorantis framework - autogenerated file\r\n"));
+  EXPECT_NE(generated.find("  Data.i 2\r\n  Data.s \"" + testFile +
+                           "\"\r\n"
                            "  Data.s \"a$ = \"+Chr(34)+\"\xC3\xA9t\xC3\xA9\"+Chr(34)+\"\"\r\n"),
             std::string::npos);
 }

@@ -11,7 +11,8 @@ using Lines = std::vector<std::string>;
 TEST(IncludeFileTest, IncludedEntriesAndAssertionsFallAtTheStatement) {
   ScanRecorder scan;
   scan.dir.Write("inc.kl", "ProcedureUnit B()\nAssert(b)");
-  EXPECT_EQ(scan.ScanText("ProcedureUnit A()\nIncludeFile \"inc.kl\"\nProcedureUnit C()\nAssert(c)"), 3);
+  EXPECT_EQ(
+      scan.ScanText("ProcedureUnit A()\nIncludeFile \"inc.kl\"\nProcedureUnit C()\nAssert(c)"), 3);
   EXPECT_EQ(scan.entries, (Lines{"#Vorantis_Test A", "#Vorantis_Test B", "#Vorantis_Test C"}));
   EXPECT_EQ(scan.Assertions(), (Lines{"inc.kl@2:b", "4:c"}));
   EXPECT_TRUE(scan.problems.empty());
@@ -50,7 +51,8 @@ TEST_P(MalformedIncludeTest, IsReportedAndHasNoEffect) {
   ScanRecorder scan;
   scan.dir.Write("a.kl", "Assert(a)");
   scan.ScanText(std::string("\n") + c.statement);
-  EXPECT_EQ(scan.problems, Lines{"warning: " + std::string(c.message) + " [test.kl:2]"}) << c.statement;
+  EXPECT_EQ(scan.problems, Lines{"warning: " + std::string(c.message) + " [test.kl:2]"})
+      << c.statement;
   EXPECT_EQ(scan.context.ScannedFiles.size(), 1u);
   EXPECT_EQ(scan.context.IncludeDirectory, scan.dir.Path());
 }
@@ -58,16 +60,25 @@ TEST_P(MalformedIncludeTest, IsReportedAndHasNoEffect) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedIncludeTest,
     testing::Values(
-        MalformedCase{"IncludeFile #Dir + \"a.kl\"", "Constants in IncludeFile statements are not supported by Vorantis (skipping)."},
-        MalformedCase{"includepath #Dir", "Constants in IncludePath statements are not supported by Vorantis (skipping)."},
-        MalformedCase{"IncludeFile \"a\" \".kl\"", "Syntax error in IncludeFile statement (skipping)."},
-        MalformedCase{"XIncludeFile \"a.kl\" +", "Syntax error in XIncludeFile statement (skipping)."},
-        MalformedCase{"IncludeFile \"a\" ++ \".kl\"", "Syntax error in IncludeFile statement (skipping)."},
+        MalformedCase{
+            "IncludeFile #Dir + \"a.kl\"",
+            "Constants in IncludeFile statements are not supported by Vorantis (skipping)."},
+        MalformedCase{
+            "includepath #Dir",
+            "Constants in IncludePath statements are not supported by Vorantis (skipping)."},
+        MalformedCase{"IncludeFile \"a\" \".kl\"",
+                      "Syntax error in IncludeFile statement (skipping)."},
+        MalformedCase{"XIncludeFile \"a.kl\" +",
+                      "Syntax error in XIncludeFile statement (skipping)."},
+        MalformedCase{"IncludeFile \"a\" ++ \".kl\"",
+                      "Syntax error in IncludeFile statement (skipping)."},
         MalformedCase{"IncludeFile", "Syntax error in IncludeFile statement (skipping)."},
         MalformedCase{"IncludeFile \"a.kl", "Syntax error in IncludeFile statement (skipping)."},
         MalformedCase{"IncludePath : x = 1", "Syntax error in IncludePath statement (skipping)."},
-        MalformedCase{"IncludeFile name$", "Unexpected character in IncludeFile statement (skipping)."},
-        MalformedCase{"XIncludeFile 5", "Unexpected character in XIncludeFile statement (skipping)."}));
+        MalformedCase{"IncludeFile name$",
+                      "Unexpected character in IncludeFile statement (skipping)."},
+        MalformedCase{"XIncludeFile 5",
+                      "Unexpected character in XIncludeFile statement (skipping)."}));
 
 TEST(IncludeFileTest, StatementEndsAtColonAndComment) {
   ScanRecorder scan;
@@ -78,7 +89,8 @@ TEST(IncludeFileTest, StatementEndsAtColonAndComment) {
 
 TEST(IncludePathTest, ChangesWhereLaterNamesResolveAcrossFiles) {
   ScanRecorder scan;
-  scan.dir.Write("sub/x.kl", "IncludeFile \"deeper/z.kl\"");  // resolved against sub/, not x.kl's place
+  scan.dir.Write("sub/x.kl",
+                 "IncludeFile \"deeper/z.kl\"");  // resolved against sub/, not x.kl's place
   scan.dir.Write("sub/deeper/z.kl", "Assert(z)");
   scan.dir.Write("sub/more/w.kl", "Assert(w)");
   scan.dir.Write("y.kl", "Assert(y)");
@@ -94,10 +106,11 @@ TEST(IncludeFileTest, ProblemsInIncludesNameTheIncludeAndTheTestFile) {
   ScanRecorder scan;
   scan.dir.Write("inc.kl", "\nVorantisOptions(Thread)\nAssert(x\nProcedureUnit ()");
   scan.ScanText("IncludeFile \"inc.kl\"\nIncludeFile \"missing.kl\"");
-  EXPECT_EQ(scan.problems, (Lines{"warning: VorantisOptions() in includefiles are ignored. [inc.kl:2]",
-                                  "warning: Malformed Assert() statement found. [inc.kl:3]",
-                                  "warning: Found ProcedureUnit keyword without a Procedure name. [inc.kl:4]",
-                                  "warning: Cannot read includefile (skipping) [missing.kl:-1]"}));
+  EXPECT_EQ(scan.problems,
+            (Lines{"warning: VorantisOptions() in includefiles are ignored. [inc.kl:2]",
+                   "warning: Malformed Assert() statement found. [inc.kl:3]",
+                   "warning: Found ProcedureUnit keyword without a Procedure name. [inc.kl:4]",
+                   "warning: Cannot read includefile (skipping) [missing.kl:-1]"}));
   EXPECT_EQ(scan.variants, (Lines{"", " /UNICODE"}));
 }
 
@@ -106,10 +119,12 @@ TEST(IncludeFileTest, ChainBackToAFileBeingScannedIsSkippedWithAWarning) {
   scan.dir.Write("a.kl", "ProcedureUnit A()\n\nIncludeFile \"b.kl\"");
   scan.dir.Write("b.kl", "Assert(b)\nIncludeFile \"a.kl\"\nIncludeFile \"test.kl\"");
   EXPECT_EQ(scan.ScanText("IncludeFile \"a.kl\"\nIncludeFile \"test.kl\""), 1);
-  EXPECT_EQ(scan.problems,
-            (Lines{"warning: Recursive IncludeFile of a file that is already being scanned (skipping). [b.kl:2]",
-                   "warning: Recursive IncludeFile of a file that is already being scanned (skipping). [b.kl:3]",
-                   "warning: Recursive IncludeFile of a file that is already being scanned (skipping). [test.kl:2]"}));
+  EXPECT_EQ(scan.problems, (Lines{"warning: Recursive IncludeFile of a file that is already being "
+                                  "scanned (skipping). [b.kl:2]",
+                                  "warning: Recursive IncludeFile of a file that is already being "
+                                  "scanned (skipping). [b.kl:3]",
+                                  "warning: Recursive IncludeFile of a file that is already being "
+                                  "scanned (skipping). [test.kl:2]"}));
   EXPECT_EQ(scan.Assertions(), (Lines{"b.kl@1:b"}));
 }
 
@@ -128,8 +143,10 @@ TEST(IncludeFileTest, TestPathClimbingAboveTheRootResolvesNoInclude) {
 TEST(IncludePathTest, DirectoryClimbingAboveTheRootResolvesNoLaterInclude) {
   ScanRecorder scan;
   std::string up;
-  for (char c : scan.dir.Path()) if (c == '/') up += "../";
-  scan.ScanText("IncludePath \"" + up + "\"\nIncludeFile \"x.kl\"\nIncludePath \"sub\"\nIncludeFile \"y.kl\"");
+  for (char c : scan.dir.Path())
+    if (c == '/') up += "../";
+  scan.ScanText("IncludePath \"" + up +
+                "\"\nIncludeFile \"x.kl\"\nIncludePath \"sub\"\nIncludeFile \"y.kl\"");
   EXPECT_EQ(scan.problems, (Lines{"warning: Cannot read includefile (skipping) [:-1]",
                                   "warning: Cannot read includefile (skipping) [:-1]"}));
 }
@@ -137,7 +154,9 @@ TEST(IncludePathTest, DirectoryClimbingAboveTheRootResolvesNoLaterInclude) {
 TEST(IncludeFileTest, NonAsciiNameInAUtf8SourceFindsItsFile) {
   ScanRecorder scan;
   scan.dir.Write("\xC3\xBC.kl", "Assert(u)");
-  scan.ScanText("\xEF\xBB\xBF" "IncludeFile \"\xC3\xBC.kl\"");
+  scan.ScanText(
+      "\xEF\xBB\xBF"
+      "IncludeFile \"\xC3\xBC.kl\"");
   EXPECT_EQ(scan.Assertions(), (Lines{"\xC3\xBC.kl@1:u"}));
 }
 
@@ -151,8 +170,8 @@ TEST(IncludeFileTest, ChainThroughALinkIsCaughtToo) {
   std::filesystem::create_symlink(scan.dir.Path() + "test.kl", scan.dir.Path() + "link.kl");
   scan.ScanText("IncludeFile \"a.kl\"");
   EXPECT_EQ(scan.problems,
-            (std::vector<std::string>{
-                "warning: Recursive IncludeFile of a file that is already being scanned (skipping). [a.kl:2]"}));
+            (std::vector<std::string>{"warning: Recursive IncludeFile of a file that is already "
+                                      "being scanned (skipping). [a.kl:2]"}));
   EXPECT_EQ(scan.Assertions(), (std::vector<std::string>{"a.kl@1:a"}));
 }
 

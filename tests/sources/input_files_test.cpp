@@ -50,7 +50,8 @@ TEST_F(InputFilesTest, PatternsThatFindNothingAddNothing) {
 // More parent steps than directories leave no directory: the root must not be listed instead.
 TEST_F(InputFilesTest, PatternAboveTheRootAddsNothing) {
   std::string up;
-  for (char c : dir.Path()) if (c == '/') up += "../";
+  for (char c : dir.Path())
+    if (c == '/') up += "../";
   AddInputEntry(settings, up + "*");
   AddInputEntry(settings, up + "../*");
   EXPECT_EQ(Added(), std::vector<std::string>{});

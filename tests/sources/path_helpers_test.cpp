@@ -31,22 +31,19 @@ TEST_P(NormalizePathTest, RemovesCurrentAndParentSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NormalizePathTest,
-    testing::Values(
-        OneArgumentCase{&Win, R"(C:\a\b\..\c\.\d.kl)", R"(C:\a\c\d.kl)"},
-        OneArgumentCase{&Win, "a/b/../c", R"(a\c)"},
-        OneArgumentCase{&Win, R"(C:\..\x.kl)", ""},
-        OneArgumentCase{&Win, R"(a\..\b)", ""},
-        OneArgumentCase{&Win, "", ""},
-        OneArgumentCase{&Win, R"(C:\a\b\c\..\..\x.kl)", R"(C:\a\x.kl)"},
-        // Case, doubled separators and a trailing step without separator stay.
-        OneArgumentCase{&Win, R"(C:\A\\b\..)", R"(C:\A\\b\..)"},
-        OneArgumentCase{&Win, R"(C:\a\.)", R"(C:\a\.)"},
-        OneArgumentCase{&Posix, "/a/b/../c/./d.kl", "/a/c/d.kl"},
-        OneArgumentCase{&Posix, "/../x.kl", ""},
-        OneArgumentCase{&Posix, "a/../b", ""},
-        OneArgumentCase{&Posix, R"(a\..\b)", R"(a\..\b)"},
-        OneArgumentCase{&Posix, "/a/./././b", "/a/b"},
-        OneArgumentCase{&Posix, "/a/b/..", "/a/b/.."}));
+    testing::Values(OneArgumentCase{&Win, R"(C:\a\b\..\c\.\d.kl)", R"(C:\a\c\d.kl)"},
+                    OneArgumentCase{&Win, "a/b/../c", R"(a\c)"},
+                    OneArgumentCase{&Win, R"(C:\..\x.kl)", ""},
+                    OneArgumentCase{&Win, R"(a\..\b)", ""}, OneArgumentCase{&Win, "", ""},
+                    OneArgumentCase{&Win, R"(C:\a\b\c\..\..\x.kl)", R"(C:\a\x.kl)"},
+                    // Case, doubled separators and a trailing step without separator stay.
+                    OneArgumentCase{&Win, R"(C:\A\\b\..)", R"(C:\A\\b\..)"},
+                    OneArgumentCase{&Win, R"(C:\a\.)", R"(C:\a\.)"},
+                    OneArgumentCase{&Posix, "/a/b/../c/./d.kl", "/a/c/d.kl"},
+                    OneArgumentCase{&Posix, "/../x.kl", ""}, OneArgumentCase{&Posix, "a/../b", ""},
+                    OneArgumentCase{&Posix, R"(a\..\b)", R"(a\..\b)"},
+                    OneArgumentCase{&Posix, "/a/./././b", "/a/b"},
+                    OneArgumentCase{&Posix, "/a/b/..", "/a/b/.."}));
 
 class MakeAbsolutePathTest : public testing::TestWithParam<TwoArgumentCase> {};
 
@@ -92,25 +89,24 @@ TEST_P(MakeRelativePathTest, ShowsPathsNearTheBaseRelative) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeRelativePathTest,
-    testing::Values(
-        TwoArgumentCase{&Win, R"(C:\work\)", R"(c:\WORK\t\a.kl)", R"(t\a.kl)"},
-        TwoArgumentCase{&Win, R"(C:\work\p\q\)", R"(C:\work\a.kl)", R"(..\..\a.kl)"},
-        TwoArgumentCase{&Win, R"(C:\a\b\c\)", R"(C:\x.kl)", R"(..\..\..\x.kl)"},
-        TwoArgumentCase{&Win, R"(C:\a\b\c\d\)", R"(C:\x.kl)", R"(C:\x.kl)"},
-        TwoArgumentCase{&Win, R"(C:\work\)", R"(D:\x\.\y.kl)", R"(D:\x\y.kl)"},
-        TwoArgumentCase{&Win, R"(C:\work\)", R"(a\.\b.kl)", R"(a\b.kl)"},
-        TwoArgumentCase{&Win, R"(C:\ab\)", R"(C:\abc\x.kl)", R"(..\abc\x.kl)"},
-        TwoArgumentCase{&Win, R"(C:\work)", R"(C:\work\x.kl)", "x.kl"},
-        TwoArgumentCase{&Win, R"(\\srv\s\)", R"(\\SRV\s\x.kl)", "x.kl"},
-        TwoArgumentCase{&Win, R"(\\srv\s\)", R"(\\other\s\x.kl)", R"(\\other\s\x.kl)"},
-        TwoArgumentCase{&Win, R"(C:\work\)", "", ""},
-        TwoArgumentCase{&Posix, "/work/", "/work/t/a.kl", "t/a.kl"},
-        TwoArgumentCase{&Posix, "/work/p/q/", "/work/a.kl", "../../a.kl"},
-        TwoArgumentCase{&Posix, "/a/b/c/", "/x.kl", "../../../x.kl"},
-        TwoArgumentCase{&Posix, "/a/b/c/d/", "/x.kl", "/x.kl"},
-        TwoArgumentCase{&Posix, "/work/", "/WORK/x.kl", "../WORK/x.kl"},
-        TwoArgumentCase{&Posix, "/work/", "rel/./x.kl", "rel/x.kl"},
-        TwoArgumentCase{&Posix, "/ab/", "/abc/x.kl", "../abc/x.kl"}));
+    testing::Values(TwoArgumentCase{&Win, R"(C:\work\)", R"(c:\WORK\t\a.kl)", R"(t\a.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\work\p\q\)", R"(C:\work\a.kl)", R"(..\..\a.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\a\b\c\)", R"(C:\x.kl)", R"(..\..\..\x.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\a\b\c\d\)", R"(C:\x.kl)", R"(C:\x.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\work\)", R"(D:\x\.\y.kl)", R"(D:\x\y.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\work\)", R"(a\.\b.kl)", R"(a\b.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\ab\)", R"(C:\abc\x.kl)", R"(..\abc\x.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\work)", R"(C:\work\x.kl)", "x.kl"},
+                    TwoArgumentCase{&Win, R"(\\srv\s\)", R"(\\SRV\s\x.kl)", "x.kl"},
+                    TwoArgumentCase{&Win, R"(\\srv\s\)", R"(\\other\s\x.kl)", R"(\\other\s\x.kl)"},
+                    TwoArgumentCase{&Win, R"(C:\work\)", "", ""},
+                    TwoArgumentCase{&Posix, "/work/", "/work/t/a.kl", "t/a.kl"},
+                    TwoArgumentCase{&Posix, "/work/p/q/", "/work/a.kl", "../../a.kl"},
+                    TwoArgumentCase{&Posix, "/a/b/c/", "/x.kl", "../../../x.kl"},
+                    TwoArgumentCase{&Posix, "/a/b/c/d/", "/x.kl", "/x.kl"},
+                    TwoArgumentCase{&Posix, "/work/", "/WORK/x.kl", "../WORK/x.kl"},
+                    TwoArgumentCase{&Posix, "/work/", "rel/./x.kl", "rel/x.kl"},
+                    TwoArgumentCase{&Posix, "/ab/", "/abc/x.kl", "../abc/x.kl"}));
 
 TEST(IsEqualFileTest, ComparesNormalisedPathsInTheStyleOfCase) {
   EXPECT_TRUE(IsEqualFile(R"(C:\A\x.kl)", R"(c:\a\.\X.KL)", Win));

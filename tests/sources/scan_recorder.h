@@ -26,9 +26,7 @@ class ScanRecorder : public TestEntryWriter, public ParserProblemReporter {
   }
 
   /// Writes `source` as the test file "test.kl" and scans it with the default variants.
-  int ScanText(std::string_view source) {
-    return ScanFile(dir.Write("test.kl", source));
-  }
+  int ScanText(std::string_view source) { return ScanFile(dir.Write("test.kl", source)); }
 
   int ScanFile(const std::string& path) {
     context.Reset(path, *this, *this);
@@ -40,7 +38,8 @@ class ScanRecorder : public TestEntryWriter, public ParserProblemReporter {
     std::vector<std::string> shown;
     for (const AssertionRecord& a : context.Assertions) {
       std::string file = Relative(a.File);
-      shown.push_back((file == "test.kl" ? "" : file + "@") + std::to_string(a.Line) + ":" + a.Statement);
+      shown.push_back((file == "test.kl" ? "" : file + "@") + std::to_string(a.Line) + ":" +
+                      a.Statement);
     }
     return shown;
   }

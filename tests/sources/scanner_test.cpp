@@ -33,23 +33,30 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"PROCEDUREUNIT Foo()", {std::string(kTest) + "Foo"}, 1},
         EntryCase{"ProcedureUnit.i Foo()", {std::string(kTest) + "Foo"}, 1},
         EntryCase{"ProcedureUnit . s\tBar_2()", {std::string(kTest) + "Bar_2"}, 1},
-        EntryCase{"  ProcedureUnit\tA():ProcedureUnit B()", {std::string(kTest) + "A", std::string(kTest) + "B"}, 2},
+        EntryCase{"  ProcedureUnit\tA():ProcedureUnit B()",
+                  {std::string(kTest) + "A", std::string(kTest) + "B"},
+                  2},
         // Not at the start of a word, inside comments and constants: nothing.
         EntryCase{"MyProcedureUnit Foo()\n_ProcedureUnit F()\n1ProcedureUnit G()", {}, 0},
         EntryCase{"ProcedureUnit_x Foo()\nProcedureUnitX Foo()", {}, 0},
         EntryCase{"; ProcedureUnit Foo()\nx$ = \"ProcedureUnit Foo()\"", {}, 0},
         EntryCase{"c = 'ProcedureUnit' : ProcedureUnit Foo()", {std::string(kTest) + "Foo"}, 1},
-        EntryCase{"s$ = \"unterminated ProcedureUnit A()\nProcedureUnit B()", {std::string(kTest) + "B"}, 1},
+        EntryCase{"s$ = \"unterminated ProcedureUnit A()\nProcedureUnit B()",
+                  {std::string(kTest) + "B"},
+                  1},
         EntryCase{"ProcedureUnitStartup S()\nProcedureUnitShutdown D()\nProcedureUnitBefore B()\n"
                   "ProcedureUnitAfter A()",
-                  {"#Vorantis_Startup S", "#Vorantis_Shutdown D", "#Vorantis_Before B", "#Vorantis_After A"},
+                  {"#Vorantis_Startup S", "#Vorantis_Shutdown D", "#Vorantis_Before B",
+                   "#Vorantis_After A"},
                   0},
         // A name seen before, with any keyword and in any case, gives no second entry.
-        EntryCase{"ProcedureUnit Foo()\nProcedureUnitStartup foo()", {std::string(kTest) + "Foo"}, 1},
+        EntryCase{
+            "ProcedureUnit Foo()\nProcedureUnitStartup foo()", {std::string(kTest) + "Foo"}, 1},
         EntryCase{"ProcedureUnitStartup foo()\nProcedureUnit Foo()", {"#Vorantis_Startup foo"}, 0},
         // Every branch of a compile-time condition counts.
         EntryCase{"CompilerIf 0\nProcedureUnit A()\nCompilerElse\nProcedureUnit B()\nCompilerEndIf",
-                  {std::string(kTest) + "A", std::string(kTest) + "B"}, 2}));
+                  {std::string(kTest) + "A", std::string(kTest) + "B"},
+                  2}));
 
 struct ProblemCase {
   const char* source;
@@ -69,15 +76,24 @@ TEST_P(ScannerWarningTest, ReportsMalformedStatementsWithTheirLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScannerWarningTest,
     testing::Values(
-        ProblemCase{"ProcedureUnit ()", {"warning: Found ProcedureUnit keyword without a Procedure name. [test.kl:1]"}},
-        ProblemCase{"\r\n\nprocedureunitafter", {"warning: Found ProcedureUnitAfter keyword without a Procedure name. [test.kl:3]"}},
-        ProblemCase{"ProcedureUnit.i\n", {"warning: Found ProcedureUnit keyword without a Procedure name. [test.kl:1]"}},
-        ProblemCase{"Assert(a = b\n, \"m\")", {"warning: Malformed Assert() statement found. [test.kl:1]"}},
-        ProblemCase{"x\nAssert(a = \"b)", {"warning: Malformed Assert() statement found. [test.kl:2]"}},
-        ProblemCase{"Assert(a ; comment)", {"warning: Malformed Assert() statement found. [test.kl:1]"}},
+        ProblemCase{"ProcedureUnit ()",
+                    {"warning: Found ProcedureUnit keyword without a Procedure name. [test.kl:1]"}},
+        ProblemCase{
+            "\r\n\nprocedureunitafter",
+            {"warning: Found ProcedureUnitAfter keyword without a Procedure name. [test.kl:3]"}},
+        ProblemCase{"ProcedureUnit.i\n",
+                    {"warning: Found ProcedureUnit keyword without a Procedure name. [test.kl:1]"}},
+        ProblemCase{"Assert(a = b\n, \"m\")",
+                    {"warning: Malformed Assert() statement found. [test.kl:1]"}},
+        ProblemCase{"x\nAssert(a = \"b)",
+                    {"warning: Malformed Assert() statement found. [test.kl:2]"}},
+        ProblemCase{"Assert(a ; comment)",
+                    {"warning: Malformed Assert() statement found. [test.kl:1]"}},
         ProblemCase{"Assert((a = b)", {"warning: Malformed Assert() statement found. [test.kl:1]"}},
-        ProblemCase{"AssertString(a$)", {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
-        ProblemCase{"AssertString(a$, \"b\"", {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
+        ProblemCase{"AssertString(a$)",
+                    {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
+        ProblemCase{"AssertString(a$, \"b\"",
+                    {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
         // Statements without "(" are not statements and stay silent.
         ProblemCase{"Assert x\nAssertString\nVorantisOptions Thread", {}}));
 
@@ -99,13 +115,11 @@ TEST_P(AssertionTest, RecordsTheStatementText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AssertionTest,
     testing::Values(
-        AssertionCase{"Assert(a = b, \"Message\")", {"1:a = b"}},
-        AssertionCase{"Assert()", {"1:"}},
+        AssertionCase{"Assert(a = b, \"Message\")", {"1:a = b"}}, AssertionCase{"Assert()", {"1:"}},
         AssertionCase{"Assert(Len(a$) = 3, \"length\")", {"1:Len(a$) = 3"}},
         AssertionCase{"Assert(x = \")\")", {"1:x = \")\""}},
         AssertionCase{"Assert(c = ',', \"m\")", {"1:c = ','"}},
-        AssertionCase{"Assert  (  x  )", {"1:x"}},
-        AssertionCase{"Assert(\tx\t)", {"1:\tx\t"}},
+        AssertionCase{"Assert  (  x  )", {"1:x"}}, AssertionCase{"Assert(\tx\t)", {"1:\tx\t"}},
         AssertionCase{"Test.Assert(x)\nassert(y)", {"1:x", "2:y"}},
         AssertionCase{"If a : Assert(a, \"1\") : Assert(b) : EndIf", {"1:a", "1:b"}},
         AssertionCase{"; Assert(x)\ns$ = \"Assert(x)\"\nMyAssert(x)", {}},
@@ -114,13 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
         AssertionCase{"AssertString(f(1, 2), \"3\")", {"1:f(1, 2) = \"3\""}},
         AssertionCase{"Assert(x) ; Assert(y)", {"1:x"}},
         // CR LF, a lone CR and a lone LF each end one line.
-        AssertionCase{"\r\nAssert(a)\rAssert(b)\nAssert(c)\r\n\r\nAssert(d)", {"2:a", "3:b", "4:c", "6:d"}},
-        AssertionCase{"\xEF\xBB\xBF" "Assert(a)\n; x\nAssert(b)", {"1:a", "3:b"}},
+        AssertionCase{"\r\nAssert(a)\rAssert(b)\nAssert(c)\r\n\r\nAssert(d)",
+                      {"2:a", "3:b", "4:c", "6:d"}},
+        AssertionCase{"\xEF\xBB\xBF"
+                      "Assert(a)\n; x\nAssert(b)",
+                      {"1:a", "3:b"}},
         AssertionCase{"s$ = \"x\" : Assert(s$ = \"x\")", {"1:s$ = \"x\""}},
         // Bytes above 127 end a word; a word that runs over 16-byte blocks hides its keyword.
-        AssertionCase{"\xC3\xA9" "Assert(p1)", {"1:p1"}},
-        AssertionCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaAssert(no) Assert(p2)", {"1:p2"}},
-        AssertionCase{"aaaaaaaaaaaaaaa" "\xE9" "Assert(p3)\n0123456789abcdef_Assert(no)", {"1:p3"}},
+        AssertionCase{"\xC3\xA9"
+                      "Assert(p1)",
+                      {"1:p1"}},
+        AssertionCase{
+            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaAssert(no) Assert(p2)",
+            {"1:p2"}},
+        AssertionCase{"aaaaaaaaaaaaaaa"
+                      "\xE9"
+                      "Assert(p3)\n0123456789abcdef_Assert(no)",
+                      {"1:p3"}},
         AssertionCase{"x = 1Assert(no) + #Assert(p5)", {"1:p5"}},
         AssertionCase{"Assert(p7)Assert(p8)", {"1:p7", "1:p8"}}));
 
@@ -156,8 +180,9 @@ TEST(OptionStatementLimitTest, StopsDoublingBeforeMemoryRunsOut) {
   scan.ScanText(fields + ")");
   EXPECT_EQ(scan.variants.size(), 64u);
   ASSERT_FALSE(scan.problems.empty());
-  EXPECT_EQ(scan.problems[0],
-            "warning: Too many compiler variants in VorantisOptions() (ignoring the rest). [test.kl:1]");
+  EXPECT_EQ(
+      scan.problems[0],
+      "warning: Too many compiler variants in VorantisOptions() (ignoring the rest). [test.kl:1]");
 }
 
 TEST(ScanSourceFileTest, UnreadableTestFileIsAParserError) {
@@ -224,7 +249,8 @@ namespace {
 TEST(ScanSourceFileTest, NulBytesDoNotEndCommentsOrConstants) {
   ScanRecorder scan;
   using namespace std::string_literals;
-  scan.ScanText("; a comment with a NUL \0 byte and Assert(no)\ns$ = \"\0 Assert(no)\" : Assert(yes)"s);
+  scan.ScanText(
+      "; a comment with a NUL \0 byte and Assert(no)\ns$ = \"\0 Assert(no)\" : Assert(yes)"s);
   EXPECT_EQ(scan.Assertions(), (std::vector<std::string>{"2:yes"}));
 }
 
@@ -290,13 +316,16 @@ TEST(KeywordCaseTest, EveryKeywordInAnyCaseIsFoundMidFile) {
   ScanRecorder scan;
   scan.ScanText("x = 1" + tail + "iNCLUDEpATH #Dir" + tail + "INCLUDEFILE #Dir" + tail +
                 "xincludefile #Dir" + tail + "VORANTISoptions(thread)" + tail + "aSSERT(a)" + tail +
-                "ASSERTstring(b, c)" + tail + "procedureUNIT T()" + tail + "PROCEDUREUNITSTARTUP S()" + tail +
-                "procedureunitshutdown D()" + tail + "ProcedureUnitBEFORE B()" + tail +
-                "procedureunitafter A()" + tail + "Procedure P() : Protected q : ProcedureReturn 1" + tail);
-  EXPECT_EQ(scan.problems,
-            (Lines{"warning: Constants in IncludePath statements are not supported by Vorantis (skipping). [test.kl:2]",
-                   "warning: Constants in IncludeFile statements are not supported by Vorantis (skipping). [test.kl:3]",
-                   "warning: Constants in XIncludeFile statements are not supported by Vorantis (skipping). [test.kl:4]"}));
+                "ASSERTstring(b, c)" + tail + "procedureUNIT T()" + tail +
+                "PROCEDUREUNITSTARTUP S()" + tail + "procedureunitshutdown D()" + tail +
+                "ProcedureUnitBEFORE B()" + tail + "procedureunitafter A()" + tail +
+                "Procedure P() : Protected q : ProcedureReturn 1" + tail);
+  EXPECT_EQ(scan.problems, (Lines{"warning: Constants in IncludePath statements are not supported "
+                                  "by Vorantis (skipping). [test.kl:2]",
+                                  "warning: Constants in IncludeFile statements are not supported "
+                                  "by Vorantis (skipping). [test.kl:3]",
+                                  "warning: Constants in XIncludeFile statements are not supported "
+                                  "by Vorantis (skipping). [test.kl:4]"}));
   EXPECT_EQ(scan.variants.size(), 4u);
   EXPECT_EQ(scan.Assertions(), (Lines{"6:a", "7:b = c"}));
   EXPECT_EQ(scan.entries, (Lines{"#Vorantis_Test T", "#Vorantis_Startup S", "#Vorantis_Shutdown D",

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <utility>
 
 namespace vorantis::testing {
@@ -15,7 +15,8 @@ namespace vorantis::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorantis-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vorantis-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern + "/";
   }
@@ -30,10 +31,12 @@ class TempDir {
 
   /// Writes `bytes` to the relative `name`, creating directories on the way, optionally
   /// marks it executable; returns the full path.
-  std::string Write(const std::string& name, std::string_view bytes, bool executable = false) const {
+  std::string Write(const std::string& name, std::string_view bytes,
+                    bool executable = false) const {
     std::filesystem::path full = path_ + name;
     std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(full, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (executable)
       std::filesystem::permissions(full, std::filesystem::perms::owner_exec,
                                    std::filesystem::perm_options::add);
@@ -70,12 +73,16 @@ class EnvironmentVariable {
  public:
   EnvironmentVariable(std::string name, const char* value) : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str())) old_ = old, had_ = true;
-    if (value) ::setenv(name_.c_str(), value, 1);
-    else ::unsetenv(name_.c_str());
+    if (value)
+      ::setenv(name_.c_str(), value, 1);
+    else
+      ::unsetenv(name_.c_str());
   }
   ~EnvironmentVariable() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
   EnvironmentVariable(const EnvironmentVariable&) = delete;
   EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;

@@ -14,18 +14,25 @@ namespace {
 using K = ElementKind;
 
 Element Containers() {
-  auto button = [](int number, const char* caption) { return Element::Of(K::Button, number, caption); };
-  Element column = Element::Of(K::VerticalBox).Key("EXPAND", "item:3")
-      .Add(Element::Of(K::Frame, 50, "Group").Add(button(51, "In the frame")))
-      .Add(Element::Of(K::Panel, 60)
-               .Add(Element::Of(K::Tab, -1, "One").Add(button(61, "First tab")))
-               .Add(Element::Of(K::Tab, -1, "Two").Add(Element::Of(K::Text, 62, "Second tab"))))
-      .Add(Element::Of(K::Splitter, 70).Flags(1)
-               .Add(Element::Of(K::List, 71).MinSize(80, 60))
-               .Add(Element::Of(K::Editor, 72).MinSize(120, 60)))
-      .Add(Element::Of(K::ScrollArea, 80).MinSize(200, 60).Key("SCROLLING", "vertical")
-               .Add(Element::Of(K::VerticalBox).Add(button(81, "a")).Add(button(82, "b"))))
-      .Add(Element::Of(K::Container, 90).Flags(1).Add(Element::Of(K::CheckBox, 91, "Boxed")));
+  auto button = [](int number, const char* caption) {
+    return Element::Of(K::Button, number, caption);
+  };
+  Element column =
+      Element::Of(K::VerticalBox)
+          .Key("EXPAND", "item:3")
+          .Add(Element::Of(K::Frame, 50, "Group").Add(button(51, "In the frame")))
+          .Add(Element::Of(K::Panel, 60)
+                   .Add(Element::Of(K::Tab, -1, "One").Add(button(61, "First tab")))
+                   .Add(Element::Of(K::Tab, -1, "Two").Add(Element::Of(K::Text, 62, "Second tab"))))
+          .Add(Element::Of(K::Splitter, 70)
+                   .Flags(1)
+                   .Add(Element::Of(K::List, 71).MinSize(80, 60))
+                   .Add(Element::Of(K::Editor, 72).MinSize(120, 60)))
+          .Add(Element::Of(K::ScrollArea, 80)
+                   .MinSize(200, 60)
+                   .Key("SCROLLING", "vertical")
+                   .Add(Element::Of(K::VerticalBox).Add(button(81, "a")).Add(button(82, "b"))))
+          .Add(Element::Of(K::Container, 90).Flags(1).Add(Element::Of(K::CheckBox, 91, "Boxed")));
   return Element::Of(K::Window, 9, "Containers").Flags(0x00CE0000).Key("MARGIN", "10").Add(column);
 }
 
@@ -38,7 +45,8 @@ class EngineOnQt : public ToolkitTest {
   }
   QWidget* W(int gadget) { return tk->impl().Widget(gadget); }
   static bool Inside(Rect inner, Rect outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
   }
   std::unique_ptr<DialogWindow> dialog;
@@ -75,7 +83,8 @@ TEST_F(EngineOnQt, SplitterPanesCarryTheirChildrenAndFollowTheWindow) {
 
 TEST_F(EngineOnQt, ScrollAreaAndContainerPlaceTheirChildInside) {
   Rect area = tk->GadgetRect(80);
-  EXPECT_EQ(tk->GadgetRect(81).width, area.width - 22 - 20) << "room for the scroll bar and margins";
+  EXPECT_EQ(tk->GadgetRect(81).width, area.width - 22 - 20)
+      << "room for the scroll bar and margins";
   EXPECT_EQ(W(81)->parentWidget()->width(), area.width - 22);
   EXPECT_EQ(tk->GadgetRect(91).x, 1 + 10);
   EXPECT_EQ(tk->GadgetRect(91).y, 1 + 10);

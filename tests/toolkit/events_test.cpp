@@ -67,8 +67,7 @@ TEST_F(EventTest, TheCloseBoxOnlyAsks) {
 
 TEST_F(EventTest, ResizingAShownWindowQueuesASizeEvent) {
   tk->ShowWindow(1, true);
-  while (tk->PollEvent().type != EventType::None) {
-  }
+  while (tk->PollEvent().type != EventType::None) {}
   DragWindowSize(*tk, 1, {400, 300});
   EXPECT_EQ(tk->PollEvent(), (ToolkitEvent{EventType::SizeWindow, 1, 0}));
 }

@@ -12,11 +12,12 @@ QWidget* WidgetOf(QtToolkit& tk, int gadget) { return tk.impl().Widget(gadget); 
 
 TEST_F(GadgetTest, EveryKindCanBeCreatedPlacedHiddenAndDisabled) {
   const GadgetKind kinds[] = {
-      GadgetKind::Button, GadgetKind::CheckBox, GadgetKind::Image, GadgetKind::OptionButton,
-      GadgetKind::List, GadgetKind::ColumnList, GadgetKind::Tree, GadgetKind::ComboBox,
-      GadgetKind::Text, GadgetKind::StringField, GadgetKind::Frame, GadgetKind::Editor,
-      GadgetKind::ScrollBar, GadgetKind::ProgressBar, GadgetKind::ShortcutField,
-      GadgetKind::ImageButton, GadgetKind::TrackBar, GadgetKind::Hyperlink,
+      GadgetKind::Button,       GadgetKind::CheckBox,    GadgetKind::Image,
+      GadgetKind::OptionButton, GadgetKind::List,        GadgetKind::ColumnList,
+      GadgetKind::Tree,         GadgetKind::ComboBox,    GadgetKind::Text,
+      GadgetKind::StringField,  GadgetKind::Frame,       GadgetKind::Editor,
+      GadgetKind::ScrollBar,    GadgetKind::ProgressBar, GadgetKind::ShortcutField,
+      GadgetKind::ImageButton,  GadgetKind::TrackBar,    GadgetKind::Hyperlink,
   };
   for (GadgetKind kind : kinds) {
     int g = Make(kind, "Caption");
@@ -49,7 +50,9 @@ TEST_F(GadgetTest, RequiredSizeFollowsTheCaption) {
 // markup must be shown as it is, not rendered. Rendered, "<b>x</b>" would need only the width
 // of one bold letter, and "a&lt;b" that of three letters.
 TEST_F(GadgetTest, ALabelShowsMarkupLikeTextLiterally) {
-  struct Case { std::string text, narrower; } cases[] = {
+  struct Case {
+    std::string text, narrower;
+  } cases[] = {
       {"<b>x</b>", "bxbb"},
       {"/tmp/<i>tests</i>", "/tmp/testsi"},
       {"a&lt;b", "altb"},
@@ -60,7 +63,8 @@ TEST_F(GadgetTest, ALabelShowsMarkupLikeTextLiterally) {
     EXPECT_GT(tk->RequiredSize(label).width, tk->RequiredSize(plain).width) << c.text;
     tk->SetGadgetText(label, "x");
     tk->SetGadgetText(label, c.text);
-    EXPECT_GT(tk->RequiredSize(label).width, tk->RequiredSize(plain).width) << "set later: " << c.text;
+    EXPECT_GT(tk->RequiredSize(label).width, tk->RequiredSize(plain).width)
+        << "set later: " << c.text;
   }
 }
 

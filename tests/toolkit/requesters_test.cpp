@@ -2,8 +2,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "toolkit_fixture.h"
 #include "toolkit/qt_toolkit_impl.h"
+#include "toolkit_fixture.h"
 
 namespace vorantis {
 namespace {
@@ -23,7 +23,8 @@ TEST_F(RequesterTest, TheHookAnswersEveryKindAndSeesItsArguments) {
   auto files = tk->OpenFileRequester("Choose file(s) for testing...", "/t/",
                                      "Selected Pattern (*.kl)|*.kl|All files (*.*)|*.*", 0, true);
   EXPECT_EQ(files, (std::vector<std::string>{"/t/a.kl", "/t/b.kl"}));
-  EXPECT_EQ(tk->PathRequester("Choose Source directory...", "/t"), "/t/src/") << "ends with a slash";
+  EXPECT_EQ(tk->PathRequester("Choose Source directory...", "/t"), "/t/src/")
+      << "ends with a slash";
   EXPECT_EQ(tk->SaveFileRequester("Save", "r.html", "HTML (*.html)|*.html", 0), "/t/report.html");
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].kind, RequesterKind::Message);
@@ -61,7 +62,10 @@ TEST_F(RequesterTest, ACancelledRequesterAnswersNothing) {
 // Filters are written the way users of such requesters know them; Qt must still show every
 // file under "*.*", extensionless executables like klcompiler included.
 TEST(RequesterFilters, BecomeQtFiltersWithStarDotStarMeaningEveryFile) {
-  struct Case { std::string filter; QStringList expected; };
+  struct Case {
+    std::string filter;
+    QStringList expected;
+  };
   const Case cases[] = {
       {"Html files (*.html)|*.html|All files (*.*)|*.*",
        {"Html files (*.html) (*.html)", "All files (*.*) (*)"}},

@@ -20,8 +20,7 @@ class ToolkitTest : public ::testing::Test {
   }
   void TearDown() override {
     if (tk) {
-      while (tk->PollEvent().type != EventType::None) {
-      }
+      while (tk->PollEvent().type != EventType::None) {}
     }
   }
 
