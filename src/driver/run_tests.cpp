@@ -6,6 +6,7 @@
 
 #include "compiler/standby_compiler.h"
 #include "driver/compiler_variant.h"
+#include "driver/output_targets.h"
 #include "driver/temp_file_names.h"
 #include "execution/run_test_program.h"
 #include "report/end_of_run.h"
@@ -39,6 +40,7 @@ class TestRun {
 
  private:
   void Tell(const std::string& boxText, const std::vector<std::string>& consoleLines);
+  bool CheckOutputTargets();
   bool CheckCompiler();
   bool RunFile(int index);
   void RunVariant(const std::string& path, const std::string& variant, int index, int count,
@@ -68,7 +70,7 @@ int TestRun::Run() {
          {"Vorantis: No input files given", "Try 'Vorantis /?' for more information"});
     return 1;
   }
-  if (!CheckCompiler()) return 1;
+  if (!CheckOutputTargets() || !CheckCompiler()) return 1;
   const int count = static_cast<int>(settings_.InputFiles.size());
   for (int index = 0; index < count; ++index) {
     if (!RunFile(index)) break;
@@ -88,6 +90,35 @@ void TestRun::Tell(const std::string& boxText, const std::vector<std::string>& c
     return;
   }
   for (const std::string& line : consoleLines) sink_.AddLogLine(line, LogColour::LogNormal);
+}
+
+// The debug copy and the report replace the file at their name: an input file, or a file
+// that holds something else than an earlier output of their kind, is refused before the run.
+bool TestRun::CheckOutputTargets() {
+  struct Output {
+    std::string_view option;
+    const std::string& target;
+    std::string_view ownStart;
+    bool replacesLinks;
+    std::string_view kind;
+  };
+  const Output outputs[] = {
+      {"/DEBUG", settings_.DebugSourceFile, kGeneratedProgramStart, true, "a generated program"},
+      {"/REPORT", settings_.ReportFile, kReportStart, false, "a Vorantis report"},
+  };
+  for (const Output& output : outputs) {
+    const TargetProblem problem =
+        CheckOutputTarget(settings_, output.target, output.ownStart, output.replacesLinks);
+    if (problem == TargetProblem::None) continue;
+    const std::string reason =
+        std::string(output.option) +
+        (problem == TargetProblem::InputFile
+             ? " would overwrite an input file:"
+             : " would overwrite a file that is not " + std::string(output.kind) + ":");
+    Tell(reason + "\r\n" + output.target, {"Vorantis: " + reason + " " + output.target});
+    return false;
+  }
+  return true;
 }
 
 bool TestRun::CheckCompiler() {

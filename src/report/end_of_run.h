@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "driver/run_settings.h"
 #include "report/message_log.h"
 #include "report/message_sink.h"
 #include "report/records.h"
 #include "report/report_state.h"
+
+/// The first line of every report.
+inline constexpr std::string_view kReportStart =
+    "<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n";
 
 /// How a run ended.
 enum class RunStatus { RunCompleted, RunAbortedOnFailure, RunAbortedByUser };
@@ -18,7 +23,7 @@ class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
   /// Writes the whole report to `path`, replacing any file there. Returns false when the file
-  /// cannot be created; a failure while writing an opened file is not detected.
+  /// cannot be created or not be written completely.
   virtual bool WriteReport(const std::string& path) = 0;
 };
 

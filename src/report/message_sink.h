@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 /// The colours of the progress window's log, as 0xRRGGBB.
@@ -52,7 +53,14 @@ class MessageSink {
   virtual void FinishWindow(ReportWriter& /*report*/, bool /*waitForClose*/) {}
 };
 
-/// The console side: every line goes to an output stream with "\n" and is flushed.
+/// `text` as the console shows it: text from test programs and sources must not move the
+/// cursor or change the terminal, so every control character but tab is written visibly,
+/// as "\x1B" (C0 controls and DEL) or "\u009B" (C1 controls, U+0080 to U+009F). All
+/// other bytes stay as they are.
+std::string ConsoleText(std::string_view text);
+
+/// The console side: every line goes to an output stream with "\n" and is flushed, its
+/// control characters shown by ConsoleText.
 class ConsoleSink : public MessageSink {
  public:
   explicit ConsoleSink(std::ostream& out) : out_(out) {}

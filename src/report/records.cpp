@@ -113,8 +113,6 @@ std::string Join(const std::vector<std::string>& pieces, std::string_view separa
   return joined;
 }
 
-std::string AsIs(std::string_view text) { return std::string(text); }
-
 }  // namespace
 
 void Records::ResetRecords() { state_ = ReportState{}; }
@@ -142,16 +140,20 @@ void Records::RecordTestFailure(FailureKind kind, std::string_view messageText,
                                 std::string_view testName) {
   const FailureTexts texts = TextsFor(kind, messageText);
   const std::string test = Concat(testName, "()");
+  // A line of an include names its file, or it would seem to point into the input file.
+  std::string lineInFile(line);
+  const std::string shownFile = log_.ShownPath(file);
+  if (!shownFile.empty() && shownFile != state_.CurrentFile) lineInFile += " (" + shownFile + ")";
   OpenFailureEntry();
   state_.FailureSections +=
       TableStart() + TableRow("Error", HtmlEscape(texts.tableError), kErrorCell) +
       TableRow("Message", HtmlEscape(failureMessage), kPlainCell) +
-      TableRow("Line", HtmlEscape(line), kPlainCell) +
+      TableRow("Line", HtmlEscape(lineInFile), kPlainCell) +
       TableRow("Test", HtmlEscape(test), kPlainCell) +
       TableRow("Compiled with", HtmlEscape(variantLabel), kPlainCell) + TableEnd();
   const FailureLabels& labels = log_.IsWindow() ? kWindowLabels : kConsoleLabels;
   if (log_.IsWindow() || log_.VerboseConsole()) log_.Line("");
-  log_.Line(Concat(labels.file, log_.ShownPath(file)));
+  log_.Line(Concat(labels.file, shownFile));
   log_.Line(Concat(labels.line, line));
   log_.Line(Concat(labels.compiled, variantLabel));
   log_.Line(Concat(labels.test, test));
@@ -204,8 +206,9 @@ void Records::RecordCompilerError(std::string_view variantLabel, std::string_vie
     log_.Line("Error: Compiler Error", LogColour::LogError);
     for (const std::string& line : lines) log_.Line(line);
   } else {
+    // One console line per line of the text, so that none of its line ends is shown escaped.
     log_.Line("    Error: Compiler Error");
-    log_.Line("  " + Join(lines, "\n  ", AsIs));
+    for (const std::string& line : lines) log_.Line("  " + line);
   }
   log_.PumpEvents();
 }

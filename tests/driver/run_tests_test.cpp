@@ -64,6 +64,16 @@ TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
                 "box: No input files given.\r\nTry 'Vorantis /?' for more information"}));
 }
 
+TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageBox) {
+  Window window(settings, "");
+  const std::string input = settings.InputFiles[1];
+  settings.ReportFile = input;
+  EXPECT_EQ(RunTests(settings, report, window), 1);
+  EXPECT_EQ(window.events,
+            (std::vector<std::string>{"box: /REPORT would overwrite an input file:\r\n" + input}));
+  EXPECT_EQ(std::filesystem::file_size(input), 51u) << "the input file is unchanged";
+}
+
 TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
   Window window(settings, "");
   EXPECT_EQ(RunTests(settings, report, window), 0);

@@ -115,6 +115,13 @@ TEST(EndRun, TellsWhereTheReportWentAndHandsTheWindowOver) {
       {Mode::Console, good, false, false, {}},
       {Mode::VerboseConsole, good, false, false, {"Report written to: " + good}},
       {Mode::Console, bad, false, false, {"Cannot create report file: " + bad}},
+      // Created, but not written completely: no report either.
+      {Mode::VerboseConsole, "/dev/full", false, false, {"Cannot create report file: /dev/full"}},
+      {Mode::Window,
+       "/dev/full",
+       false,
+       false,
+       {"box: Cannot save report file:\r\n/dev/full", "finish: wait for close"}},
       {Mode::Window,
        bad,
        false,

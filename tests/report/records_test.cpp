@@ -33,6 +33,9 @@ TEST(HtmlFragmentsTest, TableLayoutIsExact) {
             "bgcolor=#FFFFFF>12</td></tr>\r\n");
   EXPECT_EQ(TableEnd(), "</table></td></tr></table>\r\n");
   EXPECT_EQ(HtmlEscape("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; &#39;d&#39;&gt;");
+  // The report is UTF-8: a byte that is not part of it becomes U+FFFD, well-formed text stays.
+  EXPECT_EQ(HtmlEscape("a\xFF\xC3\xA9\xE2\x82<\xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80"),
+            "a\uFFFD\xC3\xA9\uFFFD\uFFFD&lt;\xF0\x9F\x98\x80\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(FailureSectionsTest, TwoFailuresInOneFileAndOneInTheNext) {
@@ -165,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "     Test: Add()", "  Message: sum", "", "  Assert( a = b) failed!"},
                    {"N|", "N|File: t/x.kl", "N|Line: 7", "N|Compiled: /UNICODE", "N|Test: Add()",
                     "N|Message: sum", "N|", "E|  Assert( a = b) failed!", "pump"},
-                   Failure("Assert( a = b) failed", "sum", "7", "Add()")},
+                   // A line of another file than the input file t.kl names its file.
+                   Failure("Assert( a = b) failed", "sum", "7 (t/x.kl)", "Add()")},
         RecordCase{"short assert message gives an empty expression",
                    [](Records& r) {
                      r.RecordTestFailure(FailureKind::AssertFail, "ASSERTFAIL", "", "", "/UNICODE",
@@ -272,7 +276,47 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"  Debug: value 3"},
                    {"D|Debug: value 3", "pump"},
+                   ""},
+        // Text from a test program cannot move the console's cursor or change its terminal.
+        RecordCase{
+            "control characters from a test program",
+            [](Records& r) {
+              r.RecordTestFailure(FailureKind::Fail, "FAIL", "/work/t.kl", "1", "/UNICODE",
+                                  "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "T\a");
+            },
+            {"     File: t.kl", "     Line: 1", " Compiled: /UNICODE", "     Test: T\\x07()",
+             "  Message: \\x1B[2Jgone\\x0D\\x0A\tx\\u009B\\x7F\xC3\xA9", "", "  Fail() called!"},
+            {"", "     File: t.kl", "     Line: 1", " Compiled: /UNICODE", "     Test: T\\x07()",
+             "  Message: \\x1B[2Jgone\\x0D\\x0A\tx\\u009B\\x7F\xC3\xA9", "", "  Fail() called!"},
+            {"N|", "N|File: t.kl", "N|Line: 1", "N|Compiled: /UNICODE", "N|Test: T\a()",
+             "N|Message: \x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "N|", "E|  Fail() called!",
+             "pump"},
+            Failure("Fail() called", "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "1", "T\a()")},
+        RecordCase{"debug output with control characters",
+                   [](Records& r) { r.RecordDebugOutput("\x1B]0;title\x07"); },
+                   {},
+                   {"  Debug: \\x1B]0;title\\x07"},
+                   {"D|Debug: \x1B]0;title\x07", "pump"},
                    ""}));
+
+TEST(FailureSectionsTest, ALineInAnotherFileNamesThatFileAsTheConsoleShowsIt) {
+  struct Case {
+    std::string file, row;
+  } cases[] = {
+      {"/work/t.kl", "4"},
+      {"/work/./t.kl", "4"},
+      {"/work/lib/checks.kli", "4 (lib/checks.kli)"},
+      {"/elsewhere/d.kli", "4 (../elsewhere/d.kli)"},
+      {"", "4"},
+  };
+  for (const Case& c : cases) {
+    ReportFixture f(Mode::Console);
+    f.Record().BeginFile("/work/t.kl", 0, 1);
+    f.Record().RecordTestFailure(FailureKind::Fail, "FAIL", c.file, "4", "/UNICODE", "m", "T");
+    EXPECT_NE(f.state.FailureSections.find(TableRow("Line", c.row, "#FFFFFF")), std::string::npos)
+        << c.file;
+  }
+}
 
 TEST(DebugOutputTest, IsKeptInEveryMode) {
   for (Mode mode : {Mode::Console, Mode::VerboseConsole, Mode::Window}) {
