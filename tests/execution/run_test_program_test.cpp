@@ -42,13 +42,18 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
       {"normal", false, 0, 2, {"First", "Second"}},
       {"empty-frames", false, 0, 1, {}},         // frames of length 0 and below are skipped
       {"unknown-word", false, 0, 0, {"First"}},  // reading stops at the unknown word
-      {"exit2", false, 0, 0, {}},                // the program could not open the pipe
+      {"exit2", true, 1, 0, {}},  // the program could not open the pipe: its tests never ran
       {"dies", true, 1, 0, {"Crash"}},
       {"ends-in-test", true, 1, 1, {"First", "Second"}},
       // Exit code 2 means "no pipe" only while nothing came through it.
       {"exit2-in-test", true, 1, 0, {"First"}},
-      // The program went in the middle of a message: it never said "END" either.
+      // The program went in the middle of a message: it never said "END" either, and what
+      // arrived of the message is not taken for one, so that failure is told once.
       {"cut-frame", true, 1, 0, {}},
+      {"cut-fail", true, 1, 0, {"First"}},
+      {"huge-frame", true, 1, 0, {"Big"}},  // not read: the program is killed at once
+      // Ended without "END" while a process it started holds the pipe open.
+      {"leaves-sleeper", true, 1, 0, {"First"}},
   };
   for (const Case& c : cases) {
     LaunchRun run(Mode::Console);
