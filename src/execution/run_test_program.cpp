@@ -89,11 +89,13 @@ LaunchEnd Launch::ReadUntilEnd() {
   for (;;) {
     out_.Sink.PumpEvents();
     if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
+    // Once the grace after the program's end is over, only what has arrived is still taken.
     const auto wait = program_.ReadWait(kRunningSlice);
-    if (!wait) return LaunchEnd::PipeHeld;
-    const PipeRead read = pipe_.ReadPipeMessage(*wait);
+    const PipeRead read = pipe_.ReadPipeMessage(wait.value_or(std::chrono::milliseconds(0)));
     switch (read.kind) {
-      case PipeRead::Kind::Nothing: continue;
+      case PipeRead::Kind::Nothing:
+        if (!wait) return LaunchEnd::PipeHeld;
+        continue;
       case PipeRead::Kind::EndOfFile: return LaunchEnd::PipeClosed;
       case PipeRead::Kind::CutShort: heardFrom_ = true; return LaunchEnd::PipeClosed;
       case PipeRead::Kind::Oversized: oversizedLength_ = read.length; return LaunchEnd::Oversized;

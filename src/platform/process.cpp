@@ -59,8 +59,8 @@ bool MoveTo(const FileDescriptor& fd, int target) {
 }
 
 // The program leads a process group of its own, so that ending the group ends whatever it
-// started too; it dies with Vorantis, even when Vorantis is killed outright, unless Vorantis
-// went before that was arranged.
+// started too, and it dies with Vorantis, even when Vorantis is killed outright; a child whose
+// Vorantis went before that was arranged does not start at all.
 void BecomeGroupLeader(const ChildPlan& plan, const TerminationSignalsBlock& signals) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -202,12 +202,12 @@ bool Process::WriteLine(std::string_view line) {
 std::optional<std::string> Process::ReadLine() {
   for (;;) {
     const auto wait = ReadWait(kRunningSlice);
-    if (!wait && !lines_.Ended()) {
-      lines_.Abandon();
-      outputAbandoned_ = true;
-    }
     auto line = lines_.ReadLine(wait.value_or(std::chrono::milliseconds(0)));
     if (line || lines_.Ended()) return line;
+    if (!wait) {
+      lines_.Abandon();  // what it still holds comes out next, then nothing
+      outputAbandoned_ = true;
+    }
   }
 }
 

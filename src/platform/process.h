@@ -68,14 +68,15 @@ class Process {
   /// Closes the input pipe, so the program reads end-of-file.
   void CloseInput() { input_.Close(); }
   /// Reads one line of the output pipe (see LineReader::ReadLine); nothing once it has closed,
-  /// and nothing once the program has ended and kLeftoverGrace has passed with the pipe still
-  /// open (OutputAbandoned()).
+  /// and nothing once the program has ended, kLeftoverGrace has passed and nothing more is
+  /// there to read, though the pipe is still open (OutputAbandoned()).
   std::optional<std::string> ReadLine();
   /// True when ReadLine gave up on an output that a process left behind held open.
   bool OutputAbandoned() const { return outputAbandoned_; }
   /// How long a read of what the program sends may wait now: `slice` while it runs; once it has
   /// ended, what is left of kLeftoverGrace from when the end was first seen here; nothing when
-  /// that is over, and whatever still holds the stream open is a process left behind.
+  /// that is over: a read should then take only what is there already, and when that is
+  /// nothing, whatever still holds the stream open is a process left behind.
   std::optional<std::chrono::milliseconds> ReadWait(std::chrono::milliseconds slice);
   /// True while the program has not ended.
   bool IsRunning();

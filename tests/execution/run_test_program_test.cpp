@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "../report/report_fixture.h"
 #include "support/temp_dir.h"
@@ -103,6 +104,22 @@ TEST(RunTestProgram, TheExpectedTestsAddTheAnnouncedCountToTheTestsStarted) {
     EXPECT_FALSE(run.Launch("count")) << c.count;
     EXPECT_EQ(run.variant.ExpectedTests, c.expected) << c.count;
   }
+}
+
+// A window that takes its time over every turn of the read loop.
+class SlowWindow : public RecordingWindowSink {
+ public:
+  void PumpEvents() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+};
+
+// Once a program has gone, what it sent is still taken however long that takes; only then does
+// a process it left holding the pipe end the launch.
+TEST(RunTestProgram, WhatCameBeforeTheProgramEndedIsNeverCutOff) {
+  LaunchRun run(Mode::Window);
+  SlowWindow window;
+  EXPECT_TRUE(run.Launch("many-then-leaves-sleeper", window));
+  EXPECT_EQ(run.counters.PassedTests, 200);
+  EXPECT_EQ(run.counters.Failures, 1) << "it never said \"END\"";
 }
 
 // A window that asks to cancel once the program has announced its test.

@@ -47,6 +47,9 @@ case "$STANDIN_SCENARIO" in
               exec sleep 10 ;;
   # A process started in the background inherits the pipe and outlives the program.
   leaves-sleeper) send VORANTIS; send TESTCOUNT:1; send TEST:First; sleep 10 & exit 0 ;;
+  many-then-leaves-sleeper)  # 200 TESTOK frames in one write, then gone at once
+    printf '\007\000\000\000TESTOK\000%.0s' $(seq 200) >&"$pipe"
+    sleep 10 & exit 0 ;;
   ends-leaving-sleeper)
     sleep 10 &
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
