@@ -26,6 +26,7 @@ using testing::ChildGroups;
 using testing::EnvironmentChanges;
 using testing::FinishVorantis;
 using testing::LiveMembers;
+using testing::LiveOnes;
 using testing::Outcome;
 using testing::RunVorantis;
 using testing::StandardStreams;
@@ -80,12 +81,12 @@ struct Case {
   StandardStreams streams = StandardStreams::Captured;
 };
 
-// The process groups the stand-ins wrote down (each leads its own).
-std::vector<pid_t> GroupsIn(const std::string& path) {
-  std::vector<pid_t> groups;
+// The processes the stand-ins wrote down: themselves and what they started.
+std::vector<pid_t> ProcessesIn(const std::string& path) {
+  std::vector<pid_t> pids;
   std::ifstream file(path);
-  for (pid_t group; file >> group;) groups.push_back(group);
-  return groups;
+  for (pid_t pid; file >> pid;) pids.push_back(pid);
+  return pids;
 }
 
 // Every run gets its own temporary directory, which must be empty again afterwards, and no
@@ -109,7 +110,7 @@ class RunTest : public ::testing::Test {
       arguments.push_back(a == "{standin}" ? STANDIN_COMPILER : a);
     Outcome outcome = RunVorantis(arguments, c.directory, environment, c.streams);
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << c.name << ": temporary files left";
-    EXPECT_EQ(LiveMembers(GroupsIn(pids_)), std::vector<pid_t>{}) << c.name << ": processes left";
+    EXPECT_EQ(LiveOnes(ProcessesIn(pids_)), std::vector<pid_t>{}) << c.name << ": processes left";
     return outcome;
   }
 
@@ -322,6 +323,13 @@ TEST_F(RunTest, RunsAtOnceWithOneTemporaryDirectoryKeepToTheirOwnFiles) {
   }
 }
 
+// Ends whatever a failed check left running in `groups`, which must not be this test's own
+// group: children that do not lead groups of their own are in it.
+void KillWhatIsLeft(const std::vector<pid_t>& groups) {
+  for (pid_t group : groups)
+    if (group != ::getpgrp()) ::kill(-group, SIGKILL);
+}
+
 // A run that is told to stop while a test sleeps ends at once: the compiler and the test
 // program go with everything in their process groups, the temporary files go, and the exit
 // code tells the signal.
@@ -339,7 +347,7 @@ TEST_F(RunTest, ATerminationSignalEndsTheRunAndAllItStarted) {
     ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), "signal-during-test");
     EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
-    for (pid_t group : groups) ::kill(-group, SIGKILL);  // whatever a failure left
+    KillWhatIsLeft(groups);
   }
 }
 
@@ -352,7 +360,7 @@ TEST_F(RunTest, KilledOutrightItTakesItsChildrenAndTheNextRunClearsUp) {
   ::kill(run.pid, SIGKILL);
   FinishVorantis(run);
   EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "children left";
-  for (pid_t group : groups) ::kill(-group, SIGKILL);
+  KillWhatIsLeft(groups);
   EXPECT_FALSE(std::filesystem::is_empty(temporary_.Path()));
   Check({"passing", {"pass/arithmetic.kl", "pass/text.kl"}, 0});  // and the directory is empty
 }

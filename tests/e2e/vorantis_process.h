@@ -160,18 +160,32 @@ inline std::vector<pid_t> ChildGroups(pid_t parent) {
   return groups;
 }
 
-/// Waits up to five seconds until no live process (a zombie is not) belongs to any of
-/// `groups`; returns the process ids still alive then.
-inline std::vector<pid_t> LiveMembers(const std::vector<pid_t>& groups) {
+/// Waits up to five seconds until no live process (a zombie is not) is `picked`; returns the
+/// process ids of those still alive then.
+template <typename Pick>
+std::vector<pid_t> LiveProcesses(Pick picked) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (;;) {
     std::vector<pid_t> alive;
     for (const ProcessInfo& p : ListProcesses())
-      if (p.state != 'Z' && std::find(groups.begin(), groups.end(), p.group) != groups.end())
-        alive.push_back(p.pid);
+      if (p.state != 'Z' && picked(p)) alive.push_back(p.pid);
     if (alive.empty() || std::chrono::steady_clock::now() > deadline) return alive;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+/// The live processes of `groups`, once they have had five seconds to go.
+inline std::vector<pid_t> LiveMembers(const std::vector<pid_t>& groups) {
+  return LiveProcesses([&](const ProcessInfo& p) {
+    return std::find(groups.begin(), groups.end(), p.group) != groups.end();
+  });
+}
+
+/// Those of `pids` that still live, once they have had five seconds to go.
+inline std::vector<pid_t> LiveOnes(const std::vector<pid_t>& pids) {
+  return LiveProcesses([&](const ProcessInfo& p) {
+    return std::find(pids.begin(), pids.end(), p.pid) != pids.end();
+  });
 }
 
 }  // namespace vorantis::testing

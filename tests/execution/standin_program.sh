@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # A stand-in for a compiled test program: writes the messages of the scenario named by
 # STANDIN_SCENARIO to the result pipe, including what the real framework never sends. With
-# STANDIN_PIDFILE set, its process id (which numbers its process group) is appended to that file.
+# STANDIN_PIDFILE set, its process id and those of the processes it leaves running are appended
+# to that file.
 export LC_ALL=C  # lengths count bytes
 pipe="${VORANTIS_COMMUNICATION_PIPE:?}"
+# Starts a process in the background that outlives the program unless it is ended.
+leave_sleeper() { sleep 10 & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
 if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
 
 # A 4-byte little-endian length, from a number that may be negative.
@@ -46,12 +49,12 @@ case "$STANDIN_SCENARIO" in
   huge-frame) send VORANTIS; send TEST:Big; { length 2000000000; printf 'TESTOK'; } >&"$pipe"
               exec sleep 10 ;;
   # A process started in the background inherits the pipe and outlives the program.
-  leaves-sleeper) send VORANTIS; send TESTCOUNT:1; send TEST:First; sleep 10 & exit 0 ;;
+  leaves-sleeper) send VORANTIS; send TESTCOUNT:1; send TEST:First; leave_sleeper; exit 0 ;;
   many-then-leaves-sleeper)  # 200 TESTOK frames in one write, then gone at once
     printf '\007\000\000\000TESTOK\000%.0s' $(seq 200) >&"$pipe"
-    sleep 10 & exit 0 ;;
+    leave_sleeper; exit 0 ;;
   ends-leaving-sleeper)
-    sleep 10 &
+    leave_sleeper
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
