@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <iterator>
 
@@ -32,9 +33,11 @@ void KillChildGroups() {
 // The signal is noted before anything is killed, so that whoever sees a child end because of
 // it can already tell why.
 void OnTerminationSignal(int signal) {
+  const int interruptedError = errno;  // the interrupted call's reason must survive kill()
   int none = 0;
   const bool first = receivedSignal.compare_exchange_strong(none, signal);
   KillChildGroups();
+  errno = interruptedError;
   if (first) return;
   // Asked again while the first one is still being handled: end now.
   struct sigaction ordinary {};
