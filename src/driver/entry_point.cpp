@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
+#include "platform/termination.h"
 #include "report/report_state.h"
 
 namespace {
@@ -47,15 +48,22 @@ int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
   return kFailure;
 }
 
+// Success only when something was tested, nothing failed and nobody stopped the run; a run
+// ended by a termination signal says which, the way a shell does.
+int ExitCode(const RunResult& result) {
+  if (const int signal = vorantis::TerminationSignal()) return 128 + signal;
+  const bool passed = result.Failures == 0 && result.TestedFiles > 0 && !result.Cancelled;
+  return passed ? kSuccess : kFailure;
+}
+
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
-  if (!settings.GuiMode)
-    return RunTests(settings, report, start.console) == 0 ? kSuccess : kFailure;
+  if (!settings.GuiMode) return ExitCode(RunTests(settings, report, start.console));
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
-  return RunTests(settings, report, windows->ProgressSink()) == 0 ? kSuccess : kFailure;
+  return ExitCode(RunTests(settings, report, windows->ProgressSink()));
 }
 
 }  // namespace

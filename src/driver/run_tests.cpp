@@ -9,6 +9,8 @@
 #include "driver/output_targets.h"
 #include "driver/temp_file_names.h"
 #include "execution/run_test_program.h"
+#include "platform/private_directory.h"
+#include "platform/termination.h"
 #include "report/end_of_run.h"
 #include "report/message_log.h"
 #include "sources/generated_program.h"
@@ -17,18 +19,44 @@ namespace {
 
 using vorantis::LaunchReporting;
 using vorantis::LaunchTarget;
+using vorantis::RunCancelled;
 using vorantis::RunCounters;
 using vorantis::VariantState;
+
+// The name of a run's own temporary directory: this, the process id, "_" and six characters.
+constexpr const char* kRunDirectoryPrefix = "Vorantis_Run";
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
+// A run's temporary files go into a directory of its own inside TemporaryDirectory, so that
+// runs sharing that directory never touch each other's files, and none of them outlives the
+// run. While the run lasts, TemporaryDirectory names it, so that the progress window's viewed
+// report goes there too. When it cannot be made the run works in TemporaryDirectory itself,
+// where every name is still taken exclusively.
+class RunDirectory {
+ public:
+  explicit RunDirectory(std::string& temporaryDirectory)
+      : setting_(temporaryDirectory), shared_(temporaryDirectory) {
+    if (directory_.Create(shared_, kRunDirectoryPrefix)) setting_ = directory_.Path();
+  }
+  ~RunDirectory() { setting_ = shared_; }
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
+
+ private:
+  std::string& setting_;
+  std::string shared_;
+  vorantis::PrivateDirectory directory_;
+};
+
 // One call of RunTests: the compiler, the reporters and the counts of the run.
 class TestRun {
  public:
   TestRun(RunSettings& settings, ReportState& report, MessageSink& sink)
-      : settings_(settings),
+      : directory_(settings.TemporaryDirectory),
+        settings_(settings),
         sink_(sink),
         log_(settings, sink),
         records_(report, log_),
@@ -36,7 +64,7 @@ class TestRun {
         compiler_(settings.CompilerPath),
         reporting_{settings, sink, log_, records_} {}
 
-  int Run();
+  RunResult Run();
 
  private:
   void Tell(const std::string& boxText, const std::vector<std::string>& consoleLines);
@@ -46,10 +74,13 @@ class TestRun {
   void RunVariant(const std::string& path, const std::string& variant, int index, int count,
                   const std::string& source, const std::string& executable);
   void RunLaunches(const LaunchTarget& target);
-  bool ShouldStop() const;
+  void RecordCompilerError(const std::string& label, const std::string& path);
+  bool ShouldStop();
   void KeepDebugCopy(const std::string& source);
   void KeepCompilerTexts();
 
+  // First, so that it goes last, once the compiler and the test programs have gone.
+  RunDirectory directory_;
   RunSettings& settings_;
   MessageSink& sink_;
   MessageLog log_;
@@ -62,24 +93,26 @@ class TestRun {
   CompilerVariants variants_;
 };
 
-int TestRun::Run() {
+RunResult TestRun::Run() {
   settings_.RunStartTime = Now();
   settings_.CancelRequested = false;
   if (settings_.InputFiles.empty()) {
     Tell("No input files given.\r\nTry 'Vorantis /?' for more information",
          {"Vorantis: No input files given", "Try 'Vorantis /?' for more information"});
-    return 1;
+    return {.Failures = 1};
   }
-  if (!CheckOutputTargets() || !CheckCompiler()) return 1;
+  if (!CheckOutputTargets() || !CheckCompiler()) return {.Failures = 1};
   const int count = static_cast<int>(settings_.InputFiles.size());
   for (int index = 0; index < count; ++index) {
     if (!RunFile(index)) break;
   }
+  // Taken before the window's Close button sets CancelRequested as well.
+  const bool cancelled = RunCancelled(settings_);
   settings_.TestingTime = Now() - settings_.RunStartTime;
   end_.FinishRun(counters_.Failures, counters_.PassedTests, counters_.TestedFiles,
                  settings_.TestingTime);
   end_.EndRun();
-  return counters_.Failures;
+  return {counters_.Failures, counters_.TestedFiles, cancelled};
 }
 
 // A problem that ends the run before its first file: a message box in the window, lines on
@@ -124,6 +157,7 @@ bool TestRun::CheckOutputTargets() {
 bool TestRun::CheckCompiler() {
   const bool started = compiler_.StartCompiler("");
   KeepCompilerTexts();
+  if (!started && RunCancelled(settings_)) return false;  // a termination signal: nothing to tell
   if (!started) {
     const std::string& response = settings_.CompilerError;
     std::string box =
@@ -157,7 +191,7 @@ void TestRun::KeepCompilerTexts() {
 bool TestRun::RunFile(int index) {
   const std::string& path = settings_.InputFiles[index];
   records_.BeginFile(path, index, static_cast<int>(settings_.InputFiles.size()));
-  if (settings_.CancelRequested) return false;
+  if (RunCancelled(settings_)) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
   const int tests = WriteTestProgram(path, source, variants_, records_);
@@ -167,7 +201,7 @@ bool TestRun::RunFile(int index) {
     if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
-      if (settings_.CancelRequested || ShouldStop()) break;
+      if (ShouldStop()) break;
     }
     ++counters_.TestedFiles;
   } else if (tests < 0) {
@@ -182,24 +216,28 @@ void TestRun::RunVariant(const std::string& path, const std::string& variant, in
                          const std::string& source, const std::string& executable) {
   const CompilerVariantSetup setup = SetUpCompilerVariant(variant);
   log_.LogVariantStart(setup.Label, index, count);
-  if (settings_.CancelRequested) return;
+  if (RunCancelled(settings_)) return;
   if (!compiler_.StartCompiler(setup.Options)) {
     KeepCompilerTexts();
-    records_.RecordCompilerError(setup.Label, settings_.CompilerError, path);
-    ++counters_.Failures;
+    RecordCompilerError(setup.Label, path);
     return;
   }
   sink_.PumpEvents();
   const bool compiled =
       compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
   KeepCompilerTexts();
-  if (!compiled) {
-    records_.RecordCompilerError(setup.Label, settings_.CompilerError, path);
-    ++counters_.Failures;
-  } else {
+  if (!compiled)
+    RecordCompilerError(setup.Label, path);
+  else
     RunLaunches({executable, path, setup.Label, index, count});
-  }
   compiler_.StopCompiler();
+}
+
+// A compiler killed by a termination signal has nothing to tell.
+void TestRun::RecordCompilerError(const std::string& label, const std::string& path) {
+  if (RunCancelled(settings_)) return;
+  records_.RecordCompilerError(label, settings_.CompilerError, path);
+  ++counters_.Failures;
 }
 
 // With IgnoreErrors a launch that ended on a failure is repeated without the tests it started.
@@ -211,7 +249,7 @@ void TestRun::RunLaunches(const LaunchTarget& target) {
     sink_.PumpEvents();
     const int startedBefore = variant.TestsStarted;
     const bool failed = RunTestProgram(target, variant, fields_, counters_, reporting_);
-    if (!failed || !settings_.IgnoreErrors || settings_.CancelRequested) return;
+    if (!failed || !settings_.IgnoreErrors || RunCancelled(settings_)) return;
     if (variant.TestsStarted == startedBefore) return;
   }
 }
@@ -224,12 +262,14 @@ void TestRun::KeepDebugCopy(const std::string& source) {
   std::filesystem::copy_file(source, settings_.DebugSourceFile, ignored);
 }
 
-bool TestRun::ShouldStop() const {
-  return (counters_.Failures > 0 && !settings_.IgnoreErrors) || settings_.CancelRequested;
+bool TestRun::ShouldStop() {
+  return (counters_.Failures > 0 && !settings_.IgnoreErrors) || RunCancelled(settings_);
 }
 
 }  // namespace
 
-int RunTests(RunSettings& settings, ReportState& report, MessageSink& sink) {
+RunResult RunTests(RunSettings& settings, ReportState& report, MessageSink& sink) {
+  // Outlives the run, whose compiler and test programs it kills when a signal comes.
+  vorantis::TerminationSignals signals;
   return TestRun(settings, report, sink).Run();
 }

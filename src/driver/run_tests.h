@@ -4,9 +4,18 @@
 #include "report/message_sink.h"
 #include "report/report_state.h"
 
+/// How a run ended, as far as the exit code needs to know.
+struct RunResult {
+  int Failures = 0;        ///< the run's failure count (1 when it could not start at all)
+  int TestedFiles = 0;     ///< input files that had tests
+  bool Cancelled = false;  ///< stopped by the user's Abort or by a termination signal
+};
+
 /// Performs a whole test run over settings.InputFiles with the compiler at
-/// settings.CompilerPath and returns the failure count. Without input files, or when the
-/// compiler cannot be started, it reports that and returns 1 without statistics or report.
-/// Copies the compiler's version and last error into the settings. Temporary files are
-/// deleted after each input file.
-int RunTests(RunSettings& settings, ReportState& report, MessageSink& sink);
+/// settings.CompilerPath. Without input files, or when the compiler cannot be started, it
+/// reports that and returns a failure count of 1 without statistics or report. Copies the
+/// compiler's version and last error into the settings. The run's temporary files live in a
+/// directory of its own inside settings.TemporaryDirectory (which names that directory while the
+/// run lasts) and go with it, also after a cancel or a termination signal (SIGINT, SIGTERM,
+/// SIGHUP), which stops the run like a cancel once the compiler and test program are killed.
+RunResult RunTests(RunSettings& settings, ReportState& report, MessageSink& sink);

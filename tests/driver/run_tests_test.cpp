@@ -54,9 +54,9 @@ class RunTestsInWindow : public ::testing::Test {
 TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
   Window window(settings, "");
   settings.CompilerPath = dir.Path() + "no-compiler";
-  EXPECT_EQ(RunTests(settings, report, window), 1);
+  EXPECT_EQ(RunTests(settings, report, window).Failures, 1);
   settings.InputFiles.clear();
-  EXPECT_EQ(RunTests(settings, report, window), 1);
+  EXPECT_EQ(RunTests(settings, report, window).Failures, 1);
   EXPECT_EQ(window.events,
             (std::vector<std::string>{
                 "box: Cannot locate/start the Korvalang compiler.\r\n"
@@ -76,7 +76,10 @@ TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageB
 
 TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
   Window window(settings, "");
-  EXPECT_EQ(RunTests(settings, report, window), 0);
+  const RunResult result = RunTests(settings, report, window);
+  EXPECT_EQ(result.Failures, 0);
+  EXPECT_EQ(result.TestedFiles, 2);
+  EXPECT_FALSE(result.Cancelled) << "though closing the window sets CancelRequested";
   EXPECT_TRUE(window.Saw("compilation bar max 2"));
   EXPECT_TRUE(window.Saw("test bar max 1"));
   EXPECT_EQ(window.events.back(), "finish: wait for close");
@@ -85,7 +88,10 @@ TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
 
 TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
   Window window(settings, "Processing file 2 of 2");
-  EXPECT_EQ(RunTests(settings, report, window), 0);
+  const RunResult result = RunTests(settings, report, window);
+  EXPECT_EQ(result.Failures, 0);
+  EXPECT_EQ(result.TestedFiles, 1);
+  EXPECT_TRUE(result.Cancelled);
   const auto second =
       std::find(window.events.begin(), window.events.end(), "file label: Processing file 2 of 2");
   ASSERT_NE(second, window.events.end());
@@ -98,7 +104,7 @@ TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
 TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   Window window(settings, "Processing file 2 of 2");
   settings.IgnoreErrors = true;
-  EXPECT_EQ(RunTests(settings, report, window), 0);
+  EXPECT_TRUE(RunTests(settings, report, window).Cancelled);
   EXPECT_FALSE(settings.CancelRequested);
   EXPECT_EQ(window.events.back(), "finish: wait for close");
 }
