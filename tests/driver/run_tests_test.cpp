@@ -68,7 +68,7 @@ TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageB
   Window window(settings, "");
   const std::string input = settings.InputFiles[1];
   settings.ReportFile = input;
-  EXPECT_EQ(RunTests(settings, report, window), 1);
+  EXPECT_EQ(RunTests(settings, report, window).Failures, 1);
   EXPECT_EQ(window.events,
             (std::vector<std::string>{"box: /REPORT would overwrite an input file:\r\n" + input}));
   EXPECT_EQ(std::filesystem::file_size(input), 51u) << "the input file is unchanged";
