@@ -8,52 +8,69 @@
 #include "driver/compiler_variant.h"
 #include "driver/temp_file_names.h"
 #include "execution/run_test_program.h"
-#include "report/end_of_run.h"
-#include "report/message_log.h"
+#include "report/html_report.h"
 #include "sources/generated_program.h"
 
 namespace {
 
 using vorantis::LaunchReporting;
 using vorantis::LaunchTarget;
-using vorantis::RunCounters;
 using vorantis::VariantState;
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
-// One call of RunTests: the compiler, the reporters and the counts of the run.
+// What the writer of the generated program finds, raised as events of the run.
+class ScanEvents : public TestProgramReporter {
+ public:
+  explicit ScanEvents(RunListener& events) : events_(events) {}
+  void RecordParserError(std::string_view message, const std::string& testFile,
+                         const std::string& file, int line) override {
+    events_.OnEvent(ParserProblem{false, std::string(message), testFile, file, line});
+  }
+  void RecordParserWarning(std::string_view message, const std::string& testFile,
+                           const std::string& file, int line) override {
+    events_.OnEvent(ParserProblem{true, std::string(message), testFile, file, line});
+  }
+  void RecordSkippedFile(const std::string& testFile) override {
+    events_.OnEvent(FileSkipped{testFile});
+  }
+
+ private:
+  RunListener& events_;
+};
+
+// One call of RunTests: the compiler, the listeners and the counts of the run.
 class TestRun {
  public:
-  TestRun(RunSettings& settings, ReportState& report, MessageSink& sink)
+  TestRun(RunSettings& settings, ReportState& report, RunListener& output)
       : settings_(settings),
-        sink_(sink),
-        log_(settings, sink),
-        records_(report, log_),
-        end_(settings, report, records_, log_, sink),
+        report_(settings, report),
+        events_({&report_, &output}),
         compiler_(settings.CompilerPath),
-        reporting_{settings, sink, log_, records_} {}
+        scanEvents_(events_),
+        reporting_{settings, events_} {}
 
   int Run();
 
  private:
-  void Tell(const std::string& boxText, const std::vector<std::string>& consoleLines);
   bool CheckCompiler();
   bool RunFile(int index);
   void RunVariant(const std::string& path, const std::string& variant, int index, int count,
                   const std::string& source, const std::string& executable);
   void RunLaunches(const LaunchTarget& target);
+  void EndRun();
   bool ShouldStop() const;
   void KeepDebugCopy(const std::string& source);
   void KeepCompilerTexts();
+  void Raise(const RunEvent& event) { events_.OnEvent(event); }
 
   RunSettings& settings_;
-  MessageSink& sink_;
-  MessageLog log_;
-  Records records_;
-  EndOfRun end_;
+  HtmlReport report_;
+  EventFanOut events_;
   vorantis::StandbyCompiler compiler_;
+  ScanEvents scanEvents_;
   LaunchReporting reporting_;
   RunCounters counters_;
   vorantis::MessageFields fields_;
@@ -64,55 +81,33 @@ int TestRun::Run() {
   settings_.RunStartTime = Now();
   settings_.CancelRequested = false;
   if (settings_.InputFiles.empty()) {
-    Tell("No input files given.\r\nTry 'Vorantis /?' for more information",
-         {"Vorantis: No input files given", "Try 'Vorantis /?' for more information"});
+    Raise(NoInputFiles{});
     return 1;
   }
   if (!CheckCompiler()) return 1;
   const int count = static_cast<int>(settings_.InputFiles.size());
   for (int index = 0; index < count; ++index) {
-    if (!RunFile(index)) break;
+    const bool goOn = RunFile(index);
+    Raise(FileFinished{settings_.InputFiles[index]});
+    if (!goOn) break;
   }
-  settings_.TestingTime = Now() - settings_.RunStartTime;
-  end_.FinishRun(counters_.Failures, counters_.PassedTests, counters_.TestedFiles,
-                 settings_.TestingTime);
-  end_.EndRun();
+  EndRun();
   return counters_.Failures;
-}
-
-// A problem that ends the run before its first file: a message box in the window, lines on
-// the console.
-void TestRun::Tell(const std::string& boxText, const std::vector<std::string>& consoleLines) {
-  if (sink_.IsWindow()) {
-    sink_.ShowMessageBox(boxText);
-    return;
-  }
-  for (const std::string& line : consoleLines) sink_.AddLogLine(line, LogColour::LogNormal);
 }
 
 bool TestRun::CheckCompiler() {
   const bool started = compiler_.StartCompiler("");
   KeepCompilerTexts();
   if (!started) {
-    const std::string& response = settings_.CompilerError;
-    std::string box =
-        "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
-    std::vector<std::string> lines{"Vorantis: Cannot locate/start the Korvalang compiler",
-                                   "Use '/COMPILER' to specify the executable"};
-    if (!response.empty()) {
-      box += "\r\n\r\nCompiler response:\r\n" + response;
-      lines.insert(lines.end(), {"", "Compiler response: " + response});
-    }
-    Tell(box, lines);
+    Raise(CompilerMissing{settings_.CompilerError});
     return false;
   }
-  records_.ResetRecords();
-  // In GUI mode the window was created here or the run cannot be shown at all (exit code 1).
-  if (!sink_.OpenProgressWindow()) {
+  // The run cannot be shown at all when its output cannot be opened (exit code 1).
+  if (!events_.OpenOutput()) {
     compiler_.StopCompiler();
     return false;
   }
-  log_.LogRunStart(settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size()));
+  Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size())});
   compiler_.StopCompiler();
   return true;
 }
@@ -125,14 +120,14 @@ void TestRun::KeepCompilerTexts() {
 // The road of one input file; false when the run stops here.
 bool TestRun::RunFile(int index) {
   const std::string& path = settings_.InputFiles[index];
-  records_.BeginFile(path, index, static_cast<int>(settings_.InputFiles.size()));
+  Raise(FileStarted{path, index, static_cast<int>(settings_.InputFiles.size())});
   if (settings_.CancelRequested) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
-  const int tests = WriteTestProgram(path, source, variants_, records_);
+  const int tests = WriteTestProgram(path, source, variants_, scanEvents_);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
-    sink_.SetBarMaximum(ProgressBar::Compilation, count);
+    Raise(TestProgramWritten{tests, count});
     if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
@@ -150,20 +145,20 @@ bool TestRun::RunFile(int index) {
 void TestRun::RunVariant(const std::string& path, const std::string& variant, int index, int count,
                          const std::string& source, const std::string& executable) {
   const CompilerVariantSetup setup = SetUpCompilerVariant(variant);
-  log_.LogVariantStart(setup.Label, index, count);
+  Raise(VariantStarted{setup.Label, index, count});
   if (settings_.CancelRequested) return;
   if (!compiler_.StartCompiler(setup.Options)) {
     KeepCompilerTexts();
-    records_.RecordCompilerError(setup.Label, settings_.CompilerError, path);
+    Raise(CompilerFailed{setup.Label, settings_.CompilerError, path});
     ++counters_.Failures;
     return;
   }
-  sink_.PumpEvents();
+  events_.Poll();
   const bool compiled =
       compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
   KeepCompilerTexts();
   if (!compiled) {
-    records_.RecordCompilerError(setup.Label, settings_.CompilerError, path);
+    Raise(CompilerFailed{setup.Label, settings_.CompilerError, path});
     ++counters_.Failures;
   } else {
     RunLaunches({executable, path, setup.Label, index, count});
@@ -176,13 +171,30 @@ void TestRun::RunVariant(const std::string& path, const std::string& variant, in
 void TestRun::RunLaunches(const LaunchTarget& target) {
   VariantState variant;
   for (;;) {
-    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) log_.LogRestart();
-    sink_.PumpEvents();
+    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) Raise(ProgramRestarted{});
+    events_.Poll();
     const int startedBefore = variant.TestsStarted;
     const bool failed = RunTestProgram(target, variant, fields_, counters_, reporting_);
     if (!failed || !settings_.IgnoreErrors || settings_.CancelRequested) return;
     if (variant.TestsStarted == startedBefore) return;
   }
+}
+
+// The statistics, the report file, and the time after the run that the outputs need.
+void TestRun::EndRun() {
+  settings_.TestingTime = Now() - settings_.RunStartTime;
+  const int failures = counters_.Failures;
+  const bool cancelled = settings_.CancelRequested;
+  if (cancelled) Raise(RunCancelled{});
+  const RunStatus status = cancelled ? RunStatus::RunAbortedByUser
+                           : failures > 0 && !settings_.IgnoreErrors
+                               ? RunStatus::RunAbortedOnFailure
+                               : RunStatus::RunCompleted;
+  Raise(RunFinished{failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime,
+                    status});
+  const std::string& path = settings_.ReportFile;
+  if (!path.empty()) Raise(ReportWritten{path, report_.WriteReport(path)});
+  Raise(RunEnded{report_});
 }
 
 // The old copy is removed first, so that a link standing at that name is replaced, never
@@ -199,6 +211,6 @@ bool TestRun::ShouldStop() const {
 
 }  // namespace
 
-int RunTests(RunSettings& settings, ReportState& report, MessageSink& sink) {
-  return TestRun(settings, report, sink).Run();
+int RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
+  return TestRun(settings, report, output).Run();
 }

@@ -11,9 +11,6 @@
 namespace vorantis {
 namespace {
 
-// Short enough that the progress window never feels stuck while a test runs.
-constexpr std::chrono::milliseconds kWindowReadSlice{50};
-
 // How the reading of one launch ended.
 enum class LaunchEnd { Reading, SaidEnd, UnknownWord, PipeClosed, Cancelled };
 
@@ -32,7 +29,9 @@ class Launch {
   LaunchEnd Dispatch(const std::string& text);
   void StartTest(const PipeMessage& message);
   void SetTestCount(const PipeMessage& message);
+  void PassTest();
   void RecordFailure(FailureKind kind, const std::string& text);
+  void Raise(const RunEvent& event) { out_.Events.OnEvent(event); }
   void SettleProgramEnd(LaunchEnd end);
 
   const LaunchTarget& target_;
@@ -59,14 +58,14 @@ bool Launch::Run() {
 
 bool Launch::Start() {
   if (!pipe_.CreateResultPipe()) {
-    out_.Recorder.RecordPipeFailure(target_.VariantLabel, target_.InputFile);
+    Raise(LaunchFailed{LaunchProblem::NoPipe, target_.VariantLabel, target_.InputFile});
     ++counters_.Failures;
     return false;
   }
   std::string error;
   if (!StartTestProgram(target_.Executable, target_.InputFile, variant_.ExclusionList, pipe_,
                         program_, &error)) {
-    out_.Recorder.RecordStartFailure(target_.VariantLabel, target_.InputFile);
+    Raise(LaunchFailed{LaunchProblem::CannotStart, target_.VariantLabel, target_.InputFile});
     pipe_.CloseResultPipe();
     ++counters_.Failures;
     return false;
@@ -75,13 +74,11 @@ bool Launch::Start() {
 }
 
 LaunchEnd Launch::ReadUntilEnd() {
-  const bool window = out_.Sink.IsWindow();
+  const std::chrono::milliseconds slice = out_.Events.PollInterval().value_or(kWaitForever);
   for (;;) {
-    if (window) {
-      out_.Sink.PumpEvents();
-      if (out_.Settings.CancelRequested) return LaunchEnd::Cancelled;
-    }
-    PipeRead read = pipe_.ReadPipeMessage(window ? kWindowReadSlice : kWaitForever);
+    out_.Events.Poll();
+    if (out_.Settings.CancelRequested) return LaunchEnd::Cancelled;
+    PipeRead read = pipe_.ReadPipeMessage(slice);
     if (read.kind == PipeRead::Kind::EndOfFile) return LaunchEnd::PipeClosed;
     if (read.kind == PipeRead::Kind::Nothing) continue;
     heardFrom_ = true;
@@ -103,7 +100,7 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
   else if (word == "TEST")
     StartTest(message);
   else if (word == "TESTOK")
-    ++counters_.PassedTests;
+    PassTest();
   else if (word == "FAIL")
     RecordFailure(FailureKind::Fail, text);
   else if (word == "ASSERTFAIL")
@@ -113,7 +110,7 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
   else if (word == "SIGNAL")
     RecordFailure(FailureKind::Signal, text);
   else if (word == "UNITDEBUG")
-    out_.Recorder.RecordDebugOutput(fields_.Message);
+    Raise(DebugOutput{fields_.Message});
   else if (word == "END")
     return LaunchEnd::SaidEnd;
   else
@@ -126,22 +123,25 @@ void Launch::SetTestCount(const PipeMessage& message) {
   const long long total = static_cast<long long>(TestCountOf(message)) + variant_.TestsStarted;
   variant_.ExpectedTests =
       static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
-  if (!out_.Sink.IsWindow()) return;
-  out_.Sink.SetBarMaximum(ProgressBar::Test, variant_.ExpectedTests);
-  out_.Sink.PumpEvents();
+  Raise(TestsAnnounced{variant_.ExpectedTests});
+}
+
+void Launch::PassTest() {
+  ++counters_.PassedTests;
+  Raise(TestPassed{});
 }
 
 void Launch::StartTest(const PipeMessage& message) {
   runningTest_ = TestNameOf(message);
   ++variant_.TestsStarted;
-  out_.Log.LogTestStart(runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
-                        target_.VariantIndex, target_.VariantCount);
+  Raise(TestStarted{runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
+                    target_.VariantIndex, target_.VariantCount});
   variant_.ExclusionList.push_back(runningTest_);
 }
 
 void Launch::RecordFailure(FailureKind kind, const std::string& text) {
-  out_.Recorder.RecordTestFailure(kind, text, fields_.File, fields_.Line, target_.VariantLabel,
-                                  fields_.Message, fields_.Name);
+  Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
+                   fields_.Name});
   ++counters_.Failures;
   failed_ = true;
 }
@@ -158,8 +158,8 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   const ExitStatus status = WaitForTestProgramEnd(program_);
   if (end != LaunchEnd::PipeClosed) return;
   if (status.kind == ExitStatus::Kind::Exited && status.number == 2 && !heardFrom_) return;
-  out_.Recorder.RecordTestFailure(FailureKind::Signal, "SIGNAL", target_.InputFile, "",
-                                  target_.VariantLabel, DescribeProgramEnd(status), runningTest_);
+  Raise(TestFailed{FailureKind::Signal, "SIGNAL", target_.InputFile, "", target_.VariantLabel,
+                   DescribeProgramEnd(status), runningTest_});
   ++counters_.Failures;
   failed_ = true;
 }
