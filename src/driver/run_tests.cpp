@@ -13,6 +13,7 @@
 
 namespace {
 
+using vorantis::CompilerControl;
 using vorantis::LaunchReporting;
 using vorantis::LaunchTarget;
 using vorantis::VariantState;
@@ -44,11 +45,12 @@ class ScanEvents : public TestProgramReporter {
 // One call of RunTests: the compiler, the listeners and the counts of the run.
 class TestRun {
  public:
-  TestRun(RunSettings& settings, ReportState& report, RunListener& output)
+  TestRun(RunSettings& settings, ReportState& report, RunListener& output,
+          CompilerControl& compiler)
       : settings_(settings),
         report_(settings, report),
         events_({&report_, &output}),
-        compiler_(settings.CompilerPath),
+        compiler_(compiler),
         scanEvents_(events_),
         reporting_{settings, events_} {}
 
@@ -69,7 +71,7 @@ class TestRun {
   RunSettings& settings_;
   HtmlReport report_;
   EventFanOut events_;
-  vorantis::StandbyCompiler compiler_;
+  CompilerControl& compiler_;
   ScanEvents scanEvents_;
   LaunchReporting reporting_;
   RunCounters counters_;
@@ -211,6 +213,12 @@ bool TestRun::ShouldStop() const {
 
 }  // namespace
 
+int RunTests(RunSettings& settings, ReportState& report, RunListener& output,
+             CompilerControl& compiler) {
+  return TestRun(settings, report, output, compiler).Run();
+}
+
 int RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
-  return TestRun(settings, report, output).Run();
+  vorantis::StandbyCompiler compiler(settings.CompilerPath);
+  return RunTests(settings, report, output, compiler);
 }

@@ -1,5 +1,6 @@
 // RunTests with a recording progress window and the real compiler: what the window is asked to
-// show and when a cancel stops the run. The console side is covered by the end-to-end tests.
+// show and when a cancel stops the run; and with a compiler object that plays what the real
+// compiler rarely does. The console side of real runs is covered by the end-to-end tests.
 
 #include "driver/run_tests.h"
 
@@ -7,8 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "../report/recording_surface.h"
+#include "report/console_listener.h"
 #include "report/window_listener.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +110,114 @@ TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   EXPECT_EQ(Run(window), 0);
   EXPECT_FALSE(settings.CancelRequested);
   EXPECT_EQ(window.events.back(), "finish: wait for close");
+}
+
+// A compiler that plays a script: each start answers from `starts` (true once it runs out),
+// and every compile fails with `compileError`.
+class ScriptedCompiler : public vorantis::CompilerControl {
+ public:
+  bool StartCompiler(const std::string& options) override {
+    calls.push_back("start \"" + options + "\"");
+    const bool started = next_ >= starts.size() || starts[next_];
+    ++next_;
+    version_ = started ? "Scripted 1.0" : "";
+    error_ = started ? "" : startError;
+    return started;
+  }
+  bool CompileProgram(const std::string&, const std::string&, const std::string&,
+                      const std::string& threadFlag) override {
+    calls.push_back("compile" + threadFlag);
+    error_ = compileError;
+    return false;
+  }
+  void StopCompiler() override { calls.push_back("stop"); }
+  const std::string& CompilerVersion() const override { return version_; }
+  const std::string& CompilerError() const override { return error_; }
+
+  std::vector<bool> starts;
+  std::string startError;
+  std::string compileError;
+  std::vector<std::string> calls;
+
+ private:
+  std::size_t next_ = 0;
+  std::string version_;
+  std::string error_;
+};
+
+struct CompilerCase {
+  const char* name;
+  std::vector<bool> starts;
+  std::string startError;
+  bool ignoreErrors;
+  int failures;
+  std::vector<std::string> calls;
+  std::vector<std::string> console;  // without the statistics line
+};
+
+TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
+  const CompilerCase cases[] = {
+      {"a compile error",
+       {},
+       "",
+       false,
+       1,
+       {"start \"\"", "stop", "start \"\"", "compile", "stop"},
+       {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
+        "  t.kl (2): Syntax error.", "  Assert(",
+        "Stats: Failure after 0 successful tests in 1 files."}},
+      {"a compiler that cannot be started at all",
+       {false},
+       "",
+       false,
+       1,
+       {"start \"\""},
+       {"Vorantis: Cannot locate/start the Korvalang compiler",
+        "Use '/COMPILER' to specify the executable"}},
+      {"a compiler that refuses its start with a response",
+       {false},
+       "bad installation",
+       false,
+       1,
+       {"start \"\""},
+       {"Vorantis: Cannot locate/start the Korvalang compiler",
+        "Use '/COMPILER' to specify the executable", "", "Compiler response: bad installation"}},
+      {"a compiler that does not start for either variant",
+       {true, false, false},
+       "Unknown option",
+       true,
+       2,
+       {"start \"\"", "stop", "start \"\"", "start \" /UNICODE\""},
+       {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
+        "  Unknown option", "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
+        "  Unknown option", "Stats: 2 failures, 0 successful tests in 1 files."}},
+  };
+  for (const CompilerCase& c : cases) {
+    TempDir dir;
+    RunSettings settings;
+    settings.BaseDirectory = dir.Path();
+    settings.TemporaryDirectory = dir.MakeDirectory("tmp");
+    settings.IgnoreErrors = c.ignoreErrors;
+    settings.InputFiles = {
+        dir.Write("t.kl", "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n")};
+    ScriptedCompiler compiler;
+    compiler.starts = c.starts;
+    compiler.startError = c.startError;
+    compiler.compileError = "t.kl (2): Syntax error.\r\nAssert(";
+    std::ostringstream out;
+    ConsoleListener console(settings, out);
+    ReportState report;
+    EXPECT_EQ(RunTests(settings, report, console, compiler), c.failures) << c.name;
+    EXPECT_EQ(compiler.calls, c.calls) << c.name;
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // The statistics line ends with the time the run took, which the test does not fix.
+    if (!lines.empty() && lines.back().starts_with("Stats: "))
+      lines.back().erase(lines.back().find(" ("));
+    EXPECT_EQ(lines, c.console) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory)) << c.name;
+  }
 }
 
 }  // namespace
