@@ -49,9 +49,6 @@ class ProgressWindow : public ProgressSurface {
   /// without extension gets ".html".
   void SaveReportAs();
 
-  /// The path of the last report written for viewing; "" when none.
-  const std::string& TemporaryReportFile() const { return temporaryReport_; }
-
  private:
   int BarGadget(ProgressBar bar) const;
   void Close();
