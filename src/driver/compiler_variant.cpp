@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace {
 
 constexpr std::string_view kThread = "/THREAD";
@@ -12,17 +14,11 @@ std::string WithoutThread(std::string text) {
   return text;
 }
 
-std::string TrimSpaces(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 CompilerVariantSetup SetUpCompilerVariant(const std::string& variant) {
   const bool thread = variant.find(kThread) != std::string::npos;
-  std::string label = TrimSpaces(variant);
+  const std::string label(TrimSpaces(variant));
   return {WithoutThread(variant), thread ? "\tTHREAD" : "",
           label.empty() ? "(no parameters)" : label};
 }

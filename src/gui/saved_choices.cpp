@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace vorantis {
 
 namespace {
@@ -34,42 +36,11 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool IsValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t extra = c < 0x80           ? 0
-                   : (c >> 5) == 0x6  ? 1
-                   : (c >> 4) == 0xE  ? 2
-                   : (c >> 3) == 0x1E ? 3
-                                      : 9;
-    if (extra == 9 || i + extra >= s.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-std::string Latin1ToUtf8(const std::string& s) {
-  std::string out;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The system's "ANSI" text on Linux is the locale's, in practice UTF-8; bytes that are not
 // UTF-8 come from an older editor and are read as Latin-1 rather than lost.
 std::string DecodeText(const std::string& bytes) {
   if (bytes.rfind(kBom, 0) == 0) return bytes.substr(3);
-  return IsValidUtf8(bytes) ? bytes : Latin1ToUtf8(bytes);
+  return DecodeUtf8OrLatin1(bytes);
 }
 
 // key = value lines above the first group line; keys lower-cased.

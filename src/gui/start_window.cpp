@@ -4,6 +4,7 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/run_tests.h"
+#include "platform/text.h"
 #include "report/report_state.h"
 #include "report/window_listener.h"
 #include "run/version_banner.h"
@@ -17,12 +18,6 @@ namespace sw = start_window;
 namespace {
 
 constexpr char kPrefsFileName[] = "Vorantis.prefs";
-
-std::string TrimSpaces(const std::string& s) {
-  size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 bool IsScanAbort(const ToolkitEvent& event, int scanningWindow) {
   return event.window == scanningWindow && event.number == scanning_window::kAbort &&
@@ -114,8 +109,8 @@ void StartWindowDialog::RunUntilQuit() {
 void StartWindowDialog::StartRun() {
   const SavedChoices c = CurrentChoices();
   settings_.CompilerPath = TrimSpaces(c.Compiler);
-  std::string directory = TrimSpaces(c.Sources);
-  const std::string pattern = TrimSpaces(c.Pattern);
+  std::string directory(TrimSpaces(c.Sources));
+  const std::string pattern(TrimSpaces(c.Pattern));
   settings_.IgnoreErrors = c.IgnoreErrors;
   settings_.HideWarnings = c.HideWarnings;
   settings_.ReportFile.clear();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sources/keywords.h"
 #include "sources/scanner.h"
 
 namespace scanning {
@@ -22,11 +23,10 @@ enum ByteClass : std::uint8_t {
 constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
   std::array<std::uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (letter || (c >= '0' && c <= '9') || c == '_') classes[c] |= kIdentifier;
+    const char byte = static_cast<char>(c);
+    if (IsIdentifierByte(byte)) classes[c] |= kIdentifier;
+    if (BeginsKeyword(byte)) classes[c] |= kKeywordStart;
   }
-  for (char c : std::string_view("IXVAPixvap"))
-    classes[static_cast<unsigned char>(c)] |= kKeywordStart;
   classes['"'] = classes['\''] = kQuote;
   classes[';'] = kComment;
   return classes;
@@ -38,22 +38,6 @@ inline bool IsIdentifier(char c) {
   return kByteClasses[static_cast<unsigned char>(c)] & kIdentifier;
 }
 inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-enum class Construct {
-  IncludePath,
-  IncludeFile,
-  XIncludeFile,
-  Options,
-  Assert,
-  AssertString,
-  TestProcedure
-};
-
-struct Keyword {
-  std::string_view Text;  // as written in messages
-  Construct Kind;
-  std::string_view EntryKind;  // framework constant, for test procedures
-};
 
 /// One call of ScanSourceFile: the buffer of one file and its cursor state.
 class FileScan {

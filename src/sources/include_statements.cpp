@@ -2,7 +2,6 @@
 
 #include "sources/file_scan.h"
 #include "sources/path_helpers.h"
-#include "sources/source_text.h"
 
 namespace scanning {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "sources/source_text.h"
+#include "platform/text.h"
 
 static bool ReadWholeFile(const std::string& path, std::string* text) {
   ReadOnlyFile file;

@@ -12,6 +12,7 @@
 #endif
 
 #include "sources/file_scan.h"
+#include "sources/keywords.h"
 
 namespace scanning {
 
@@ -39,8 +40,8 @@ inline __m128i Equal(__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8
 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // The rule of IsStop for the sixteen bytes at p, narrowed further: a word start
-// counts only when its first two letters begin some keyword (in, xi, vo, as, pr). The
-// narrowing only skips words that cannot be keywords, so the main loop decides alike.
+// counts only when its first two letters begin some keyword. The narrowing only skips
+// words that cannot be keywords, so the main loop decides alike.
 inline unsigned StopMask(const char* p) {
   const __m128i caseBit = _mm_set1_epi8(0x20);
   __m128i previous = Load(p - 1), current = Load(p);
@@ -48,10 +49,12 @@ inline unsigned StopMask(const char* p) {
       _mm_or_si128(_mm_or_si128(Equal(current, ';'), Equal(current, '"')), Equal(current, '\''));
   __m128i first = _mm_or_si128(current, caseBit);
   __m128i second = _mm_or_si128(Load(p + 1), caseBit);
-  auto pair = [&](char a, char b) { return _mm_and_si128(Equal(first, a), Equal(second, b)); };
-  __m128i keywordStart =
-      _mm_or_si128(_mm_or_si128(pair('i', 'n'), pair('x', 'i')),
-                   _mm_or_si128(pair('v', 'o'), _mm_or_si128(pair('a', 's'), pair('p', 'r'))));
+  __m128i keywordStart = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kLeadingPairs.Count; ++i) {
+    const LeadingPair pair = kLeadingPairs.Pairs[i];
+    keywordStart = _mm_or_si128(
+        keywordStart, _mm_and_si128(Equal(first, pair.First), Equal(second, pair.Second)));
+  }
   __m128i previousIdentifier =
       _mm_or_si128(InRange(_mm_or_si128(previous, caseBit), 'a', 'z'),
                    _mm_or_si128(InRange(previous, '0', '9'), Equal(previous, '_')));
@@ -95,40 +98,24 @@ inline const char* SkipCommentOrConstant(const char* p, const char* end) {
   return close < end && *close == *p ? close + 1 : close;
 }
 
-// Eight bytes at p as a number, letters in lower case (other bytes may change too, but
-// never into a lower-case letter).
+// Eight bytes at p as a number, each byte folded as the keyword table's prefixes are.
 inline std::uint64_t LowerWord(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return word | 0x2020202020202020u;
 }
 
-// The first n letters of `text` as LowerWord would read them.
-constexpr std::uint64_t Prefix(std::string_view text, std::size_t n) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  return word;
-}
-
-constexpr std::uint64_t Mask(std::size_t n) {
-  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-}
-
-// False when the word at p cannot be a keyword because it does not begin like one
-// ("assert", "include", "xinclude", "vorantis", "procedureu"); true otherwise, and
-// always near the end, where the bytes cannot be read ahead. Needs little-endian order.
+// False when the word at p cannot be a keyword because it does not begin as every
+// keyword with its first letter does; true otherwise, and always near the end, where
+// the bytes cannot be read ahead. Needs little-endian order.
 inline bool MayBeKeyword(const char* p, const char* end) {
-  if (std::endian::native != std::endian::little || end - p < 10) return true;
+  if (std::endian::native != std::endian::little || end - p < 16) return true;
   const std::uint64_t word = LowerWord(p);
-  switch (static_cast<char>(word & 0xFF)) {
-    case 'a': return (word & Mask(6)) == Prefix("assert", 6);
-    case 'i': return (word & Mask(7)) == Prefix("include", 7);
-    case 'x': return word == Prefix("xinclude", 8);
-    case 'v': return word == Prefix("vorantis", 8);
-    case 'p': return word == Prefix("procedur", 8) && (p[8] | 0x20) == 'e' && (p[9] | 0x20) == 'u';
-    default: return true;
-  }
+  const std::size_t letter = static_cast<unsigned char>(word) - std::size_t{'a'};
+  if (letter >= kSharedPrefixes.size()) return true;
+  const SharedPrefix& prefix = kSharedPrefixes[letter];
+  return (word & prefix.Masks[0]) == prefix.Words[0] &&
+         (LowerWord(p + 8) & prefix.Masks[1]) == prefix.Words[1];
 }
 
 /// The first byte at or after `p` that may start a keyword, or `end`. Comments and

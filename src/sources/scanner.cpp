@@ -6,20 +6,6 @@
 
 namespace scanning {
 
-constexpr Keyword kKeywords[] = {
-    {"IncludePath", Construct::IncludePath, ""},
-    {"IncludeFile", Construct::IncludeFile, ""},
-    {"XIncludeFile", Construct::XIncludeFile, ""},
-    {"VorantisOptions", Construct::Options, ""},
-    {"Assert", Construct::Assert, ""},
-    {"AssertString", Construct::AssertString, ""},
-    {"ProcedureUnit", Construct::TestProcedure, "#Vorantis_Test"},
-    {"ProcedureUnitStartup", Construct::TestProcedure, "#Vorantis_Startup"},
-    {"ProcedureUnitShutdown", Construct::TestProcedure, "#Vorantis_Shutdown"},
-    {"ProcedureUnitBefore", Construct::TestProcedure, "#Vorantis_Before"},
-    {"ProcedureUnitAfter", Construct::TestProcedure, "#Vorantis_After"},
-};
-
 void FileScan::Run(const char* begin, const char* end) {
   begin_ = begin;
   end_ = end;

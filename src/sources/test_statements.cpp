@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
 #include "sources/file_scan.h"
-#include "sources/source_text.h"
 
 namespace scanning {
 
@@ -31,7 +31,8 @@ const char* FileScan::HandleOptions(const Keyword& keyword, const char* p) {
     Warn("VorantisOptions() in includefiles are ignored.");
     return p;
   }
-  std::string text = DecodeSourceText(std::string_view(start, static_cast<std::size_t>(p - start)));
+  std::string text =
+      DecodeUtf8OrLatin1(std::string_view(start, static_cast<std::size_t>(p - start)));
   std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
   std::size_t fieldStart = 0;
   for (std::size_t comma; (comma = text.find(',', fieldStart)) != std::string::npos;
@@ -109,7 +110,7 @@ static ArgumentScan ExamineArguments(const char* p, const char* end, bool splitO
 }
 
 static std::string StatementText(const char* begin, const char* end) {
-  return DecodeSourceText(
+  return DecodeUtf8OrLatin1(
       TrimSpaces(std::string_view(begin, static_cast<std::size_t>(end - begin))));
 }
 

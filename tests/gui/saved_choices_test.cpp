@@ -118,6 +118,15 @@ TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
          c.Sources = "/d\xC3\xA9j\xC3\xA0";
          return c;
        }()},
+      // C0 AF is an overlong "/", not UTF-8: kept as it is, it would reach the windows
+      // as text that no UTF-8 reader accepts.
+      {"overlong form without BOM is Latin-1", "Sources = /d\xC0\xAF\r\n",
+       [] {
+         SavedChoices c;
+         c.Compiler = "found";
+         c.Sources = "/d\xC3\x80\xC2\xAF";
+         return c;
+       }()},
       {"empty file", "", defaults},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseSavedChoices(c.bytes, defaults), c.expected) << c.name;

@@ -1,4 +1,4 @@
-#include "sources/source_text.h"
+#include "platform/text.h"
 
 #include <cstdint>
 #include <cstring>
@@ -39,7 +39,7 @@ static bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string DecodeSourceText(std::string_view bytes) {
+std::string DecodeUtf8OrLatin1(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size() * 2);
