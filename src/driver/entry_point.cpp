@@ -16,6 +16,8 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
+void Print(std::ostream& out, std::string_view line) { PrintLine(out, ConsoleText(line)); }
+
 // The parts of one program start that every step needs.
 struct Start {
   RunSettings& settings;
@@ -34,7 +36,7 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
 
 int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
   if (!start.settings.GuiMode) {
-    PrintLine(start.out, "Vorantis: Cannot read listfile: " + listFile);
+    Print(start.out, "Vorantis: Cannot read listfile: " + listFile);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
@@ -70,9 +72,9 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
   const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
   switch (commandLine.Action) {
     case CommandAction::ShowHelp:
-      for (std::string_view line : HelpText()) PrintLine(out, line);
+      for (std::string_view line : HelpText()) Print(out, line);
       return kSuccess;
-    case CommandAction::ShowVersion: PrintLine(out, VersionBanner()); return kSuccess;
+    case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
       return ReportUnreadableListFile(start, commandLine.ListFile);
     case CommandAction::Run: break;

@@ -6,6 +6,7 @@
 
 #include "compiler/standby_compiler.h"
 #include "driver/compiler_variant.h"
+#include "driver/output_targets.h"
 #include "driver/temp_file_names.h"
 #include "execution/run_test_program.h"
 #include "report/html_report.h"
@@ -57,6 +58,7 @@ class TestRun {
   int Run();
 
  private:
+  bool CheckOutputTargets();
   bool CheckCompiler();
   bool RunFile(int index);
   void RunVariant(const std::string& path, const std::string& variant, int index, int count,
@@ -86,7 +88,7 @@ int TestRun::Run() {
     Raise(NoInputFiles{});
     return 1;
   }
-  if (!CheckCompiler()) return 1;
+  if (!CheckOutputTargets() || !CheckCompiler()) return 1;
   const int count = static_cast<int>(settings_.InputFiles.size());
   for (int index = 0; index < count; ++index) {
     const bool goOn = RunFile(index);
@@ -95,6 +97,35 @@ int TestRun::Run() {
   }
   EndRun();
   return counters_.Failures;
+}
+
+// The debug copy and the report replace the file at their name: an input file, or a file
+// that holds something else than an earlier output of their kind, is refused before the run.
+bool TestRun::CheckOutputTargets() {
+  struct Output {
+    std::string_view option;
+    const std::string& target;
+    std::string_view ownStart;
+    bool replacesLinks;
+    std::string_view kind;
+  };
+  const Output outputs[] = {
+      {"/DEBUG", settings_.DebugSourceFile, kGeneratedProgramStart, true, "a generated program"},
+      {"/REPORT", settings_.ReportFile, kReportStart, false, "a Vorantis report"},
+  };
+  for (const Output& output : outputs) {
+    const TargetProblem problem =
+        CheckOutputTarget(settings_, output.target, output.ownStart, output.replacesLinks);
+    if (problem == TargetProblem::None) continue;
+    const std::string reason =
+        std::string(output.option) +
+        (problem == TargetProblem::InputFile
+             ? " would overwrite an input file:"
+             : " would overwrite a file that is not " + std::string(output.kind) + ":");
+    Raise(OutputRefused{reason, output.target});
+    return false;
+  }
+  return true;
 }
 
 bool TestRun::CheckCompiler() {

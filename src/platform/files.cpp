@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-ReadOnlyFile::~ReadOnlyFile() {
+ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+void ReadOnlyFile::Close() {
   if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
 bool ReadOnlyFile::Open(const std::string& path) {
+  Close();
   if (path.empty()) return false;
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the type check
   // below refuses it anyway.
@@ -28,17 +32,6 @@ bool ReadOnlyFile::Open(const std::string& path) {
   return true;
 }
 
-bool ReadOnlyFile::Read(char* into, std::size_t count) {
-  while (count > 0) {
-    ssize_t got = read(fd_, into, count);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    count -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 bool IdentifyFile(const std::string& path, FileIdentity* identity) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return false;
@@ -46,11 +39,32 @@ bool IdentifyFile(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
-long long ReadOnlyFile::ReadSome(char* into, std::size_t count) {
+long long ReadOnlyFile::ReadSomeAt(char* into, std::size_t count, std::uint64_t offset) {
   for (;;) {
-    ssize_t got = read(fd_, into, count);
+    ssize_t got = pread(fd_, into, count, static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+bool ReadToEnd(const std::string& path, std::string* text) {
+  if (path.empty()) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool readable = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  text->clear();
+  char buffer[65536];
+  while (readable) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      readable = got == 0;
+      break;
+    }
+    text->append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return readable;
 }
 
 static std::string WithTrailingSlash(std::string dir) {

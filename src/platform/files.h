@@ -31,18 +31,23 @@ class ReadOnlyFile {
   std::uint64_t Size() const { return size_; }
   /// Identity of the opened file.
   FileIdentity Identity() const { return identity_; }
-  /// Reads exactly `count` bytes from the current position into `into`.
-  /// Returns false on a read error or when the file ends early.
-  bool Read(char* into, std::size_t count);
-  /// Reads at most `count` bytes; returns how many, 0 at the end of the file, -1 on an
-  /// error.
-  long long ReadSome(char* into, std::size_t count);
+  /// Reads at most `count` bytes from byte `offset` of the file, whatever the current
+  /// position; returns how many, 0 at the end of the file, -1 on an error.
+  long long ReadSomeAt(char* into, std::size_t count, std::uint64_t offset);
+  /// Closes the file; Open may be called again.
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
   std::uint64_t size_ = 0;
   FileIdentity identity_;
 };
+
+/// Reads what `path` holds to its end into `text`: a regular file, or a pipe, a terminal
+/// or a device, which may keep the caller waiting until the writer is done. Returns false
+/// when it cannot be opened or read, or is a directory.
+bool ReadToEnd(const std::string& path, std::string* text);
 
 /// The process's current directory, ending with "/"; "" when it cannot be found.
 std::string CurrentDirectory();

@@ -5,9 +5,7 @@
 
 static bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Length of the UTF-8 sequence that starts at `s`, or 0 when it is not a valid one.
-// Overlong forms, surrogates and values above U+10FFFF are invalid.
-static std::size_t Utf8SequenceLength(std::string_view s) {
+std::size_t Utf8SequenceLength(std::string_view s) {
   unsigned char c = s[0];
   if (c < 0x80) return 1;
   std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;

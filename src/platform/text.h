@@ -11,5 +11,9 @@
 /// order mark is ordinary text here: callers that honour one remove it first.
 std::string DecodeUtf8OrLatin1(std::string_view bytes);
 
+/// Length of the well-formed UTF-8 sequence at the start of `bytes` (not empty), or 0 when
+/// it starts with none: overlong forms, surrogates and values above U+10FFFF are invalid.
+std::size_t Utf8SequenceLength(std::string_view bytes);
+
 /// `text` without spaces (not tabs) at either end.
 std::string_view TrimSpaces(std::string_view text);

@@ -1,17 +1,29 @@
 #include "report/html_fragments.h"
 
+#include "platform/text.h"
+
 std::string HtmlEscape(std::string_view text) {
   std::string html;
   html.reserve(text.size());
-  for (char c : text) {
+  while (!text.empty()) {
+    const char c = text.front();
+    std::size_t length = 1;
     switch (c) {
       case '&': html += "&amp;"; break;
       case '<': html += "&lt;"; break;
       case '>': html += "&gt;"; break;
       case '"': html += "&quot;"; break;
       case '\'': html += "&#39;"; break;
-      default: html += c;
+      default:
+        length = Utf8SequenceLength(text);
+        if (length == 0) {
+          html += "\xEF\xBF\xBD";  // U+FFFD for each byte that is no UTF-8
+          length = 1;
+        } else {
+          html.append(text.substr(0, length));
+        }
     }
+    text.remove_prefix(length);
   }
   return html;
 }

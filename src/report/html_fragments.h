@@ -4,7 +4,8 @@
 #include <string_view>
 
 /// `text` with "&", "<", ">", '"' and "'" written as character references, so that
-/// text from sources and test programs shows as written and cannot change the page.
+/// text from sources and test programs shows as written and cannot change the page, and
+/// every byte that is not part of well-formed UTF-8 replaced by U+FFFD: the report is UTF-8.
 std::string HtmlEscape(std::string_view text);
 
 /// The opening of a record table.

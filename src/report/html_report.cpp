@@ -90,11 +90,15 @@ void HtmlReport::Keep(const FileStarted& e) {
   state_.CurrentFileWarned = false;
 }
 
+// A line of an include names its file, or it would seem to point into the input file.
 void HtmlReport::Keep(const TestFailed& e) {
+  std::string lineInFile = e.line;
+  const std::string shownFile = MakeRelativePath(settings_.BaseDirectory, e.file);
+  if (!shownFile.empty() && shownFile != state_.CurrentFile) lineInFile += " (" + shownFile + ")";
   OpenFailureEntry();
   state_.FailureSections +=
       TableStart() + Row("Error", TextsFor(e.kind, e.messageText).tableError, kErrorCell) +
-      Row("Message", e.message, kPlainCell) + Row("Line", e.line, kPlainCell) +
+      Row("Message", e.message, kPlainCell) + Row("Line", lineInFile, kPlainCell) +
       Row("Test", e.testName + "()", kPlainCell) +
       Row("Compiled with", e.variantLabel, kPlainCell) + TableEnd();
 }

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/report_state.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
+
+/// The first line of every report.
+inline constexpr std::string_view kReportStart =
+    "<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n";
 
 /// The HTML report of a run: every failure, warning, skip and debug event becomes a fragment or
 /// a list line in the ReportState, and at the end the whole document can be written as often as

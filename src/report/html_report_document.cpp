@@ -80,8 +80,8 @@ std::string HtmlReport::StatisticsRows() const {
 bool HtmlReport::WriteReport(const std::string& path) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
-  file << "<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n"
-          "<body bgcolor=\"#FFFFDF\" link=\"#009999\" vlink=\"#006666\" alink=\"#00CCCC\">\r\n"
+  file << kReportStart
+       << "<body bgcolor=\"#FFFFDF\" link=\"#009999\" vlink=\"#006666\" alink=\"#00CCCC\">\r\n"
           "<BR><HR><center>\r\n"
           "<H2>Vorantis - Test report</H2></center>\r\n"
           "<HR><BR>\r\n"
@@ -103,5 +103,7 @@ bool HtmlReport::WriteReport(const std::string& path) {
        << SectionsIfAny("<HR><center><b>Parser warnings</b></center><hr><br>",
                         state_.WarningSections, "warnfiles")
        << "<HR>\r\n</body></html>\r\n";
-  return true;
+  // A report cut short (a full disk, /dev/full) is no report.
+  file.close();
+  return !file.fail();
 }

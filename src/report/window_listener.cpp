@@ -40,6 +40,10 @@ void WindowListener::Show(const CompilerMissing& e) {
   surface_.ShowMessageBox(text);
 }
 
+void WindowListener::Show(const OutputRefused& e) {
+  surface_.ShowMessageBox(e.reason + "\r\n" + e.target);
+}
+
 // The window is still hidden; it shows once its header is written.
 void WindowListener::Show(const RunStarted& e) {
   cancelled_ = false;

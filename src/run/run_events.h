@@ -22,7 +22,7 @@ class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
   /// Writes the whole report to `path`, replacing any file there. Returns false when the file
-  /// cannot be created; a failure while writing an opened file is not detected.
+  /// cannot be created or not be written completely.
   virtual bool WriteReport(const std::string& path) = 0;
 };
 
@@ -33,6 +33,13 @@ struct NoInputFiles {};
 /// said ("" when it could not be started at all).
 struct CompilerMissing {
   std::string response;
+};
+
+/// The run ends before it starts: an output (the debug copy, the report) would replace the file
+/// `target` that it must not; `reason` says so, e.g. "/REPORT would overwrite an input file:".
+struct OutputRefused {
+  std::string reason;
+  std::string target;
 };
 
 /// The compiler answered and the run begins over `fileCount` input files.
@@ -160,8 +167,8 @@ struct RunEnded {
 };
 
 /// One event of a run.
-using RunEvent =
-    std::variant<NoInputFiles, CompilerMissing, RunStarted, FileStarted, TestProgramWritten,
-                 VariantStarted, TestsAnnounced, TestStarted, TestPassed, TestFailed, LaunchFailed,
-                 CompilerFailed, ParserProblem, FileSkipped, DebugOutput, ProgramRestarted,
-                 FileFinished, RunCancelled, RunFinished, ReportWritten, RunEnded>;
+using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                              TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
+                              TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
+                              FileSkipped, DebugOutput, ProgramRestarted, FileFinished,
+                              RunCancelled, RunFinished, ReportWritten, RunEnded>;

@@ -69,6 +69,7 @@ class FileScan {
   const char* HandleInclude(const Keyword& keyword, const char* p);
   void ApplyOptionField(std::string_view field);
   void IncludeFile(const Keyword& keyword, const std::string& name);
+  bool WithinIncludeBounds();
 
   ScanContext& context_;
   const std::string& file_;

@@ -55,11 +55,10 @@ IncludeName ReadIncludeName(const Keyword& keyword, const char* p, const char* e
   return result;
 }
 
+// As IsEqualFile with each scanned file, in one look-up: includes can be many.
 bool AlreadyScanned(const ScanContext& context, const std::string& path) {
-  for (const std::string& scanned : context.ScannedFiles) {
-    if (IsEqualFile(scanned, path)) return true;
-  }
-  return false;
+  std::string key = NormalizePath(path);
+  return !key.empty() && context.ScannedKeys.contains(key);
 }
 
 // Compared by identity on disk, so that a link or another spelling of a file being
@@ -108,8 +107,28 @@ void FileScan::IncludeFile(const Keyword& keyword, const std::string& name) {
     Warn(Message("Recursive ", keyword, " of a file that is already being scanned (skipping)."));
     return;
   }
+  if (!WithinIncludeBounds()) return;
+  ++context_.IncludesOpened;
   std::vector<std::string> noVariants;
   testCount_ += ScanSourceFile(context_, path, noVariants, false);
+}
+
+// Past a bound every further include is skipped; the first one skipped is reported.
+bool FileScan::WithinIncludeBounds() {
+  auto skip = [this](bool& reported, std::string_view message) {
+    if (!reported) Warn(message);
+    reported = true;
+    return false;
+  };
+  if (context_.IncludeChain.size() >= kMaxIncludeChain)
+    return skip(context_.IncludeDepthReached, "Include files nested too deeply (more than " +
+                                                  std::to_string(kMaxIncludeChain) +
+                                                  " levels, skipping).");
+  if (context_.IncludesOpened >= kMaxIncludesOpened)
+    return skip(context_.IncludeCountReached, "Too many include files (more than " +
+                                                  std::to_string(kMaxIncludesOpened) +
+                                                  ", skipping the rest).");
+  return true;
 }
 
 }  // namespace scanning

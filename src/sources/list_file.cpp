@@ -5,16 +5,10 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
-static bool ReadWholeFile(const std::string& path, std::string* text) {
-  ReadOnlyFile file;
-  if (!file.Open(path)) return false;
-  text->resize(file.Size());
-  return file.Read(text->data(), text->size());
-}
-
 bool ReadListFile(const std::string& path, std::vector<std::string>* entries) {
   std::string text;
-  if (!ReadWholeFile(path, &text)) return false;
+  // A pipe or a terminal will do too: `find ... | vorantis /FILES /dev/stdin`.
+  if (!ReadToEnd(path, &text)) return false;
   std::string_view rest(text);
   if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   while (!rest.empty()) {

@@ -15,6 +15,10 @@ std::string NormalizePath(std::string_view path, const PathStyle& style) {
   if (path.empty()) return "";
   std::string s = style.UnifySeparators(path);
   const char sep = style.Separator();
+  // A relative path is normalised as if it stood below a root: its first directory can be
+  // stepped out of like any other ("a/../b" is "b"), and a step above its start leaves nothing.
+  const bool relative = style.IsRelative(s);
+  if (relative) s.insert(s.begin(), sep);
   const std::string parentStep = {sep, '.', '.', sep};
   const std::string currentStep = {sep, '.', sep};
   std::size_t i = 0;
@@ -29,10 +33,15 @@ std::string NormalizePath(std::string_view path, const PathStyle& style) {
       i = previous;
     } else if (s.compare(i, 3, currentStep) == 0) {
       s.erase(i, 2);
+    } else if (i > 0 && i + 1 < s.size() && s[i + 1] == sep) {
+      // An empty component, which a parent step must not take for a directory. A double
+      // separator at the start is a root (a UNC path) and stays.
+      s.erase(i, 1);
     } else {
       ++i;
     }
   }
+  if (relative) s.erase(0, 1);
   return s;
 }
 

@@ -5,9 +5,10 @@
 
 #include "sources/path_style.h"
 
-/// Removes "./" and "dir/../" steps (with the style's separator). Returns "" for an
-/// empty path and for a path with more parent steps than directories. Case, doubled
-/// separators and a trailing "." or ".." without separator are left alone.
+/// Removes "./" and "dir/../" steps and empty components (with the style's separator; a
+/// double separator at the start stays, as the root of a UNC path). Returns "" for an empty
+/// path and for a path with more parent steps than directories, a relative one included.
+/// Case and a trailing "." or ".." without separator are left alone.
 std::string NormalizePath(std::string_view path, const PathStyle& style = PosixPathStyle());
 
 /// `path` resolved against the directory `base` and normalised; an absolute path stays

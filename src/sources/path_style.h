@@ -19,6 +19,8 @@ class PathStyle {
   virtual bool SameRoot(std::string_view a, std::string_view b) const = 0;
   /// True when letter case does not tell paths apart.
   virtual bool IgnoresCase() const = 0;
+  /// True when `path` (separators unified) has no root: it names a place only below a base.
+  virtual bool IsRelative(std::string_view path) const = 0;
 };
 
 /// Backslash separators ("/" accepted), drive and UNC roots, case-insensitive.

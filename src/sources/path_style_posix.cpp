@@ -16,6 +16,8 @@ class PosixStyle : public PathStyle {
   }
 
   bool IgnoresCase() const override { return false; }
+
+  bool IsRelative(std::string_view path) const override { return !path.starts_with('/'); }
 };
 
 }  // namespace

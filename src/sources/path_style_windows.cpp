@@ -34,6 +34,10 @@ class WindowsStyle : public PathStyle {
 
   bool IgnoresCase() const override { return true; }
 
+  bool IsRelative(std::string_view path) const override {
+    return !path.starts_with('\\') && !HasDrive(path);
+  }
+
  private:
   static int Byte(char c) { return static_cast<unsigned char>(c); }
   static bool HasDrive(std::string_view p) { return p.size() >= 2 && p[1] == ':'; }

@@ -1,6 +1,7 @@
 #include "sources/scanner.h"
 
 #include "sources/file_scan.h"
+#include "sources/path_helpers.h"
 #include "sources/plain_bytes.h"
 #include "sources/source_reader.h"
 
@@ -129,9 +130,12 @@ void ScanContext::Reset(const std::string& testFile, TestEntryWriter& entries,
   TestFile = testFile;
   IncludeDirectory = TestFileDirectory();
   ScannedFiles.clear();
+  ScannedKeys.clear();
   TestNames.clear();
   Assertions.clear();
   IncludeChain.clear();
+  IncludesOpened = 0;
+  IncludeDepthReached = IncludeCountReached = false;
   Entries = &entries;
   Problems = &problems;
 }
@@ -150,6 +154,7 @@ int ScanSourceFile(ScanContext& context, const std::string& file,
     return isTestFile ? -1 : 0;
   }
   context.ScannedFiles.push_back(file);
+  context.ScannedKeys.insert(NormalizePath(file));
   context.IncludeChain.push_back(reader.Identity());
   scanning::FileScan scan(context, file, variants, isTestFile);
   const char* begin;

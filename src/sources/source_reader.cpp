@@ -10,7 +10,9 @@
 constexpr std::size_t kPieceSize = std::size_t{128} << 10;
 
 SourceReader::Status SourceReader::Open(const std::string& file) {
+  path_ = file;
   if (!file_.Open(file)) return Status::CannotRead;
+  identity_ = file_.Identity();
   // Small files get a buffer of their own size (a few spare bytes for the sentinels).
   capacity_ = static_cast<std::size_t>(std::min<std::uint64_t>(file_.Size() + 16, kPieceSize));
   storage_.reset(new (std::nothrow) char[capacity_ + 2]);
@@ -33,20 +35,32 @@ void SourceReader::SkipByteOrderMark() {
   }
 }
 
-// Reads until the buffer is full or the file ends.
+// Reads until the buffer is full or the file ends, and closes the file again.
 bool SourceReader::Fill() {
   char* data = storage_.get() + 1;
+  if (!endOfFile_ && filled_ < capacity_ && !Reopen()) return false;
   while (!endOfFile_ && filled_ < capacity_) {
-    long long got = file_.ReadSome(data + filled_, capacity_ - filled_);
+    long long got = file_.ReadSomeAt(data + filled_, capacity_ - filled_, offset_);
     if (got < 0) {
       failure_ = Status::CannotRead;
       return false;
     }
     if (got == 0) endOfFile_ = true;
     filled_ += static_cast<std::size_t>(got);
+    offset_ += static_cast<std::uint64_t>(got);
   }
+  file_.Close();
   data[filled_] = ' ';
   return true;
+}
+
+// The rest of a file must come from the file its start came from.
+bool SourceReader::Reopen() {
+  if (file_.IsOpen()) return true;
+  if (file_.Open(path_) && file_.Identity() == identity_) return true;
+  file_.Close();
+  failure_ = Status::CannotRead;
+  return false;
 }
 
 bool SourceReader::Grow() {

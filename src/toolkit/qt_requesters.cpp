@@ -19,16 +19,21 @@ QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
 }  // namespace
 
-// "*.*" means every file, as users of such filters expect, while Qt would hide the names
-// without a dot (klcompiler among them).
+// Qt reads the patterns from the parentheses at the end of a filter's name. A name that
+// already shows its patterns there ("Html files (*.html)") gets them once, not twice. "*.*"
+// means every file, as users of such filters expect, while Qt would hide the names without a
+// dot (klcompiler among them).
 QStringList QtFilters(const std::string& filter) {
   QStringList parts = Q(filter).split(QLatin1Char('|'));
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QString name = parts[i];
+    const QString shown = QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    if (name.endsWith(shown)) name.chop(shown.size());
     for (QString& pattern : patterns)
       if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-    out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    out << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return out;
 }

@@ -81,6 +81,16 @@ TEST_F(RunTestsInWindow, AWindowThatCannotBeOpenedEndsTheRunAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(settings.ReportFile));
 }
 
+TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageBox) {
+  Window window(settings, "");
+  const std::string input = settings.InputFiles[1];
+  settings.ReportFile = input;
+  EXPECT_EQ(Run(window), 1);
+  EXPECT_EQ(window.events,
+            (std::vector<std::string>{"box: /REPORT would overwrite an input file:\r\n" + input}));
+  EXPECT_EQ(std::filesystem::file_size(input), 51u) << "the input file is unchanged";
+}
+
 TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
   Window window(settings, "");
   EXPECT_EQ(Run(window), 0);

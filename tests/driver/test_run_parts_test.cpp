@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/compiler_variant.h"
+#include "driver/output_targets.h"
 #include "driver/temp_file_names.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +55,44 @@ TEST(MakeTempFileName, ReusesStaleFilesAndSkipsDirectories) {
   EXPECT_EQ(MakeTempFileName(dir.Path(), ".html"), dir.Path() + "Vorantis_TempFile0.html");
   EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() + "Vorantis_TempFile0.html"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "elsewhere"));
+}
+
+// The debug copy and the report replace the file at their name. An input file is never
+// replaced, whichever way its name is written; another file only when it is empty or holds an
+// earlier output of the same kind.
+TEST(CheckOutputTarget, RefusesInputFilesAndFilesOfAnotherKind) {
+  TempDir dir;
+  const std::string own = "OWN\r\n";
+  RunSettings settings;
+  settings.BaseDirectory = dir.Path();
+  settings.InputFiles = {dir.Write("a.kl", "ProcedureUnit A()\nEndProcedure\n")};
+  dir.Write("earlier.out", own + "more");
+  dir.Write("empty.out", "");
+  dir.Write("source.kl", "ProcedureUnit B()\nEndProcedure\n");
+  dir.Write("short.out", "OW");
+  std::filesystem::create_symlink(dir.Path() + "a.kl", dir.Path() + "link-to-input");
+  std::filesystem::create_symlink(dir.Path() + "source.kl", dir.Path() + "link-to-source");
+  struct Case {
+    std::string target;
+    bool replacesLinks;
+    TargetProblem expected;
+  } cases[] = {
+      {"", false, TargetProblem::None},
+      {"a.kl", false, TargetProblem::InputFile},  // relative to the base directory
+      {dir.Path() + "sub//../a.kl", false, TargetProblem::InputFile},
+      {dir.Path() + "link-to-input", true, TargetProblem::InputFile},
+      {dir.Path() + "new.out", false, TargetProblem::None},
+      {dir.Path() + "earlier.out", false, TargetProblem::None},
+      {dir.Path() + "empty.out", false, TargetProblem::None},
+      {dir.Path() + "source.kl", false, TargetProblem::ForeignFile},
+      {dir.Path() + "short.out", false, TargetProblem::ForeignFile},
+      {dir.Path() + "link-to-source", false, TargetProblem::ForeignFile},
+      {dir.Path() + "link-to-source", true, TargetProblem::None},  // the link goes, not the file
+      {dir.Path(), false, TargetProblem::None},
+      {"/dev/null", false, TargetProblem::None},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckOutputTarget(settings, c.target, own, c.replacesLinks), c.expected) << c.target;
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ TEST_F(VorantisCommandTest, UnreadableListFileIsReportedWithExitCodeOne) {
   Outcome o = RunVorantis({"/FILES", "missing.txt", "a.kl"}, dir.Path());
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "Vorantis: Cannot read listfile: missing.txt\n");
+  // A pipe or a terminal will do as a list file; a directory will not.
+  o = RunVorantis({"/FILES", ".", "a.kl"}, dir.Path());
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.out, "Vorantis: Cannot read listfile: .\n");
 }
 
 TEST_F(VorantisCommandTest, NoInputFilesIsReportedWithExitCodeOne) {

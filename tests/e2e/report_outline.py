@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints the outline of a Vorantis HTML report: its title, headings, every table row as
 label | value | cell colour, the text of every <pre> block and every link, one item a line,
-so that a test can compare a whole report without its exact markup."""
+so that a test can compare a whole report without its exact markup. Control characters other
+than tab are printed as \\xNN, so that an outline is safe to show on a terminal."""
+import re
 import sys
 from html.parser import HTMLParser
 
@@ -48,4 +50,5 @@ parser = Outline()
 with open(sys.argv[1], encoding="utf-8", newline="") as report:
     parser.feed(report.read())
 parser.close()
-print("\n".join(parser.lines))
+control = re.compile(r"[\x00-\x08\x0a-\x1f\x7f]")
+print("\n".join(control.sub(lambda m: "\\x%02X" % ord(m.group()), line) for line in parser.lines))

@@ -98,6 +98,34 @@ class RunTest : public ::testing::Test {
     ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), c.name);
   }
 
+  // Runs the bash `script` in `directory` with the environment of every run and $VORANTIS
+  // naming the binary, for what needs a shell: pipes, process substitution, limits.
+  Outcome RunShell(const std::string& script, const std::string& directory) {
+    const std::string file = scratch_.Write("script.sh", script);
+    const std::string command =
+        "cd '" + directory +
+        "' && env KORVALANG_HOME=" KORVALANG_HOME " KORVALANG_SEED=7 TMPDIR=" + temporary_.Path() +
+        " VORANTIS=" VORANTIS_BINARY " bash " + file;
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      outcome.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << script << ": temporary files left";
+    return outcome;
+  }
+
+  void CheckShell(const std::string& name, const std::string& script, int exitCode,
+                  const std::string& directory) {
+    SCOPED_TRACE(name);
+    const Outcome outcome = RunShell(script, directory);
+    EXPECT_EQ(outcome.exitCode, exitCode);
+    ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), name);
+  }
+
   TempDir temporary_;
   TempDir scratch_;
 };
@@ -150,19 +178,16 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST_F(RunTest, TheReportHoldsTheWholeRun) {
-  const std::string report = scratch_.Path() + "report.html";
-  Check({"report-run",
-         {"/VERBOSE", "/IGNORE", "/REPORT", report, "pass/text.kl", "fail/assert.kl",
-          "fail/debug.kl", "warn/options_in_include.kl", "mixed/no_tests.kl"},
-         1});
-  const std::string outline = scratch_.Path() + "outline.txt";
-  ASSERT_EQ(
-      std::system(
-          ("python3 " E2E_SOURCE_DIR "/report_outline.py " + report + " > " + outline).c_str()),
-      0);
+// The outline of a report (report_outline.py), without what differs from run to run: the date,
+// the kernel, the banner's machine name and the time taken. The outline reads the report as
+// strict UTF-8.
+std::string ReportOutline(const std::string& report, const std::string& scratch) {
+  const std::string outline = scratch + "outline.txt";
+  if (std::system(
+          ("python3 " E2E_SOURCE_DIR "/report_outline.py '" + report + "' > " + outline).c_str()) !=
+      0)
+    return "report_outline.py failed on " + report;
   std::string text = ReadFile(outline);
-  // The date, the kernel, the banner's machine name and the time taken differ from run to run.
   text = std::regex_replace(text, std::regex(R"(Date: \| [0-9/ :-]+ \|)"), "Date: | <date> |");
   text = std::regex_replace(text, std::regex(R"(Operatingsystem: \| Linux \S+ \|)"),
                             "Operatingsystem: | Linux <release> |");
@@ -170,7 +195,16 @@ TEST_F(RunTest, TheReportHoldsTheWholeRun) {
                             "Vorantis 1.1 (<machine>)");
   text =
       std::regex_replace(text, std::regex(R"(\d+ minutes, \d+ seconds)"), "M minutes, S seconds");
-  ExpectMatchesFile(Normalized(text, scratch_.Path()), "report-outline");
+  return Normalized(text, scratch);
+}
+
+TEST_F(RunTest, TheReportHoldsTheWholeRun) {
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"report-run",
+         {"/VERBOSE", "/IGNORE", "/REPORT", report, "pass/text.kl", "fail/assert.kl",
+          "fail/debug.kl", "warn/options_in_include.kl", "mixed/no_tests.kl"},
+         1});
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "report-outline");
 }
 
 // The examples a new user runs first: the passing ones pass, and the failing ones print what
@@ -193,6 +227,10 @@ TEST_F(RunTest, Examples) {
                       scratch_.Path());
   EXPECT_NE(readme.find("```\n" + ReadFile(kExpected + "examples-failing.txt") + "```\n"),
             std::string::npos);
+  // Its section on writing tests shows a first test file, which passes.
+  EXPECT_NE(readme.find("```\n" + ReadFile(kTop + "examples/00_first_test.kl") + "```\n"),
+            std::string::npos);
+  Check({"examples-first-test", {"/VERBOSE", "examples/00_first_test.kl"}, 0, {}, kTop});
 }
 
 TEST_F(RunTest, TheDebugCopyHoldsTheLastGeneratedProgramWithTests) {
@@ -268,6 +306,112 @@ TEST_F(RunTest, ResultsArriveWhenStartedWithoutStandardStreams) {
       Run({"closed-streams", {"pass/arithmetic.kl"}, 0, {}, kFixtures, StandardStreams::Closed});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.err, "");
+}
+
+// /DEBUG and /REPORT replace the file at their name, but never a test source: not an input file
+// (by its name or, through a link, by identity), and not a source that a shell pattern handed to
+// the option (`/DEBUG tests/*.kl`). Nothing runs and nothing is overwritten.
+TEST_F(RunTest, OutputsNeverReplaceTestSources) {
+  const std::string source = ReadFile(kFixtures + "pass/text.kl");
+  const std::string tests = scratch_.MakeDirectory("tests");
+  scratch_.Write("tests/a.kl", source);
+  scratch_.Write("tests/b.kl", source);
+  std::filesystem::create_symlink(tests + "a.kl", tests + "link.kl");
+  const std::string here = scratch_.Path();
+  const Case cases[] = {
+      {"debug-over-test-source", {"/DEBUG", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
+      {"report-over-input", {"/REPORT", "tests/b.kl", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
+      {"debug-over-linked-input", {"/DEBUG", "tests/link.kl", "tests/a.kl"}, 1, {}, here},
+  };
+  for (const Case& c : cases) Check(c);
+  EXPECT_EQ(ReadFile(tests + "a.kl"), source);
+  EXPECT_EQ(ReadFile(tests + "b.kl"), source);
+  EXPECT_TRUE(std::filesystem::is_symlink(tests + "link.kl"));
+}
+
+// A report cut short is no report: it is told like one that cannot be created.
+TEST_F(RunTest, AReportThatCannotBeWrittenCompletelyIsTold) {
+  Check({"report-cut-short", {"/VERBOSE", "/REPORT", "/dev/full", "pass/text.kl"}, 0});
+}
+
+// `find . -name '*.kl' | vorantis /FILES /dev/stdin` and `/FILES <(...)`.
+TEST_F(RunTest, AListFileMayBeAPipe) {
+  for (const char* script :
+       {"printf 'pass/text.kl\\n; a comment\\n' | \"$VORANTIS\" /VERBOSE /FILES /dev/stdin\n",
+        "\"$VORANTIS\" /VERBOSE /FILES <(printf 'pass/text.kl\\n')\n"})
+    CheckShell("list-from-pipe", script, 0, kFixtures);
+}
+
+// The generated program names the test file in a string constant of an include statement, which
+// can hold neither a double quote nor a line break: such a file is refused by name, never left to
+// fail as a compile error in a line of the generated program.
+TEST_F(RunTest, APathNoIncludeCanNameIsAParserError) {
+  const std::string source = ReadFile(kFixtures + "pass/text.kl");
+  scratch_.Write("say \"hi\".kl", source);
+  scratch_.Write("two\nlines.kl", source);
+  scratch_.Write("plain.kl", source);
+  Check({"unnamable-paths",
+         {"/IGNORE", "say \"hi\".kl", "two\nlines.kl", "plain.kl"},
+         1,
+         {},
+         scratch_.Path()});
+}
+
+// "pass//../pass//text.kl" is pass/text.kl: the parent step leaves "pass", not the gap between
+// two separators.
+TEST_F(RunTest, EmptyPathComponentsAreRemoved) {
+  Check({"doubled-separators", {"/VERBOSE", "pass//../pass//text.kl"}, 0});
+}
+
+// Text from test programs reaches the console with its control characters shown, not obeyed;
+// the report names the include in which a failure happened beside its line.
+TEST_F(RunTest, TextFromTestProgramsIsShownAsItIs) {
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"program-texts",
+         {"/VERBOSE", "/IGNORE", "/REPORT", report, "escape/controls.kl",
+          "include/fails_in_include.kl"},
+         1});
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "program-texts-outline");
+}
+
+// The report is UTF-8 even where a file name is not.
+TEST_F(RunTest, TheReportIsUtf8WhateverTheFileNames) {
+  scratch_.Write("bad\xFF.kl", ReadFile(kFixtures + "fail/assert.kl"));
+  const std::string report = scratch_.Path() + "report.html";
+  const Outcome outcome =
+      Run({"invalid-utf8", {"/REPORT", report, "bad\xFF.kl"}, 1, {}, scratch_.Path()});
+  EXPECT_EQ(outcome.exitCode, 1);
+  const std::string outline = ReportOutline(report, scratch_.Path());
+  EXPECT_NE(outline.find("\n  bad\xEF\xBF\xBD.kl\n"), std::string::npos) << outline;
+}
+
+// The scanner follows includes as deep as the compiler does and no deeper, holds no file open
+// per level (the run has only 40 descriptors here), and stops includes that multiply (ten per
+// file over five levels would be 111110 files to read).
+TEST_F(RunTest, IncludesAreBoundedLikeTheCompilers) {
+  const std::string test = "ProcedureUnit InTest()\n  Assert(#True)\nEndProcedure\n";
+  auto chain = [&](const std::string& directory, int includes) {
+    scratch_.Write(directory + "/test.kl", "XIncludeFile \"c1.kli\"\n" + test);
+    for (int k = 1; k <= includes; ++k) {
+      const std::string next = "XIncludeFile \"c" + std::to_string(k + 1) + ".kli\"\n";
+      scratch_.Write(directory + "/c" + std::to_string(k) + ".kli",
+                     (k < includes ? next : "") + "ProcedureUnit InC" + std::to_string(k) +
+                         "()\n  Assert(#True)\nEndProcedure\n");
+    }
+  };
+  chain("deep", 63);    // 64 files: as deep as the compiler goes
+  chain("deeper", 64);  // one more
+  for (int level = 1; level <= 5; ++level) {
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += "IncludeFile \"l" + std::to_string(level + 1) + ".kli\"\n";
+    scratch_.Write("fan/l" + std::to_string(level) + ".kli", text);
+  }
+  scratch_.Write("fan/l6.kli", "Assert(#True)\n");
+  scratch_.Write("fan/test.kl", "IncludeFile \"l1.kli\"\n");
+  scratch_.Write("fan/other.kl", test);
+  CheckShell("include-chain", "ulimit -n 40\n\"$VORANTIS\" deep/test.kl\n", 0, scratch_.Path());
+  Check({"include-chain-too-deep", {"deeper/test.kl"}, 1, {}, scratch_.Path()});
+  Check({"include-fan-out", {"fan/test.kl", "fan/other.kl"}, 0, {}, scratch_.Path()});
 }
 
 }  // namespace

@@ -462,17 +462,18 @@ TEST_F(FrameworkProgram, AnAssertionInAnIncludeIsFoundWhateverWayItsPathIsWritte
   scratch_.Write("tests/lib/checks.kli",
                  "Procedure Check(Value)\n  Assert(Value = 2, \"in include\")\nEndProcedure\n");
   scratch_.Write("tests/main.kl",
-                 "IncludeFile \"./lib/../lib/checks.kli\"\n"
+                 "IncludeFile \"./lib//../lib//checks.kli\"\n"
                  "ProcedureUnit Main() : Assert(1 = 1) : Check(3) : EndProcedure\n");
   std::filesystem::create_directories(TestsDirectory() / "sub");
   // The assertions table holds the include as the scanner resolved it, while the compiler
-  // reports it as tests/././lib/../lib/checks.kli.
+  // reports it as tests/././lib//../lib//checks.kli.
   std::string program =
-      BuildTestFile(TestFile("sub/../main.kl"), TestsDirectory().string() + "/./");
+      BuildTestFile(TestFile("sub//../main.kl"), TestsDirectory().string() + "/./");
   ASSERT_FALSE(program.empty());
   Launch launch = Run(program);
   ASSERT_GE(launch.messages.size(), 8u);
-  EXPECT_EQ(launch.messages[3], "FILE:" + TestsDirectory().string() + "/././lib/../lib/checks.kli");
+  EXPECT_EQ(launch.messages[3],
+            "FILE:" + TestsDirectory().string() + "/././lib//../lib//checks.kli");
   EXPECT_EQ(launch.messages[4], "LINE:2");
   EXPECT_EQ(launch.messages[7], "ASSERTFAIL:Value = 2");
   ExpectExit(launch, 1);

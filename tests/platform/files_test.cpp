@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -9,16 +10,23 @@
 
 using vorantis::testing::TempDir;
 
-TEST(ReadOnlyFileTest, ReadsARegularFileWhole) {
+TEST(ReadOnlyFileTest, ReadsARegularFileFromAnyOffsetAndOpensAgainAfterClose) {
   TempDir dir;
   std::string path = dir.Write("a.txt", std::string("ab\0cd", 5));
   ReadOnlyFile file;
   ASSERT_TRUE(file.Open(path));
   ASSERT_EQ(file.Size(), 5u);
   char bytes[5];
-  ASSERT_TRUE(file.Read(bytes, 5));
+  ASSERT_EQ(file.ReadSomeAt(bytes, 5, 0), 5);
   EXPECT_EQ(std::string(bytes, 5), std::string("ab\0cd", 5));
-  EXPECT_FALSE(file.Read(bytes, 1)) << "reading past the end must fail";
+  ASSERT_EQ(file.ReadSomeAt(bytes, 5, 3), 2);
+  EXPECT_EQ(std::string(bytes, 2), "cd");
+  EXPECT_EQ(file.ReadSomeAt(bytes, 1, 5), 0) << "at the end";
+  const FileIdentity identity = file.Identity();
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  ASSERT_TRUE(file.Open(path));
+  EXPECT_EQ(file.Identity(), identity);
 }
 
 TEST(ReadOnlyFileTest, RefusesWhatIsNotARegularFile) {
@@ -29,6 +37,24 @@ TEST(ReadOnlyFileTest, RefusesWhatIsNotARegularFile) {
     ReadOnlyFile file;
     EXPECT_FALSE(file.Open(path)) << path;
   }
+}
+
+// A list of files may come through a pipe (`find ... | vorantis /FILES /dev/stdin`).
+TEST(ReadToEndTest, ReadsFilesAndPipesButNoDirectory) {
+  TempDir dir;
+  std::string text = "old";
+  ASSERT_TRUE(ReadToEnd(dir.Write("list.txt", "a.kl\n"), &text));
+  EXPECT_EQ(text, "a.kl\n");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "b.kl\nc.kl\n", 10), 10);
+  close(ends[1]);
+  ASSERT_TRUE(ReadToEnd("/dev/fd/" + std::to_string(ends[0]), &text));
+  EXPECT_EQ(text, "b.kl\nc.kl\n");
+  close(ends[0]);
+  EXPECT_FALSE(ReadToEnd(dir.Path(), &text));
+  EXPECT_FALSE(ReadToEnd(dir.Path() + "missing", &text));
+  EXPECT_FALSE(ReadToEnd("", &text));
 }
 
 TEST(DirectoriesOfTheProcessTest, EndWithASlash) {

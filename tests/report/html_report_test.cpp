@@ -62,6 +62,9 @@ TEST(HtmlFragmentsTest, TableLayoutIsExact) {
             "bgcolor=#FFFFFF>12</td></tr>\r\n");
   EXPECT_EQ(TableEnd(), "</table></td></tr></table>\r\n");
   EXPECT_EQ(HtmlEscape("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; &#39;d&#39;&gt;");
+  // The report is UTF-8: a byte that is not part of it becomes U+FFFD, well-formed text stays.
+  EXPECT_EQ(HtmlEscape("a\xFF\xC3\xA9\xE2\x82<\xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80"),
+            "a\uFFFD\xC3\xA9\uFFFD\uFFFD&lt;\xF0\x9F\x98\x80\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
 }
 
 struct TableCase {
@@ -92,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"assert failure",
                   TestFailed{FailureKind::AssertFail, "ASSERTFAIL: a = b", "/work/t/x.kl", "7",
                              "/UNICODE", "sum", "Add"},
-                  Failure("Assert( a = b) failed", "sum", "7", "Add()")},
+                  // A line of another file than the input file t.kl names its file.
+                  Failure("Assert( a = b) failed", "sum", "7 (t/x.kl)", "Add()")},
         TableCase{"short assert message gives an empty expression",
                   TestFailed{FailureKind::AssertFail, "ASSERTFAIL", "", "", "/UNICODE", "", "A"},
                   Failure("Assert() failed", "", "", "A()")},
@@ -126,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Table({{"Warning", "odd", "#F0D30F"},
                          {"IncludeFile", "/work/inc.kl", "#FFFFFF"},
                          {"Line", "9", "#FFFFFF"}})},
+        TableCase{"control characters from a test program",
+                  TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "1", "/UNICODE",
+                             "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "T\a"},
+                  Failure("Fail() called", "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "1", "T\a()")},
         TableCase{"skipped file", FileSkipped{"/work/t.kl"}, ""},
         TableCase{"debug output", DebugOutput{"value 3"}, ""}));
 
@@ -158,6 +166,25 @@ TEST(FailureSectionsTest, TextFromSourcesAndProgramsIsEscaped) {
   EXPECT_NE(r.state.FailureSections.find("Assert(x&lt;1 &amp; y) failed"), std::string::npos);
   EXPECT_NE(r.state.FailureSections.find(">&lt;script&gt;<"), std::string::npos);
   EXPECT_EQ(r.state.FailureSections.find("<script>"), std::string::npos);
+}
+
+TEST(FailureSectionsTest, ALineInAnotherFileNamesThatFileAsTheConsoleShowsIt) {
+  struct Case {
+    std::string file, row;
+  } cases[] = {
+      {"/work/t.kl", "4"},
+      {"/work/./t.kl", "4"},
+      {"/work/lib/checks.kli", "4 (lib/checks.kli)"},
+      {"/elsewhere/d.kli", "4 (../elsewhere/d.kli)"},
+      {"", "4"},
+  };
+  for (const Case& c : cases) {
+    Report r;
+    r.Raise({FileStarted{"/work/t.kl", 0, 1},
+             TestFailed{FailureKind::Fail, "FAIL", c.file, "4", "/UNICODE", "m", "T"}});
+    EXPECT_NE(r.state.FailureSections.find(TableRow("Line", c.row, "#FFFFFF")), std::string::npos)
+        << c.file;
+  }
 }
 
 TEST(FileCountsTest, EveryFileEndsInExactlyOneCount) {
@@ -318,8 +345,9 @@ TEST_F(WriteReportTest, ClosesTheLastFailureAndWarningSections) {
   EXPECT_NE(report.find(failures + warnings + "<HR>\r\n</body></html>\r\n"), std::string::npos);
 }
 
-TEST_F(WriteReportTest, AFileThatCannotBeCreatedIsAFailure) {
+TEST_F(WriteReportTest, AFileThatCannotBeCreatedOrWrittenCompletelyIsAFailure) {
   EXPECT_FALSE(r.report.WriteReport(dir.Path() + "missing/report.html"));
+  EXPECT_FALSE(r.report.WriteReport("/dev/full"));
 }
 
 }  // namespace

@@ -124,6 +124,24 @@ TEST(GeneratedProgram, AFileThatCannotBeCreatedIsAParserErrorAndNothingIsScanned
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "missing"));
 }
 
+// The include statement of the generated program names the test file in a string constant,
+// which can hold neither a double quote nor a line break: such a file is refused by name.
+TEST(GeneratedProgram, APathNoIncludeCanNameIsAParserErrorAndNothingIsWritten) {
+  TempDir dir;
+  for (const char* name : {"say \"hi\".kl", "two\nlines.kl", "cr\r.kl"}) {
+    std::string testFile = dir.Write(name, "ProcedureUnit One()\nEndProcedure\n");
+    ReportRecorder reporter;
+    CompilerVariants variants{"left over"};
+    EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "generated.kl", variants, reporter), -1);
+    EXPECT_EQ(reporter.reports,
+              std::vector<std::string>{"error: Cannot include a file whose path holds a double "
+                                       "quote or a line break. [" +
+                                       testFile + ":-1]"});
+    EXPECT_EQ(variants, (CompilerVariants{"", " /UNICODE"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "generated.kl"));
+  }
+}
+
 TEST(GeneratedProgram, EveryTestFileStartsFromTheTwoDefaultVariants) {
   TempDir dir;
   std::string threaded = dir.Write(

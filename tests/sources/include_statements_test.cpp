@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "scan_recorder.h"
@@ -173,6 +175,81 @@ TEST(IncludeFileTest, ChainThroughALinkIsCaughtToo) {
             (std::vector<std::string>{"warning: Recursive IncludeFile of a file that is already "
                                       "being scanned (skipping). [a.kl:2]"}));
   EXPECT_EQ(scan.Assertions(), (std::vector<std::string>{"a.kl@1:a"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Lowers the limit of open files for its lifetime.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t limit) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// "c12.kli" and the like.
+std::string Include(std::string_view prefix, int number) {
+  std::string name(prefix);
+  name += std::to_string(number);
+  return name + ".kli";
+}
+
+std::string IncludeStatement(std::string_view prefix, int number) {
+  return std::string("IncludeFile \"") + Include(prefix, number) + "\"\n";
+}
+
+// A chain of includes, each file with an assertion: the compiler refuses more than 64 files
+// below its main source, so the scan stops where it does, with one warning. No file stays
+// open while its includes are scanned, so even 24 open files are plenty; the first include
+// is longer than one piece of the reader, so its end is read after the files below it.
+TEST(IncludeFileTest, AChainEndsAt64FilesWithoutHoldingAFileOpenPerLevel) {
+  ScanRecorder scan;
+  for (int level = 1; level <= 70; ++level) {
+    std::string text = IncludeStatement("c", level + 1);
+    if (level == 1) text += std::string(300000, ';') + "\n";
+    scan.dir.Write(Include("c", level), text + "Assert(" + Include("c", level) + ")\n");
+  }
+  {
+    OpenFileLimit limit(24);
+    scan.ScanText("IncludeFile \"c1.kli\"\nAssert(t)\n");
+  }
+  EXPECT_EQ(scan.problems,
+            (Lines{"warning: Include files nested too deeply (more than 64 levels, skipping). "
+                   "[c63.kli:1]"}));
+  Lines expected;
+  for (int level = 63; level >= 2; --level)
+    expected.push_back(Include("c", level) + "@2:" + Include("c", level));
+  expected.push_back("c1.kli@3:c1.kli");
+  expected.push_back("2:t");
+  EXPECT_EQ(scan.Assertions(), expected);
+}
+
+// Ten includes of the next file per file over five levels would be 111110 files to read; the
+// scan stops after 10000, with one warning.
+TEST(IncludeFileTest, IncludesThatMultiplyEndAfterTenThousandFiles) {
+  ScanRecorder scan;
+  for (int level = 1; level <= 5; ++level) {
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += IncludeStatement("l", level + 1);
+    scan.dir.Write(Include("l", level), text);
+  }
+  scan.dir.Write("l6.kli", "Assert(leaf)\n");
+  scan.ScanText("IncludeFile \"l1.kli\"\nProcedureUnit Last()\n");
+  ASSERT_EQ(scan.problems.size(), 1u);
+  EXPECT_TRUE(scan.problems[0].starts_with(
+      "warning: Too many include files (more than 10000, skipping the rest). [l"))
+      << scan.problems[0];
+  EXPECT_EQ(scan.context.ScannedFiles.size(), 10001u);
+  EXPECT_EQ(scan.entries, Lines{"#Vorantis_Test Last"}) << "the scan goes on after the bound";
 }
 
 }  // namespace

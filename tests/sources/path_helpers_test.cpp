@@ -33,17 +33,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NormalizePathTest,
     testing::Values(OneArgumentCase{&Win, R"(C:\a\b\..\c\.\d.kl)", R"(C:\a\c\d.kl)"},
                     OneArgumentCase{&Win, "a/b/../c", R"(a\c)"},
-                    OneArgumentCase{&Win, R"(C:\..\x.kl)", ""},
-                    OneArgumentCase{&Win, R"(a\..\b)", ""}, OneArgumentCase{&Win, "", ""},
+                    OneArgumentCase{&Win, R"(C:\..\x.kl)", ""}, OneArgumentCase{&Win, "", ""},
                     OneArgumentCase{&Win, R"(C:\a\b\c\..\..\x.kl)", R"(C:\a\x.kl)"},
-                    // Case, doubled separators and a trailing step without separator stay.
-                    OneArgumentCase{&Win, R"(C:\A\\b\..)", R"(C:\A\\b\..)"},
+                    // Case and a trailing step without separator stay.
+                    OneArgumentCase{&Win, R"(C:\A\b\..)", R"(C:\A\b\..)"},
                     OneArgumentCase{&Win, R"(C:\a\.)", R"(C:\a\.)"},
                     OneArgumentCase{&Posix, "/a/b/../c/./d.kl", "/a/c/d.kl"},
-                    OneArgumentCase{&Posix, "/../x.kl", ""}, OneArgumentCase{&Posix, "a/../b", ""},
+                    OneArgumentCase{&Posix, "/../x.kl", ""},
                     OneArgumentCase{&Posix, R"(a\..\b)", R"(a\..\b)"},
                     OneArgumentCase{&Posix, "/a/./././b", "/a/b"},
-                    OneArgumentCase{&Posix, "/a/b/..", "/a/b/.."}));
+                    OneArgumentCase{&Posix, "/a/b/..", "/a/b/.."},
+                    // Empty components go, so that a parent step climbs out of a directory
+                    // and not out of the gap between two separators.
+                    OneArgumentCase{&Posix, "sub//../sub//x.kl", "sub/x.kl"},
+                    OneArgumentCase{&Posix, "/w/sub//../x.kl", "/w/x.kl"},
+                    OneArgumentCase{&Posix, "/a///b/", "/a/b/"},
+                    OneArgumentCase{&Win, R"(C:\A\\b\..\x)", R"(C:\A\x)"},
+                    // A double separator at the start is a root.
+                    OneArgumentCase{&Win, R"(\\srv\\s\x.kl)", R"(\\srv\s\x.kl)"},
+                    OneArgumentCase{&Posix, "//x//y", "//x/y"},
+                    // A relative path's first directory is stepped out of like any other; a
+                    // step above its start leaves nothing.
+                    OneArgumentCase{&Posix, "a/../b", "b"}, OneArgumentCase{&Win, R"(a\..\b)", "b"},
+                    OneArgumentCase{&Posix, "a/../../b", ""}, OneArgumentCase{&Posix, "../b", ""},
+                    OneArgumentCase{&Posix, "./a/b", "a/b"}));
 
 class MakeAbsolutePathTest : public testing::TestWithParam<TwoArgumentCase> {};
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -52,6 +53,21 @@ TEST_F(RequesterTest, AMessageBoxShowsItsTextAsPlainText) {
   EXPECT_EQ(shown, QStringLiteral("This is not a valid directory: \r\n/tmp/<b>x</b>/"));
 }
 
+// The progress window's Save Report filters, as the real requester shows them.
+TEST_F(RequesterTest, TheSaveRequesterShowsEachFiltersPatternsOnce) {
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->nameFilters();
+    dialog->reject();
+  });
+  EXPECT_EQ(tk->SaveFileRequester("Choose target filename...", "",
+                                  "Html files (*.html)|*.html|All files (*.*)|*.*", 0),
+            "");
+  EXPECT_EQ(shown, (QStringList{"Html files (*.html)", "All files (*)"}));
+}
+
 TEST_F(RequesterTest, ACancelledRequesterAnswersNothing) {
   tk->SetRequesterHook([](const RequesterCall&) { return std::vector<std::string>{}; });
   EXPECT_TRUE(tk->OpenFileRequester("t", "", "All|*", 0, false).empty());
@@ -60,15 +76,18 @@ TEST_F(RequesterTest, ACancelledRequesterAnswersNothing) {
 }
 
 // Filters are written the way users of such requesters know them; Qt must still show every
-// file under "*.*", extensionless executables like klcompiler included.
+// file under "*.*", extensionless executables like klcompiler included. A name that shows its
+// patterns already shows them once.
 TEST(RequesterFilters, BecomeQtFiltersWithStarDotStarMeaningEveryFile) {
   struct Case {
     std::string filter;
     QStringList expected;
   };
   const Case cases[] = {
-      {"Html files (*.html)|*.html|All files (*.*)|*.*",
-       {"Html files (*.html) (*.html)", "All files (*.*) (*)"}},
+      {"Html files (*.html)|*.html|All files (*.*)|*.*", {"Html files (*.html)", "All files (*)"}},
+      {"Selected Pattern (*.kl)|*.kl", {"Selected Pattern (*.kl)"}},
+      {"Sources (*.kl *.kli)|*.kl;*.kli", {"Sources (*.kl *.kli)"}},
+      {"Old files (old)|*.bak", {"Old files (old) (*.bak)"}},
       {"Korvalang sources|*.kl;*.kli", {"Korvalang sources (*.kl *.kli)"}},
       {"Named|klcompiler|Dangling", {"Named (klcompiler)"}},
       {"", {}},
