@@ -218,7 +218,7 @@ void TestRun::EndRun() {
   settings_.TestingTime = Now() - settings_.RunStartTime;
   const int failures = counters_.Failures;
   const bool cancelled = settings_.CancelRequested;
-  if (cancelled) Raise(RunCancelled{});
+  if (cancelled) Raise(Cancelled{});
   const RunStatus status = cancelled ? RunStatus::RunAbortedByUser
                            : failures > 0 && !settings_.IgnoreErrors
                                ? RunStatus::RunAbortedOnFailure

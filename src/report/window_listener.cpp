@@ -153,7 +153,7 @@ void WindowListener::Show(const DebugOutput& e) {
   surface_.PumpEvents();
 }
 
-void WindowListener::Show(const RunCancelled&) { cancelled_ = true; }
+void WindowListener::Show(const Cancelled&) { cancelled_ = true; }
 
 void WindowListener::Show(const RunFinished& e) {
   Line("");

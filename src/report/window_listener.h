@@ -42,7 +42,7 @@ class WindowListener : public RunListener {
   void Show(const ParserProblem& e);
   void Show(const FileSkipped& e);
   void Show(const DebugOutput& e);
-  void Show(const RunCancelled&);
+  void Show(const Cancelled&);
   void Show(const RunFinished& e);
   void Show(const ReportWritten& e);
   void Show(const RunEnded& e);

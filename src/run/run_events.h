@@ -143,7 +143,7 @@ struct FileFinished {
 };
 
 /// The user asked the run to stop, and it did.
-struct RunCancelled {};
+struct Cancelled {};
 
 /// The last file is done; the run's figures.
 struct RunFinished {
@@ -167,8 +167,8 @@ struct RunEnded {
 };
 
 /// One event of a run.
-using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
-                              TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
-                              TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
-                              FileSkipped, DebugOutput, ProgramRestarted, FileFinished,
-                              RunCancelled, RunFinished, ReportWritten, RunEnded>;
+using RunEvent =
+    std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                 TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
+                 TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
+                 ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten, RunEnded>;

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         ConsoleCase{"events without lines",
                     {TestProgramWritten{2, 2}, TestsAnnounced{5}, TestPassed{},
-                     FileFinished{"/work/a.kl"}, RunCancelled{}, RunEnded{kNoReport}},
+                     FileFinished{"/work/a.kl"}, Cancelled{}, RunEnded{kNoReport}},
                     {},
                     {}}));
 

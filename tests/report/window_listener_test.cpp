@@ -161,10 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{
             "a finished run waits for Close", {RunEnded{kNoReport}}, {"finish: wait for close"}},
         WindowCase{"a cancelled run closes at once",
-                   {RunCancelled{}, RunEnded{kNoReport}},
+                   {Cancelled{}, RunEnded{kNoReport}},
                    {"finish: close at once"}},
         WindowCase{"a new run is not cancelled",
-                   {RunCancelled{}, RunStarted{"v", 2}, RunEnded{kNoReport}},
+                   {Cancelled{}, RunStarted{"v", 2}, RunEnded{kNoReport}},
                    {"N|Using compiler: v", "N|", "file bar max 2", "unfold", "show", "pump",
                     "finish: wait for close"}},
         WindowCase{"events without lines", {TestPassed{}, FileFinished{"/work/a.kl"}}, {}}));
@@ -178,7 +178,7 @@ TEST(WindowListener, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   RecordingSurface surface;
   WindowListener listener(settings, surface);
   NoReport report;
-  listener.OnEvent(RunCancelled{});
+  listener.OnEvent(Cancelled{});
   listener.OnEvent(RunEnded{report});
   EXPECT_EQ(surface.events, Lines{"finish: wait for close"});
   EXPECT_FALSE(settings.CancelRequested);

@@ -38,9 +38,9 @@ TEST(EventFanOut, PassesEveryEventToEveryListenerInOrder) {
   EventFanOut events({&a, &b});
   events.OnEvent(TestPassed{});
   events.Poll();
-  events.OnEvent(RunCancelled{});
+  events.OnEvent(Cancelled{});
   const std::string passed = std::to_string(RunEvent(TestPassed{}).index());
-  const std::string cancelled = std::to_string(RunEvent(RunCancelled{}).index());
+  const std::string cancelled = std::to_string(RunEvent(Cancelled{}).index());
   EXPECT_EQ(log,
             (std::vector<std::string>{"a event " + passed, "b event " + passed, "a poll", "b poll",
                                       "a event " + cancelled, "b event " + cancelled}));
