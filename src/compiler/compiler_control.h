@@ -6,6 +6,9 @@ namespace vorantis {
 
 /// The compiler as the test run driver uses it: one standby compiler per compiler variant,
 /// started, asked for one compile and stopped. StandbyCompiler talks to the real program.
+/// No read waits on a compiler that has ended: its output is read on for a moment only, and
+/// when a process it left behind held that output open, CompilerError() ends with a line that
+/// says so and the process is killed with the compiler.
 class CompilerControl {
  public:
   virtual ~CompilerControl() = default;

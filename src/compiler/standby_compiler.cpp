@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* kOutputComplete = "OUTPUT\tCOMPLETE";
 constexpr const char* kMacroComplete = "MACRO\tCOMPLETE";
+constexpr const char* kLeftoverKilled =
+    "\r\nA process the compiler left running kept its output open and was killed.";
 
 // Field `number` (from 1) of a tab-separated line; "" when the line has fewer fields.
 std::string Field(const std::string& line, int number) {
@@ -63,6 +65,7 @@ bool StandbyCompiler::CheckGreeting() {
 
 bool StandbyCompiler::FailStart(std::string error) {
   error_ = std::move(error);
+  NoteLeftover();
   EndProcess();
   return false;
 }
@@ -98,7 +101,14 @@ bool StandbyCompiler::CompileProgram(const std::string& source, const std::strin
   } else {
     error_ = "Unknown compiler response: " + response;
   }
+  NoteLeftover();
   return false;
+}
+
+// A compiler that went without its answer may have left a process behind that holds its output
+// open; the read gave up on it after a moment, and the user learns why.
+void StandbyCompiler::NoteLeftover() {
+  if (process_.OutputAbandoned()) error_ += kLeftoverKilled;
 }
 
 // Every block loop also ends when the compiler's output closes, keeping what came so far:

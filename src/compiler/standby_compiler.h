@@ -33,6 +33,7 @@ class StandbyCompiler final : public CompilerControl {
   void ReadStageMessages();
   void SkipMacroBlock();
   std::string ReadResponse();
+  void NoteLeftover();
   void EndProcess();
 
   std::string path_;

@@ -8,6 +8,7 @@
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
 #include "platform/console.h"
+#include "platform/termination.h"
 #include "report/console_listener.h"
 #include "report/report_state.h"
 
@@ -47,17 +48,25 @@ int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
   return kFailure;
 }
 
+// Success only when something was tested, nothing failed and nobody stopped the run; a run
+// ended by a termination signal says which, the way a shell does.
+int ExitCode(const RunResult& result) {
+  if (const int signal = vorantis::TerminationSignal()) return 128 + signal;
+  const bool passed = result.Failures == 0 && result.TestedFiles > 0 && !result.Cancelled;
+  return passed ? kSuccess : kFailure;
+}
+
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   if (!settings.GuiMode) {
     ConsoleListener console(settings, start.out);
-    return RunTests(settings, report, console) == 0 ? kSuccess : kFailure;
+    return ExitCode(RunTests(settings, report, console));
   }
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
-  return RunTests(settings, report, windows->ProgressListener()) == 0 ? kSuccess : kFailure;
+  return ExitCode(RunTests(settings, report, windows->ProgressListener()));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "driver/output_targets.h"
 #include "driver/temp_file_names.h"
 #include "execution/run_test_program.h"
+#include "platform/private_directory.h"
+#include "platform/termination.h"
 #include "report/html_report.h"
 #include "sources/generated_program.h"
 
@@ -17,11 +19,36 @@ namespace {
 using vorantis::CompilerControl;
 using vorantis::LaunchReporting;
 using vorantis::LaunchTarget;
+using vorantis::RunCancelled;
 using vorantis::VariantState;
+
+// The name of a run's own temporary directory: this, the process id, "_" and six characters.
+constexpr const char* kRunDirectoryPrefix = "Vorantis_Run";
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// A run's temporary files go into a directory of its own inside TemporaryDirectory, so that
+// runs sharing that directory never touch each other's files, and none of them outlives the
+// run. While the run lasts, TemporaryDirectory names it, so that the progress window's viewed
+// report goes there too. When it cannot be made the run works in TemporaryDirectory itself,
+// where every name is still taken exclusively.
+class RunDirectory {
+ public:
+  explicit RunDirectory(std::string& temporaryDirectory)
+      : setting_(temporaryDirectory), shared_(temporaryDirectory) {
+    if (directory_.Create(shared_, kRunDirectoryPrefix)) setting_ = directory_.Path();
+  }
+  ~RunDirectory() { setting_ = shared_; }
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
+
+ private:
+  std::string& setting_;
+  std::string shared_;
+  vorantis::PrivateDirectory directory_;
+};
 
 // What the writer of the generated program finds, raised as events of the run.
 class ScanEvents : public TestProgramReporter {
@@ -48,14 +75,15 @@ class TestRun {
  public:
   TestRun(RunSettings& settings, ReportState& report, RunListener& output,
           CompilerControl& compiler)
-      : settings_(settings),
+      : directory_(settings.TemporaryDirectory),
+        settings_(settings),
         report_(settings, report),
         events_({&report_, &output}),
         compiler_(compiler),
         scanEvents_(events_),
         reporting_{settings, events_} {}
 
-  int Run();
+  RunResult Run();
 
  private:
   bool CheckOutputTargets();
@@ -64,12 +92,15 @@ class TestRun {
   void RunVariant(const std::string& path, const std::string& variant, int index, int count,
                   const std::string& source, const std::string& executable);
   void RunLaunches(const LaunchTarget& target);
-  void EndRun();
-  bool ShouldStop() const;
+  void RecordCompilerError(const std::string& label, const std::string& path);
+  void EndRun(bool cancelled);
+  bool ShouldStop();
   void KeepDebugCopy(const std::string& source);
   void KeepCompilerTexts();
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
 
+  // First, so that it goes last, once the test programs have gone.
+  RunDirectory directory_;
   RunSettings& settings_;
   HtmlReport report_;
   EventFanOut events_;
@@ -81,22 +112,24 @@ class TestRun {
   CompilerVariants variants_;
 };
 
-int TestRun::Run() {
+RunResult TestRun::Run() {
   settings_.RunStartTime = Now();
   settings_.CancelRequested = false;
   if (settings_.InputFiles.empty()) {
     Raise(NoInputFiles{});
-    return 1;
+    return {.Failures = 1};
   }
-  if (!CheckOutputTargets() || !CheckCompiler()) return 1;
+  if (!CheckOutputTargets() || !CheckCompiler()) return {.Failures = 1};
   const int count = static_cast<int>(settings_.InputFiles.size());
   for (int index = 0; index < count; ++index) {
     const bool goOn = RunFile(index);
     Raise(FileFinished{settings_.InputFiles[index]});
     if (!goOn) break;
   }
-  EndRun();
-  return counters_.Failures;
+  // Taken before the window's Close button sets CancelRequested as well.
+  const bool cancelled = RunCancelled(settings_);
+  EndRun(cancelled);
+  return {counters_.Failures, counters_.TestedFiles, cancelled};
 }
 
 // The debug copy and the report replace the file at their name: an input file, or a file
@@ -131,6 +164,7 @@ bool TestRun::CheckOutputTargets() {
 bool TestRun::CheckCompiler() {
   const bool started = compiler_.StartCompiler("");
   KeepCompilerTexts();
+  if (!started && RunCancelled(settings_)) return false;  // a termination signal: nothing to tell
   if (!started) {
     Raise(CompilerMissing{settings_.CompilerError});
     return false;
@@ -154,7 +188,7 @@ void TestRun::KeepCompilerTexts() {
 bool TestRun::RunFile(int index) {
   const std::string& path = settings_.InputFiles[index];
   Raise(FileStarted{path, index, static_cast<int>(settings_.InputFiles.size())});
-  if (settings_.CancelRequested) return false;
+  if (RunCancelled(settings_)) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
   const int tests = WriteTestProgram(path, source, variants_, scanEvents_);
@@ -164,7 +198,7 @@ bool TestRun::RunFile(int index) {
     if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
-      if (settings_.CancelRequested || ShouldStop()) break;
+      if (ShouldStop()) break;
     }
     ++counters_.TestedFiles;
   } else if (tests < 0) {
@@ -179,24 +213,28 @@ void TestRun::RunVariant(const std::string& path, const std::string& variant, in
                          const std::string& source, const std::string& executable) {
   const CompilerVariantSetup setup = SetUpCompilerVariant(variant);
   Raise(VariantStarted{setup.Label, index, count});
-  if (settings_.CancelRequested) return;
+  if (RunCancelled(settings_)) return;
   if (!compiler_.StartCompiler(setup.Options)) {
     KeepCompilerTexts();
-    Raise(CompilerFailed{setup.Label, settings_.CompilerError, path});
-    ++counters_.Failures;
+    RecordCompilerError(setup.Label, path);
     return;
   }
   events_.Poll();
   const bool compiled =
       compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
   KeepCompilerTexts();
-  if (!compiled) {
-    Raise(CompilerFailed{setup.Label, settings_.CompilerError, path});
-    ++counters_.Failures;
-  } else {
+  if (!compiled)
+    RecordCompilerError(setup.Label, path);
+  else
     RunLaunches({executable, path, setup.Label, index, count});
-  }
   compiler_.StopCompiler();
+}
+
+// A compiler killed by a termination signal has nothing to tell.
+void TestRun::RecordCompilerError(const std::string& label, const std::string& path) {
+  if (RunCancelled(settings_)) return;
+  Raise(CompilerFailed{label, settings_.CompilerError, path});
+  ++counters_.Failures;
 }
 
 // With IgnoreErrors a launch that ended on a failure is repeated without the tests it started.
@@ -208,18 +246,19 @@ void TestRun::RunLaunches(const LaunchTarget& target) {
     events_.Poll();
     const int startedBefore = variant.TestsStarted;
     const bool failed = RunTestProgram(target, variant, fields_, counters_, reporting_);
-    if (!failed || !settings_.IgnoreErrors || settings_.CancelRequested) return;
+    if (!failed || !settings_.IgnoreErrors || RunCancelled(settings_)) return;
     if (variant.TestsStarted == startedBefore) return;
   }
 }
 
 // The statistics, the report file, and the time after the run that the outputs need.
-void TestRun::EndRun() {
+void TestRun::EndRun(bool cancelled) {
   settings_.TestingTime = Now() - settings_.RunStartTime;
   const int failures = counters_.Failures;
-  const bool cancelled = settings_.CancelRequested;
   if (cancelled) Raise(Cancelled{});
-  const RunStatus status = cancelled ? RunStatus::RunAbortedByUser
+  // The report calls only a GUI run aborted by the user; a console run that a termination
+  // signal stopped keeps the status of what it had done.
+  const RunStatus status = settings_.GuiMode && cancelled ? RunStatus::RunAbortedByUser
                            : failures > 0 && !settings_.IgnoreErrors
                                ? RunStatus::RunAbortedOnFailure
                                : RunStatus::RunCompleted;
@@ -238,18 +277,20 @@ void TestRun::KeepDebugCopy(const std::string& source) {
   std::filesystem::copy_file(source, settings_.DebugSourceFile, ignored);
 }
 
-bool TestRun::ShouldStop() const {
-  return (counters_.Failures > 0 && !settings_.IgnoreErrors) || settings_.CancelRequested;
+bool TestRun::ShouldStop() {
+  return (counters_.Failures > 0 && !settings_.IgnoreErrors) || RunCancelled(settings_);
 }
 
 }  // namespace
 
-int RunTests(RunSettings& settings, ReportState& report, RunListener& output,
-             CompilerControl& compiler) {
+RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output,
+                   CompilerControl& compiler) {
+  // Outlives the run, whose compiler and test programs it kills when a signal comes.
+  vorantis::TerminationSignals signals;
   return TestRun(settings, report, output, compiler).Run();
 }
 
-int RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
+RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
   vorantis::StandbyCompiler compiler(settings.CompilerPath);
   return RunTests(settings, report, output, compiler);
 }

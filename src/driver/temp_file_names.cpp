@@ -1,7 +1,6 @@
 #include "driver/temp_file_names.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,14 +9,9 @@ namespace {
 
 constexpr int kLastNumber = 999999;
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // Creates the file empty and private, refusing to follow a link, so that nobody can slip a
-// file or link of their own under a name in a shared directory between our check and our
-// write. False only when someone else took the name first.
+// file or link of their own under a name between our choice and our write. False only when
+// something has that name already.
 bool Reserve(const std::string& path) {
   const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
@@ -31,9 +25,7 @@ std::string MakeTempFileName(const std::string& temporaryDirectory, const std::s
   const std::string prefix = temporaryDirectory + "Vorantis_TempFile";
   for (int number = 0; number <= kLastNumber; ++number) {
     const std::string name = prefix + std::to_string(number) + extension;
-    // unlink() leaves directories alone, so their numbers are skipped.
-    if (Exists(name)) ::unlink(name.c_str());
-    if (!Exists(name) && Reserve(name)) return name;
+    if (Reserve(name)) return name;
   }
   return "";
 }

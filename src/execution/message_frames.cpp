@@ -1,7 +1,5 @@
 #include "message_frames.h"
 
-#include <cstdint>
-
 namespace vorantis {
 
 namespace {
@@ -24,7 +22,7 @@ std::string DecodeText(const std::string& bytes, std::size_t count) {
 }  // namespace
 
 std::optional<std::string> MessageFrameDecoder::Next() {
-  if (pending_.size() < kLengthSize) return std::nullopt;
+  if (pending_.size() < kLengthSize || OversizedLength() != 0) return std::nullopt;
   std::int32_t length = FrameLength(pending_);
   std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
   if (pending_.size() - kLengthSize < size) return std::nullopt;
@@ -33,11 +31,10 @@ std::optional<std::string> MessageFrameDecoder::Next() {
   return text;
 }
 
-std::optional<std::string> MessageFrameDecoder::TakeUnfinished() {
-  std::optional<std::string> text;
-  if (pending_.size() > kLengthSize) text = DecodeText(pending_, pending_.size() - kLengthSize);
-  pending_.clear();
-  return text;
+std::int32_t MessageFrameDecoder::OversizedLength() const {
+  if (pending_.size() < kLengthSize) return 0;
+  const std::int32_t length = FrameLength(pending_);
+  return length > kMaxFrameLength ? length : 0;
 }
 
 }  // namespace vorantis

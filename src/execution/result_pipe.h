@@ -17,10 +17,12 @@ struct PipeRead {
     Message,    ///< `text` holds a message ("" for a frame of length 0 or below)
     Nothing,    ///< the time-out passed before a whole message arrived
     EndOfFile,  ///< every writer has gone: the program has ended or closed the pipe
+    CutShort,   ///< the same, in the middle of a frame; what arrived of it is no message
+    Oversized,  ///< the next frame announces more than kMaxFrameLength bytes (`length`)
   };
   Kind kind = Kind::Nothing;
   std::string text;
-  bool unfinished = false;  ///< the message is a frame cut short by the end of the stream
+  std::int32_t length = 0;
 };
 
 /// The channel from one launch of a test program to Vorantis: an anonymous pipe whose write end
@@ -42,7 +44,7 @@ class ResultPipe {
   void ReleaseChildDescriptor() { pipe_.CloseWriteEnd(); }
   /// Waits up to `timeout` (kWaitForever: without limit) for the next message. Reads in short
   /// slices let a window handle its events in between; a message split across reads is kept.
-  /// A frame cut short by the end of the stream is given as the text that arrived.
+  /// An oversized frame is not read on: every later call tells of it again.
   PipeRead ReadPipeMessage(std::chrono::milliseconds timeout);
   /// Closes the pipe and removes kPipeVariable; harmless when nothing is open.
   void CloseResultPipe();

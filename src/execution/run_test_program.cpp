@@ -7,12 +7,21 @@
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
 #include "platform/process.h"
+#include "platform/termination.h"
 
 namespace vorantis {
 namespace {
 
 // How the reading of one launch ended.
-enum class LaunchEnd { Reading, SaidEnd, UnknownWord, PipeClosed, Cancelled };
+enum class LaunchEnd {
+  Reading,
+  SaidEnd,
+  UnknownWord,
+  PipeClosed,  // the program went without "END"
+  PipeHeld,    // the same, and a process it left behind still holds the pipe open
+  Oversized,
+  Cancelled,
+};
 
 // One launch in progress: the program, its pipe, and what has arrived so far.
 class Launch {
@@ -33,6 +42,7 @@ class Launch {
   void RecordFailure(FailureKind kind, const std::string& text);
   void Raise(const RunEvent& event) { out_.Events.OnEvent(event); }
   void SettleProgramEnd(LaunchEnd end);
+  void RecordProgramEnd(const std::string& message);
 
   const LaunchTarget& target_;
   VariantState& variant_;
@@ -43,6 +53,7 @@ class Launch {
   Process program_;
   std::string runningTest_;
   bool heardFrom_ = false;  // something came through the pipe, so the program had opened it
+  std::int32_t oversizedLength_ = 0;
   bool failed_ = false;
 };
 
@@ -73,18 +84,30 @@ bool Launch::Start() {
   return true;
 }
 
+// The pipe is read in short slices, so that a window stays responsive, a cancel or a
+// termination signal is seen within moments, and the end of the program is noticed even while
+// a process it left behind keeps the pipe open.
 LaunchEnd Launch::ReadUntilEnd() {
-  const std::chrono::milliseconds slice = out_.Events.PollInterval().value_or(kWaitForever);
+  // A listener may ask for shorter slices, to handle its events more often.
+  const std::chrono::milliseconds slice =
+      std::min(kRunningSlice, out_.Events.PollInterval().value_or(kRunningSlice));
   for (;;) {
     out_.Events.Poll();
-    if (out_.Settings.CancelRequested) return LaunchEnd::Cancelled;
-    PipeRead read = pipe_.ReadPipeMessage(slice);
-    if (read.kind == PipeRead::Kind::EndOfFile) return LaunchEnd::PipeClosed;
-    if (read.kind == PipeRead::Kind::Nothing) continue;
+    if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
+    // Once the grace after the program's end is over, only what has arrived is still taken.
+    const auto wait = program_.ReadWait(slice);
+    const PipeRead read = pipe_.ReadPipeMessage(wait.value_or(std::chrono::milliseconds(0)));
+    switch (read.kind) {
+      case PipeRead::Kind::Nothing:
+        if (!wait) return LaunchEnd::PipeHeld;
+        continue;
+      case PipeRead::Kind::EndOfFile: return LaunchEnd::PipeClosed;
+      case PipeRead::Kind::CutShort: heardFrom_ = true; return LaunchEnd::PipeClosed;
+      case PipeRead::Kind::Oversized: oversizedLength_ = read.length; return LaunchEnd::Oversized;
+      case PipeRead::Kind::Message: break;
+    }
     heardFrom_ = true;
     const LaunchEnd end = Dispatch(read.text);
-    // A message cut off by the end of the pipe: the program went before it could say "END".
-    if (read.unfinished && end != LaunchEnd::SaidEnd) return LaunchEnd::PipeClosed;
     if (end != LaunchEnd::Reading) return end;
   }
 }
@@ -146,25 +169,42 @@ void Launch::RecordFailure(FailureKind kind, const std::string& text) {
   failed_ = true;
 }
 
-// Reaps the program, so that no zombie is left and its executable is free to delete. A program
-// that went without "END" did not finish its tests and must not pass unnoticed; exit code 2 is
-// the framework's own word for "no pipe", which ends the launch quietly as long as nothing came
-// through the pipe (otherwise it is only a test ending the program with that code).
+// Ends the program, so that no process is left and its executable is free to delete. A program
+// that went without "END" did not finish its tests and must not pass unnoticed, nor one that
+// could not even connect (exit code 2 before anything came through the pipe).
 void Launch::SettleProgramEnd(LaunchEnd end) {
-  if (end == LaunchEnd::Cancelled) {
+  if (end == LaunchEnd::Oversized) {
+    program_.Kill();
+    RecordProgramEnd(DescribeOversizedFrame(oversizedLength_));
+    return;
+  }
+  // A program killed because of a cancel or a termination signal has nothing to tell.
+  if (end == LaunchEnd::Cancelled || RunCancelled(out_.Settings)) {
     program_.Kill();
     return;
   }
   const ExitStatus status = WaitForTestProgramEnd(program_);
-  if (end != LaunchEnd::PipeClosed) return;
-  if (status.kind == ExitStatus::Kind::Exited && status.number == 2 && !heardFrom_) return;
+  if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) return;
+  if (RunCancelled(out_.Settings)) return;
+  std::string message = DescribeProgramEnd(status, heardFrom_);
+  if (end == LaunchEnd::PipeHeld) message += kLeftoverKilled;
+  RecordProgramEnd(message);
+}
+
+// Kind "SIGNAL" for the test that was running, the program's end as its message.
+void Launch::RecordProgramEnd(const std::string& message) {
   Raise(TestFailed{FailureKind::Signal, "SIGNAL", target_.InputFile, "", target_.VariantLabel,
-                   DescribeProgramEnd(status), runningTest_});
+                   message, runningTest_});
   ++counters_.Failures;
   failed_ = true;
 }
 
 }  // namespace
+
+bool RunCancelled(RunSettings& settings) {
+  if (TerminationSignal() != 0) settings.CancelRequested = true;
+  return settings.CancelRequested;
+}
 
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting) {

@@ -28,19 +28,26 @@ struct LaunchTarget {
 
 /// Where a launch reports to: the settings (CancelRequested) and the run's events.
 struct LaunchReporting {
-  const RunSettings& Settings;
+  RunSettings& Settings;
   RunListener& Events;
 };
+
+/// True once the user asked to cancel or a termination signal has arrived (which then sets
+/// settings.CancelRequested as well).
+bool RunCancelled(RunSettings& settings);
 
 /// Runs the test program once over a fresh result pipe and dispatches its messages until "END",
 /// an unknown command word, or the end of the pipe, raising an event for each. Every failure
 /// raises its event and adds 1 to counters.Failures, including a pipe that cannot be made, a
-/// program that cannot be started, and a program that ends without "END" (kind "SIGNAL" for the
-/// test that was running, with how it ended as its message) unless it ended with exit code 2
-/// without sending anything (it could not open the pipe). The pipe is read in slices of the
-/// listeners' poll interval with Poll() between them, and a cancel kills the program at once.
-/// The program is never left behind as a zombie. Returns true when a failure arrived during
-/// this launch.
+/// program that cannot be started, a program that ends without "END" (kind "SIGNAL" for the
+/// test that was running, with how it ended as its message: exit code 2 before anything came
+/// through the pipe says that it could not connect) and a message longer than kMaxFrameLength
+/// (the same kind, the program killed at once). Once the program has ended, the pipe is read on
+/// for kLeftoverGrace at most: a process it left behind holding the pipe open is killed and the
+/// message says so. The pipe is read in short slices, no longer than the listeners' poll
+/// interval, with Poll() between them; a cancel or a termination signal kills the program at
+/// once, without an event. Nothing the program started is left running, and nothing as a
+/// zombie. Returns true when a failure arrived during this launch.
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting);
 

@@ -18,6 +18,7 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
   bool started =
       program.Start({.argv = TestProgramArguments(executable, exclusions),
                      .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
+                     .input = StreamSetup::Null,
                      .output = StreamSetup::Null,
                      .handedDescriptor = pipe.ChildDescriptor()},
                     error);
@@ -30,7 +31,9 @@ ExitStatus WaitForTestProgramEnd(Process& program) {
   return program.Status();
 }
 
-std::string DescribeProgramEnd(const ExitStatus& status) {
+std::string DescribeProgramEnd(const ExitStatus& status, bool heardFrom) {
+  if (!heardFrom && status.kind == ExitStatus::Kind::Exited && status.number == 2)
+    return "The program could not connect to Vorantis (exit code 2).";
   switch (status.kind) {
     case ExitStatus::Kind::Signaled:
       return "The program was ended by signal " + std::to_string(status.number) + " (" +
@@ -40,6 +43,11 @@ std::string DescribeProgramEnd(const ExitStatus& status) {
     case ExitStatus::Kind::Running: break;
   }
   return "The program is still running.";
+}
+
+std::string DescribeOversizedFrame(std::int32_t length) {
+  return "The program sent a message of " + std::to_string(length) + " bytes, more than the " +
+         std::to_string(kMaxFrameLength) + " bytes allowed.";
 }
 
 }  // namespace vorantis

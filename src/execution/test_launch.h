@@ -18,8 +18,10 @@ std::vector<std::string> TestProgramArguments(const std::string& executable,
                                               const std::vector<std::string>& exclusions);
 
 /// Starts the compiled test program for one launch, in the directory of `inputFile`, its
-/// standard output thrown away (a chatty program never blocks), standard input and error shared,
-/// and the write end of `pipe` handed to it alone; Vorantis's copy is dropped after the start.
+/// standard output thrown away (a chatty program never blocks), standard input empty (in a
+/// process group of its own, a read from the terminal would stop it for good), standard error
+/// shared, and the write end of `pipe` handed to it alone; Vorantis's copy is dropped after the
+/// start.
 /// Returns false and fills *error when the program cannot be started.
 bool StartTestProgram(const std::string& executable, const std::string& inputFile,
                       const std::vector<std::string>& exclusions, ResultPipe& pipe,
@@ -30,7 +32,17 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
 ExitStatus WaitForTestProgramEnd(Process& program);
 
 /// A sentence for the user about how a program ended, e.g. "The program was ended by signal 11
-/// (Segmentation fault)." or "The program ended with exit code 1.".
-std::string DescribeProgramEnd(const ExitStatus& status);
+/// (Segmentation fault)." or "The program ended with exit code 1.". `heardFrom` tells whether
+/// anything came through the pipe: a program that ended with exit code 2 before could not
+/// connect to Vorantis (the framework's own exit code for that), and is said so.
+std::string DescribeProgramEnd(const ExitStatus& status, bool heardFrom = true);
+
+/// What is added to that sentence when a process left behind by the program held the pipe open
+/// and was killed.
+inline constexpr const char* kLeftoverKilled =
+    " A process it left running kept the pipe open and was killed.";
+
+/// The message for a frame announcing `length` bytes, more than kMaxFrameLength.
+std::string DescribeOversizedFrame(std::int32_t length);
 
 }  // namespace vorantis

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,6 +12,17 @@
 #include "platform/sigpipe_block.h"
 
 namespace vorantis {
+
+Deadline::Deadline(std::chrono::milliseconds timeout)
+    : forever_(timeout.count() < 0), end_(std::chrono::steady_clock::now() + timeout) {}
+
+std::chrono::milliseconds Deadline::Left() const {
+  if (forever_) return kWaitForever;
+  // Rounded up, so that a wait never ends a fraction of a millisecond early and spins.
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {

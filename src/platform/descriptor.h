@@ -9,6 +9,18 @@ namespace vorantis {
 /// A wait that has no end; every other negative value means the same.
 inline constexpr std::chrono::milliseconds kWaitForever{-1};
 
+/// The end of a wait that began now and may last `timeout`; a wait without limit never ends.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds timeout);
+  /// What is left of the wait, never below 0; kWaitForever for a wait without limit.
+  std::chrono::milliseconds Left() const;
+
+ private:
+  bool forever_;
+  std::chrono::steady_clock::time_point end_;
+};
+
 /// Owns one open file descriptor and closes it when it goes.
 class FileDescriptor {
  public:

@@ -2,36 +2,46 @@
 
 #include <algorithm>
 
-#include "descriptor.h"
-
 namespace vorantis {
 
-std::optional<std::string> LineReader::ReadLine() {
+std::optional<std::string> LineReader::ReadLine(std::chrono::milliseconds timeout) {
+  const Deadline deadline(timeout);
   for (;;) {
-    std::size_t end = pending_.find('\n');
+    // Only the bytes that arrived since the last look are searched, so a long line costs
+    // its length once, not once per read.
+    const std::size_t end = buffer_.find('\n', std::max(start_, searched_));
     if (end != std::string::npos) return TakeLine(end);
-    if (closed_ || !Fill()) break;
+    searched_ = buffer_.size();
+    if (ended_ || !Fill(deadline.Left())) break;
   }
-  if (pending_.empty()) return std::nullopt;
-  return TakeLine(pending_.size());
+  if (!ended_ || start_ == buffer_.size()) return std::nullopt;
+  return TakeLine(buffer_.size());
 }
 
-// Returns false once the stream has ended; the reader stays closed from then on.
-bool LineReader::Fill() {
-  char chunk[4096];
-  ReadResult result =
-      fd_ < 0 ? ReadResult{} : ReadAvailable(fd_, chunk, sizeof chunk, kWaitForever);
+// Returns false on a time-out, and once the stream has ended; the reader then stays ended.
+bool LineReader::Fill(std::chrono::milliseconds timeout) {
+  char chunk[65536];
+  const ReadResult result =
+      fd_ < 0 ? ReadResult{} : ReadAvailable(fd_, chunk, sizeof chunk, timeout);
+  if (result.kind == ReadResult::Kind::TimedOut) return false;
   if (result.kind != ReadResult::Kind::Data) {
-    closed_ = true;
+    ended_ = true;
     return false;
   }
-  pending_.append(chunk, result.count);
+  // Lines already taken are dropped only once they fill half the buffer, so that many short
+  // lines do not move the rest of the buffer once each.
+  if (start_ > buffer_.size() / 2) {
+    buffer_.erase(0, start_);
+    searched_ = std::max(searched_, start_) - start_;
+    start_ = 0;
+  }
+  buffer_.append(chunk, result.count);
   return true;
 }
 
 std::string LineReader::TakeLine(std::size_t end) {
-  std::string line = pending_.substr(0, end);
-  pending_.erase(0, std::min(end + 1, pending_.size()));
+  std::string line = buffer_.substr(start_, end - start_);
+  start_ = std::min(end + 1, buffer_.size());
   std::erase(line, '\r');
   return line;
 }

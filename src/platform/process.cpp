@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include "termination.h"
 
 namespace vorantis {
 
@@ -28,6 +31,7 @@ struct ChildPlan {
   FileDescriptor input;   // becomes descriptor 0 in the child
   FileDescriptor output;  // becomes descriptor 1 in the child
   int handed = -1;
+  pid_t parent = -1;  // Vorantis, as it was before the fork
 };
 
 bool OpenNull(int flags, FileDescriptor* fd, std::string* error) {
@@ -54,7 +58,19 @@ bool MoveTo(const FileDescriptor& fd, int target) {
   return ::dup2(fd.Get(), target) == target;
 }
 
-[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd) {
+// The program leads a process group of its own, so that ending the group ends whatever it
+// started too, and it dies with Vorantis, even when Vorantis is killed outright; a child whose
+// Vorantis went before that was arranged does not start at all.
+void BecomeGroupLeader(const ChildPlan& plan, const TerminationSignalsBlock& signals) {
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != plan.parent) ::_exit(127);
+  signals.RestoreInChild();
+}
+
+[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd,
+                                const TerminationSignalsBlock& signals) {
+  BecomeGroupLeader(plan, signals);
   ChildFailure failure{ChildFailure::Redirect, 0};
   // The input end is made first, so it has the lowest free number and the output end is
   // never on descriptor 0 while there is an input end to move there.
@@ -102,9 +118,26 @@ bool ReceiveFailure(int fd, ChildFailure* failure) {
   return got == sizeof *failure;
 }
 
-ExitStatus DecodeWaitStatus(int status) {
-  if (WIFSIGNALED(status)) return {ExitStatus::Kind::Signaled, WTERMSIG(status)};
-  return {ExitStatus::Kind::Exited, WEXITSTATUS(status)};
+ExitStatus DecodeChildInfo(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return {ExitStatus::Kind::Exited, info.si_status};
+  return {ExitStatus::Kind::Signaled, info.si_status};
+}
+
+void Reap(pid_t pid) {
+  int ignored;
+  while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
+}
+
+// Forks the child, which becomes its own group's leader, and registers that group before a
+// termination signal can look for it. Returns the process id, or -1 when fork fails.
+pid_t ForkGroupLeader(const ChildPlan& plan, int reportFd) {
+  TerminationSignalsBlock signals;
+  const pid_t pid = ::fork();
+  if (pid == 0) BecomeProgram(plan, reportFd, signals);
+  if (pid < 0) return pid;
+  ::setpgid(pid, pid);  // the child does the same; whichever comes first
+  RegisterChildGroup(pid);
+  return pid;
 }
 
 // Forks the child and waits until it has either become the program or reported why not.
@@ -112,19 +145,19 @@ ExitStatus DecodeWaitStatus(int status) {
 pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) {
   FileDescriptor reportRead, reportWrite;
   if (!CreatePipe(&reportRead, &reportWrite, error)) return -1;
-  pid_t pid = ::fork();
+  plan.parent = ::getpid();
+  const pid_t pid = ForkGroupLeader(plan, reportWrite.Get());
   if (pid < 0) {
     *error = std::string("cannot start a process: ") + std::strerror(errno);
     return -1;
   }
-  if (pid == 0) BecomeProgram(plan, reportWrite.Get());
   reportWrite.Close();
   plan.input.Close();
   plan.output.Close();
   ChildFailure failure{};
   if (!ReceiveFailure(reportRead.Get(), &failure)) return pid;
-  int ignored;
-  while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
+  ForgetChildGroup(pid);
+  Reap(pid);
   *error = DescribeFailure(failure, options);
   return -1;
 }
@@ -134,6 +167,8 @@ pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) 
 bool Process::Start(const ProcessOptions& options, std::string* error) {
   Release();
   status_ = ExitStatus{};
+  graceEnd_.reset();
+  outputAbandoned_ = false;
   if (options.argv.empty()) {
     *error = "no program given";
     return false;
@@ -164,21 +199,50 @@ bool Process::WriteLine(std::string_view line) {
   return input_.IsOpen() && WriteAll(input_.Get(), text.data(), text.size());
 }
 
-// Returns true once the program has ended (now or earlier) and its status is known.
-bool Process::Reap(int flags) {
+std::optional<std::string> Process::ReadLine() {
+  for (;;) {
+    const auto wait = ReadWait(kRunningSlice);
+    auto line = lines_.ReadLine(wait.value_or(std::chrono::milliseconds(0)));
+    if (line || lines_.Ended()) return line;
+    if (!wait) {
+      lines_.Abandon();  // what it still holds comes out next, then nothing
+      outputAbandoned_ = true;
+    }
+  }
+}
+
+std::optional<std::chrono::milliseconds> Process::ReadWait(std::chrono::milliseconds slice) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!graceEnd_) {
+    if (IsRunning()) return slice;
+    graceEnd_ = now + kLeftoverGrace;
+  }
+  if (now >= *graceEnd_) return std::nullopt;
+  return std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*graceEnd_ - now));
+}
+
+// Returns true once the program has ended (now or earlier) and its status is known. The program
+// is not reaped here: while it stays a zombie its process id, which numbers its group, cannot
+// be given to another process, so killing the group can never reach a stranger.
+bool Process::LearnEnd(bool wait) {
   if (pid_ <= 0 || status_.kind != ExitStatus::Kind::Running) return true;
-  int status = 0;
-  pid_t result;
+  siginfo_t info{};
+  const int flags = WEXITED | WNOWAIT | (wait ? 0 : WNOHANG);
+  int result;
   do {
-    result = ::waitpid(pid_, &status, flags);
+    result = ::waitid(P_PID, static_cast<id_t>(pid_), &info, flags);
   } while (result < 0 && errno == EINTR);
-  if (result == 0) return false;
   // A failed wait means the child is no longer ours to wait for; count it as ended.
-  status_ = result == pid_ ? DecodeWaitStatus(status) : ExitStatus{ExitStatus::Kind::Exited, -1};
+  if (result < 0) {
+    status_ = ExitStatus{ExitStatus::Kind::Exited, -1};
+    return true;
+  }
+  if (info.si_pid == 0) return false;
+  status_ = DecodeChildInfo(info);
   return true;
 }
 
-bool Process::IsRunning() { return pid_ > 0 && !Reap(WNOHANG); }
+bool Process::IsRunning() { return pid_ > 0 && !LearnEnd(false); }
 
 // A process descriptor becomes readable when the process ends; where the system offers none
 // (old kernels, strict sandboxes) the wait polls in short slices instead. The C library of
@@ -202,15 +266,26 @@ bool Process::WaitBySlices(std::chrono::milliseconds timeout) {
 
 void Process::Kill() {
   if (!IsRunning()) return;
-  ::kill(pid_, SIGKILL);
-  Reap(0);
+  KillGroup();
+  LearnEnd(true);
+}
+
+// The group is gone already when the program had no time to lead one of its own; the program
+// itself is then killed alone.
+void Process::KillGroup() {
+  if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
 }
 
 void Process::Release() {
   input_.Close();
   output_.Close();
   lines_ = LineReader();
-  Reap(WNOHANG);
+  if (pid_ > 0) {
+    KillGroup();
+    // Forgotten before the reap, after which the number may stand for someone else's group.
+    ForgetChildGroup(pid_);
+    Reap(pid_);
+  }
   pid_ = -1;
 }
 

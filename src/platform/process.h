@@ -38,7 +38,19 @@ struct ExitStatus {
   int number = 0;  ///< the exit code, or the signal number
 };
 
-/// One started program. Standard error is always inherited. At most one program per object.
+/// How long a program's output is still read once the program has ended: enough for what it
+/// wrote last, too short for a process it left behind, holding the stream open, to hold up the
+/// reader.
+inline constexpr std::chrono::milliseconds kLeftoverGrace{100};
+
+/// The slices in which a read waits while the program runs, looking in between whether it has
+/// ended.
+inline constexpr std::chrono::milliseconds kRunningSlice{50};
+
+/// One started program, in a process group of its own that it leads, so that whatever it starts
+/// can be ended with it; it is killed outright when Vorantis is (even by SIGKILL), and a
+/// termination signal to Vorantis kills its group (platform/termination.h). Standard error is
+/// always inherited. At most one program per object.
 class Process {
  public:
   Process() = default;
@@ -55,22 +67,32 @@ class Process {
   bool WriteLine(std::string_view line);
   /// Closes the input pipe, so the program reads end-of-file.
   void CloseInput() { input_.Close(); }
-  /// Reads one line of the output pipe (see LineReader::ReadLine); nothing once it has closed.
-  std::optional<std::string> ReadLine() { return lines_.ReadLine(); }
+  /// Reads one line of the output pipe (see LineReader::ReadLine); nothing once it has closed,
+  /// and nothing once the program has ended, kLeftoverGrace has passed and nothing more is
+  /// there to read, though the pipe is still open (OutputAbandoned()).
+  std::optional<std::string> ReadLine();
+  /// True when ReadLine gave up on an output that a process left behind held open.
+  bool OutputAbandoned() const { return outputAbandoned_; }
+  /// How long a read of what the program sends may wait now: `slice` while it runs; once it has
+  /// ended, what is left of kLeftoverGrace from when the end was first seen here; nothing when
+  /// that is over: a read should then take only what is there already, and when that is
+  /// nothing, whatever still holds the stream open is a process left behind.
+  std::optional<std::chrono::milliseconds> ReadWait(std::chrono::milliseconds slice);
   /// True while the program has not ended.
   bool IsRunning();
   /// Waits up to `timeout` for the program to end. Returns true when it has ended.
   bool WaitFor(std::chrono::milliseconds timeout);
-  /// Ends the program at once (SIGKILL) and waits for it to go.
+  /// Ends the program and its process group at once (SIGKILL) and waits for it to go.
   void Kill();
   /// How it ended; Kind::Running while it runs or when it was never started.
   ExitStatus Status() const { return status_; }
-  /// Closes Vorantis's ends of its streams and forgets the program without waiting for it.
-  /// A program that has ended is reaped; one still running is left to run on.
+  /// Closes Vorantis's ends of its streams, kills whatever is left of the program's process
+  /// group (the program too, if it still runs) and reaps the program: nothing is left running.
   void Release();
 
  private:
-  bool Reap(int flags);
+  bool LearnEnd(bool wait);
+  void KillGroup();
   bool WaitBySlices(std::chrono::milliseconds timeout);
 
   pid_t pid_ = -1;
@@ -78,6 +100,8 @@ class Process {
   FileDescriptor input_;
   FileDescriptor output_;
   LineReader lines_;
+  std::optional<std::chrono::steady_clock::time_point> graceEnd_;
+  bool outputAbandoned_ = false;
 };
 
 }  // namespace vorantis

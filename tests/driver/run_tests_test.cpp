@@ -49,7 +49,7 @@ class RunTestsInWindow : public ::testing::Test {
           dir.Write(name, "ProcedureUnit Works()\n  Assert(#True)\nEndProcedure\n"));
   }
 
-  int Run(Window& window) {
+  RunResult Run(Window& window) {
     WindowListener listener(settings, window);
     return RunTests(settings, report, listener);
   }
@@ -62,9 +62,9 @@ class RunTestsInWindow : public ::testing::Test {
 TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
   Window window(settings, "");
   settings.CompilerPath = dir.Path() + "no-compiler";
-  EXPECT_EQ(Run(window), 1);
+  EXPECT_EQ(Run(window).Failures, 1);
   settings.InputFiles.clear();
-  EXPECT_EQ(Run(window), 1);
+  EXPECT_EQ(Run(window).Failures, 1);
   EXPECT_EQ(window.events,
             (std::vector<std::string>{
                 "box: Cannot locate/start the Korvalang compiler.\r\n"
@@ -76,7 +76,7 @@ TEST_F(RunTestsInWindow, AWindowThatCannotBeOpenedEndsTheRunAtOnce) {
   Window window(settings, "");
   window.opens = false;
   settings.ReportFile = dir.Path() + "report.html";
-  EXPECT_EQ(Run(window), 1);
+  EXPECT_EQ(Run(window).Failures, 1);
   EXPECT_EQ(window.events, std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(settings.ReportFile));
 }
@@ -85,7 +85,7 @@ TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageB
   Window window(settings, "");
   const std::string input = settings.InputFiles[1];
   settings.ReportFile = input;
-  EXPECT_EQ(Run(window), 1);
+  EXPECT_EQ(Run(window).Failures, 1);
   EXPECT_EQ(window.events,
             (std::vector<std::string>{"box: /REPORT would overwrite an input file:\r\n" + input}));
   EXPECT_EQ(std::filesystem::file_size(input), 51u) << "the input file is unchanged";
@@ -93,7 +93,10 @@ TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageB
 
 TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
   Window window(settings, "");
-  EXPECT_EQ(Run(window), 0);
+  const RunResult result = Run(window);
+  EXPECT_EQ(result.Failures, 0);
+  EXPECT_EQ(result.TestedFiles, 2);
+  EXPECT_FALSE(result.Cancelled) << "though closing the window sets CancelRequested";
   EXPECT_TRUE(window.Saw("compilation bar max 2"));
   EXPECT_TRUE(window.Saw("test bar max 1"));
   EXPECT_EQ(window.events.back(), "finish: wait for close");
@@ -102,7 +105,10 @@ TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
 
 TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
   Window window(settings, "Processing file 2 of 2");
-  EXPECT_EQ(Run(window), 0);
+  const RunResult result = Run(window);
+  EXPECT_EQ(result.Failures, 0);
+  EXPECT_EQ(result.TestedFiles, 1);
+  EXPECT_TRUE(result.Cancelled);
   const auto second =
       std::find(window.events.begin(), window.events.end(), "file label: Processing file 2 of 2");
   ASSERT_NE(second, window.events.end());
@@ -117,7 +123,7 @@ TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
 TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   Window window(settings, "Processing file 2 of 2");
   settings.IgnoreErrors = true;
-  EXPECT_EQ(Run(window), 0);
+  EXPECT_TRUE(Run(window).Cancelled);
   EXPECT_FALSE(settings.CancelRequested);
   EXPECT_EQ(window.events.back(), "finish: wait for close");
 }
@@ -217,7 +223,7 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     std::ostringstream out;
     ConsoleListener console(settings, out);
     ReportState report;
-    EXPECT_EQ(RunTests(settings, report, console, compiler), c.failures) << c.name;
+    EXPECT_EQ(RunTests(settings, report, console, compiler).Failures, c.failures) << c.name;
     EXPECT_EQ(compiler.calls, c.calls) << c.name;
     std::vector<std::string> lines;
     std::istringstream in(out.str());

@@ -33,7 +33,9 @@ TEST(SetUpCompilerVariant, SeparatesThreadOptionAndNamesTheVariant) {
   }
 }
 
-TEST(MakeTempFileName, ReusesStaleFilesAndSkipsDirectories) {
+// A run's names are taken in a directory of its own, but whatever is there already may still
+// belong to someone and is never touched.
+TEST(MakeTempFileName, TakesTheFirstFreeNumberAndLeavesWhatIsThereAlone) {
   TempDir dir;
   const std::string first = MakeTempFileName(dir.Path(), ".kl");
   EXPECT_EQ(first, dir.Path() + "Vorantis_TempFile0.kl");
@@ -41,19 +43,17 @@ TEST(MakeTempFileName, ReusesStaleFilesAndSkipsDirectories) {
   EXPECT_EQ(std::filesystem::file_size(first), 0u);
   EXPECT_EQ(std::filesystem::status(first).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  std::filesystem::remove(first);
-  // A leftover of an earlier run is deleted and its number used again.
-  const std::string stale = dir.Write("Vorantis_TempFile0.kl", "old");
-  EXPECT_EQ(MakeTempFileName(dir.Path(), ".kl"), stale);
-  EXPECT_EQ(std::filesystem::file_size(stale), 0u);
-  // A directory cannot be deleted as a file: its number is skipped.
-  dir.MakeDirectory("Vorantis_TempFile0");
-  EXPECT_EQ(MakeTempFileName(dir.Path(), ""), dir.Path() + "Vorantis_TempFile1");
-  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "Vorantis_TempFile0"));
-  // A symbolic link is a leftover too: the link goes, and nothing is written where it pointed.
-  std::filesystem::create_symlink(dir.Path() + "elsewhere", dir.Path() + "Vorantis_TempFile0.html");
-  EXPECT_EQ(MakeTempFileName(dir.Path(), ".html"), dir.Path() + "Vorantis_TempFile0.html");
-  EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() + "Vorantis_TempFile0.html"));
+  EXPECT_EQ(MakeTempFileName(dir.Path(), ".kl"), dir.Path() + "Vorantis_TempFile1.kl");
+  // Names with another extension are counted apart.
+  EXPECT_EQ(MakeTempFileName(dir.Path(), ""), dir.Path() + "Vorantis_TempFile0");
+  // A file, a directory and a link of such names are skipped, left as they are.
+  const std::string other = dir.Write("Vorantis_TempFile0.html", "someone else's");
+  dir.MakeDirectory("Vorantis_TempFile1.html");
+  std::filesystem::create_symlink(dir.Path() + "elsewhere", dir.Path() + "Vorantis_TempFile2.html");
+  EXPECT_EQ(MakeTempFileName(dir.Path(), ".html"), dir.Path() + "Vorantis_TempFile3.html");
+  EXPECT_EQ(std::filesystem::file_size(other), 14u);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "Vorantis_TempFile1.html"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() + "Vorantis_TempFile2.html"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "elsewhere"));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include "support/temp_dir.h"
@@ -21,11 +22,18 @@
 namespace vorantis {
 namespace {
 
+using testing::ChildGroups;
 using testing::EnvironmentChanges;
+using testing::FinishVorantis;
+using testing::LiveMembers;
+using testing::LiveOnes;
 using testing::Outcome;
 using testing::RunVorantis;
 using testing::StandardStreams;
+using testing::Started;
+using testing::StartVorantis;
 using testing::TempDir;
+using testing::WaitForOutput;
 
 const std::string kFixtures = E2E_SOURCE_DIR "/fixtures/";
 const std::string kExpected = E2E_SOURCE_DIR "/expected/";
@@ -73,20 +81,36 @@ struct Case {
   StandardStreams streams = StandardStreams::Captured;
 };
 
-// Every run gets its own temporary directory, which must be empty again afterwards.
+// The processes the stand-ins wrote down: themselves and what they started.
+std::vector<pid_t> ProcessesIn(const std::string& path) {
+  std::vector<pid_t> pids;
+  std::ifstream file(path);
+  for (pid_t pid; file >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Every run gets its own temporary directory, which must be empty again afterwards, and no
+// process the stand-ins started may outlive it.
 class RunTest : public ::testing::Test {
  protected:
+  EnvironmentChanges Environment() const {
+    return {{"KORVALANG_HOME", KORVALANG_HOME},
+            {"KORVALANG_SEED", "7"},
+            {"TMPDIR", temporary_.Path().c_str()},
+            {"STANDIN_PROGRAM", STANDIN_PROGRAM},
+            {"STANDIN_PIDFILE", pids_.c_str()}};
+  }
+
   Outcome Run(const Case& c) {
-    EnvironmentChanges environment{{"KORVALANG_HOME", KORVALANG_HOME},
-                                   {"KORVALANG_SEED", "7"},
-                                   {"TMPDIR", temporary_.Path().c_str()},
-                                   {"STANDIN_PROGRAM", STANDIN_PROGRAM}};
+    std::filesystem::remove(pids_);
+    EnvironmentChanges environment = Environment();
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     std::vector<std::string> arguments;
     for (const std::string& a : c.arguments)
       arguments.push_back(a == "{standin}" ? STANDIN_COMPILER : a);
     Outcome outcome = RunVorantis(arguments, c.directory, environment, c.streams);
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << c.name << ": temporary files left";
+    EXPECT_EQ(LiveOnes(ProcessesIn(pids_)), std::vector<pid_t>{}) << c.name << ": processes left";
     return outcome;
   }
 
@@ -128,6 +152,7 @@ class RunTest : public ::testing::Test {
 
   TempDir temporary_;
   TempDir scratch_;
+  std::string pids_ = scratch_.Path() + "pids";
 };
 
 TEST_F(RunTest, RealCompilerRuns) {
@@ -145,7 +170,7 @@ TEST_F(RunTest, RealCompilerRuns) {
       {"warnings", {"warn/options_in_include.kl"}, 0},
       {"warnings-quiet", {"/QUIET", "warn/options_in_include.kl"}, 0},
       {"warnings-quiet-verbose", {"/QUIET", "/VERBOSE", "warn/options_in_include.kl"}, 0},
-      {"skipped", {"/VERBOSE", "mixed/no_tests.kl"}, 0},
+      {"skipped", {"/VERBOSE", "mixed/no_tests.kl"}, 1},  // nothing could be tested
       {"first-file-fails",
        {"/VERBOSE", "mixed/no_tests.kl", "mixed/first_fails.kl", "mixed/second.kl"},
        1},
@@ -173,7 +198,12 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
       {"standin-empty-frames", oneTest, 0, with("program", "empty-frames")},
       {"standin-unknown-word", oneTest, 0, with("program", "unknown-word")},
       {"standin-dies", oneTest, 1, with("program", "dies")},
-      {"standin-no-pipe", oneTest, 0, with("program", "exit2")},
+      {"standin-no-pipe", oneTest, 1, with("program", "exit2")},
+      {"standin-cut-frame", oneTest, 1, with("program", "cut-fail")},
+      {"standin-huge-frame", oneTest, 1, with("program", "huge-frame")},
+      {"standin-leftover-holds-pipe", oneTest, 1, with("program", "leaves-sleeper")},
+      {"standin-leftover-after-end", oneTest, 0, with("program", "ends-leaving-sleeper")},
+      {"standin-compiler-leftover", oneTest, 1, with("leaves-sleeper", "normal")},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -412,6 +442,87 @@ TEST_F(RunTest, IncludesAreBoundedLikeTheCompilers) {
   CheckShell("include-chain", "ulimit -n 40\n\"$VORANTIS\" deep/test.kl\n", 0, scratch_.Path());
   Check({"include-chain-too-deep", {"deeper/test.kl"}, 1, {}, scratch_.Path()});
   Check({"include-fan-out", {"fan/test.kl", "fan/other.kl"}, 0, {}, scratch_.Path()});
+}
+
+// Runs sharing one temporary directory (two CI jobs, two terminals) never touch each other's
+// files: each reports exactly what it reports alone, and nothing is left behind.
+TEST_F(RunTest, RunsAtOnceWithOneTemporaryDirectoryKeepToTheirOwnFiles) {
+  const std::string files[] = {"pass/arithmetic.kl", "pass/text.kl", "variants/threads.kl",
+                               "ignore/five.kl", "fail/assert.kl"};
+  std::vector<Outcome> alone;
+  for (const std::string& file : files)
+    alone.push_back(RunVorantis({"/VERBOSE", file}, kFixtures, Environment()));
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Started> runs;
+    for (const std::string& file : files)
+      runs.push_back(StartVorantis({"/VERBOSE", file}, kFixtures, Environment()));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Outcome together = FinishVorantis(runs[i]);
+      EXPECT_EQ(together.exitCode, alone[i].exitCode) << files[i];
+      EXPECT_EQ(Normalized(together.out, scratch_.Path()),
+                Normalized(alone[i].out, scratch_.Path()))
+          << files[i];
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+  }
+}
+
+// Ends whatever a failed check left running in `groups`, which must not be this test's own
+// group: children that do not lead groups of their own are in it.
+void KillWhatIsLeft(const std::vector<pid_t>& groups) {
+  for (pid_t group : groups)
+    if (group != ::getpgrp()) ::kill(-group, SIGKILL);
+}
+
+// A run that is told to stop while a test sleeps ends at once: the compiler and the test
+// program go with everything in their process groups, the temporary files go, and the exit
+// code tells the signal.
+TEST_F(RunTest, ATerminationSignalEndsTheRunAndAllItStarted) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    Started run = StartVorantis({"/VERBOSE", "slow/sleeps.kl"}, kFixtures, Environment());
+    ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+    const std::vector<pid_t> groups = ChildGroups(run.pid);
+    EXPECT_EQ(groups.size(), 2u) << "the compiler and the test program";
+    ::kill(run.pid, signal);
+    const Outcome outcome = FinishVorantis(run);
+    EXPECT_EQ(outcome.exitCode, 128 + signal);
+    EXPECT_EQ(outcome.err, "");
+    ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), "signal-during-test");
+    EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+    KillWhatIsLeft(groups);
+  }
+}
+
+// Killed outright, Vorantis cannot clean up, but its children die with it, and the next run
+// in the same temporary directory removes what the dead one left there.
+TEST_F(RunTest, KilledOutrightItTakesItsChildrenAndTheNextRunClearsUp) {
+  Started run = StartVorantis({"/VERBOSE", "slow/sleeps.kl"}, kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  const std::vector<pid_t> groups = ChildGroups(run.pid);
+  ::kill(run.pid, SIGKILL);
+  FinishVorantis(run);
+  EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "children left";
+  KillWhatIsLeft(groups);
+  EXPECT_FALSE(std::filesystem::is_empty(temporary_.Path()));
+  Check({"passing", {"pass/arithmetic.kl", "pass/text.kl"}, 0});  // and the directory is empty
+}
+
+// A run that is still going keeps its directory while another run clears up after dead ones.
+TEST_F(RunTest, ALiveRunKeepsItsTemporaryDirectory) {
+  Started live = StartVorantis({"/VERBOSE", "slow/sleeps.kl"}, kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(live, "  Test 1 of 1: Sleeps()\n")) << live.outSoFar;
+  EXPECT_EQ(RunVorantis({"pass/arithmetic.kl"}, kFixtures, Environment()).exitCode, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary_.Path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 1u);
+  for (const std::string& name : names)
+    EXPECT_TRUE(name.starts_with("Vorantis_Run" + std::to_string(live.pid) + "_")) << name;
+  ::kill(live.pid, SIGTERM);
+  EXPECT_EQ(FinishVorantis(live).exitCode, 128 + SIGTERM);
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
 }
 
 }  // namespace

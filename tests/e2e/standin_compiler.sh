@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # A stand-in for klcompiler's standby mode, for what the real compiler never does. The scenario
 # comes from E2E_COMPILER: "program" writes an executable that runs STANDIN_PROGRAM; "linker"
-# and "macro" fail the compile; "ignore-end" builds like "program" but never ends by itself.
+# and "macro" fail the compile; "ignore-end" builds like "program" but never ends by itself;
+# "leaves-sleeper" goes without an answer, leaving a process behind that holds its output open.
+# With STANDIN_PIDFILE set, its process id and that of the process it leaves behind are appended
+# to that file.
+if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
 printf 'STARTING\t7\tStand-in compiler 5.2 (Linux)\nREADY\n'
 while IFS= read -r line; do
   case "$line" in
@@ -9,6 +13,10 @@ while IFS= read -r line; do
     COMPILE*)
       case "$E2E_COMPILER" in
         linker) printf 'ERROR\tLINKER\ncannot write the executable\ndisk full\nOUTPUT\tCOMPLETE\n' ;;
+        leaves-sleeper)
+          sleep 10 &
+          if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi
+          exit 1 ;;
         macro) printf 'ERROR\tSYNTAX\t12\nMACRO\t12\nMESSAGE\tnot this one\nMACRO\tCOMPLETE\n'
                printf 'MESSAGE\tBad macro argument.\nOUTPUT\tCOMPLETE\n' ;;
         *) printf '#!/bin/sh\nexec "%s" "$@"\n' "$STANDIN_PROGRAM" > "$target"

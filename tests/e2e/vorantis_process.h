@@ -1,10 +1,17 @@
 #pragma once
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,12 +39,20 @@ inline std::string ReadAll(int fd) {
 /// How the child's standard input and output are set up.
 enum class StandardStreams { Captured, Closed };
 
-/// Runs vorantis without a shell in `directory` with `changes` made to its environment.
+/// A vorantis process that has been started and not yet waited for.
+struct Started {
+  pid_t pid = -1;
+  int out = -1;          // its standard output, or -1 when closed
+  int errFile = -1;      // the file its standard error goes to
+  std::string outSoFar;  // what WaitForOutput has read of `out` already
+};
+
+/// Starts vorantis without a shell in `directory` with `changes` made to its environment.
 /// Standard error goes to a file so that neither stream can fill up while the other is read.
 /// With StandardStreams::Closed vorantis starts with descriptors 0 and 1 closed.
-inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std::string& directory,
-                           const EnvironmentChanges& changes = {},
-                           StandardStreams streams = StandardStreams::Captured) {
+inline Started StartVorantis(const std::vector<std::string>& arguments,
+                             const std::string& directory, const EnvironmentChanges& changes = {},
+                             StandardStreams streams = StandardStreams::Captured) {
   int out[2];
   char errName[] = "/tmp/vorantis-e2e-stderr-XXXXXX";
   const int errFile = mkstemp(errName);
@@ -68,14 +83,109 @@ inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std:
     _exit(127);
   }
   close(out[1]);
+  return {child, out[0], errFile, ""};
+}
+
+/// Reads the standard output of `run` until it holds `text`, for up to a minute. False when
+/// the output ended or the minute passed first.
+inline bool WaitForOutput(Started& run, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (run.outSoFar.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd entry{run.out, POLLIN, 0};
+    if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(run.out, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    run.outSoFar.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+/// Reads the rest of the output of `run` and waits for it to end. The exit code is -1 when it
+/// was ended by a signal.
+inline Outcome FinishVorantis(Started& run) {
   Outcome outcome;
-  outcome.out = ReadAll(out[0]);
+  outcome.out = run.outSoFar + ReadAll(run.out);
   int status = 0;
-  waitpid(child, &status, 0);
-  lseek(errFile, 0, SEEK_SET);
-  outcome.err = ReadAll(errFile);
+  waitpid(run.pid, &status, 0);
+  lseek(run.errFile, 0, SEEK_SET);
+  outcome.err = ReadAll(run.errFile);
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
+}
+
+/// Runs vorantis to its end (see StartVorantis).
+inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std::string& directory,
+                           const EnvironmentChanges& changes = {},
+                           StandardStreams streams = StandardStreams::Captured) {
+  Started run = StartVorantis(arguments, directory, changes, streams);
+  return FinishVorantis(run);
+}
+
+/// A process as /proc shows it.
+struct ProcessInfo {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  char state = '?';  // 'Z' for a zombie
+};
+
+/// Every process of the system that could be read.
+inline std::vector<ProcessInfo> ListProcesses() {
+  std::vector<ProcessInfo> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (name) state parent group ...": the name may hold anything, even ") ".
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    ProcessInfo info;
+    info.pid = std::stoi(name);
+    fields >> info.state >> info.parent >> info.group;
+    if (fields) processes.push_back(info);
+  }
+  return processes;
+}
+
+/// The process groups of the children of `parent`.
+inline std::vector<pid_t> ChildGroups(pid_t parent) {
+  std::vector<pid_t> groups;
+  for (const ProcessInfo& p : ListProcesses())
+    if (p.parent == parent) groups.push_back(p.group);
+  return groups;
+}
+
+/// Waits up to five seconds until no live process (a zombie is not) is `picked`; returns the
+/// process ids of those still alive then.
+template <typename Pick>
+std::vector<pid_t> LiveProcesses(Pick picked) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    std::vector<pid_t> alive;
+    for (const ProcessInfo& p : ListProcesses())
+      if (p.state != 'Z' && picked(p)) alive.push_back(p.pid);
+    if (alive.empty() || std::chrono::steady_clock::now() > deadline) return alive;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+/// The live processes of `groups`, once they have had five seconds to go.
+inline std::vector<pid_t> LiveMembers(const std::vector<pid_t>& groups) {
+  return LiveProcesses([&](const ProcessInfo& p) {
+    return std::find(groups.begin(), groups.end(), p.group) != groups.end();
+  });
+}
+
+/// Those of `pids` that still live, once they have had five seconds to go.
+inline std::vector<pid_t> LiveOnes(const std::vector<pid_t>& pids) {
+  return LiveProcesses([&](const ProcessInfo& p) {
+    return std::find(pids.begin(), pids.end(), p.pid) != pids.end();
+  });
 }
 
 }  // namespace vorantis::testing

@@ -20,7 +20,8 @@ std::string Frame(const std::string& text) {
 
 struct Decoded {
   std::vector<std::string> messages;
-  std::optional<std::string> unfinished;
+  bool partial = false;        // bytes of an unfinished frame are left
+  std::int32_t oversized = 0;  // the length of an oversized frame that stopped the decoding
 };
 
 // Feeds the stream in pieces of `piece` bytes, taking every message as soon as it is whole.
@@ -31,7 +32,8 @@ Decoded Decode(const std::string& stream, std::size_t piece) {
     decoder.Append(stream.data() + at, std::min(piece, stream.size() - at));
     while (auto message = decoder.Next()) decoded.messages.push_back(*message);
   }
-  decoded.unfinished = decoder.TakeUnfinished();
+  decoded.partial = decoder.HasPartialFrame();
+  decoded.oversized = decoder.OversizedLength();
   return decoded;
 }
 
@@ -40,34 +42,37 @@ TEST(MessageFrameDecoder, CutsTheStreamIntoMessagesWhateverThePieces) {
     std::string what;
     std::string stream;
     std::vector<std::string> messages;
-    std::optional<std::string> unfinished;
+    bool partial = false;
+    std::int32_t oversized = 0;
   } cases[] = {
       {"frames as the framework sends them",
        Frame("VORANTIS") + Frame("TESTCOUNT:2"),
-       {"VORANTIS", "TESTCOUNT:2"},
-       std::nullopt},
+       {"VORANTIS", "TESTCOUNT:2"}},
       {"lengths of 0 and below carry no text",
        Length(0) + Length(-1) + Length(INT32_MIN) + Frame("END"),
-       {"", "", "", "END"},
-       std::nullopt},
-      {"a frame without its NUL", Length(3) + "END", {"END"}, std::nullopt},
-      {"text ends at the first NUL", Length(6) + std::string("AB\0CD\0", 6), {"AB"}, std::nullopt},
-      {"UTF-8 text is kept byte for byte", Frame("TEST:Größe"), {"TEST:Größe"}, std::nullopt},
-      {"a frame cut short gives what arrived",
+       {"", "", "", "END"}},
+      {"a frame without its NUL", Length(3) + "END", {"END"}},
+      {"text ends at the first NUL", Length(6) + std::string("AB\0CD\0", 6), {"AB"}},
+      {"UTF-8 text is kept byte for byte", Frame("TEST:Größe"), {"TEST:Größe"}},
+      {"a frame cut short is no message",
        Frame("TEST:A") + Length(20) + "ASSERTF",
        {"TEST:A"},
-       "ASSERTF"},
-      {"a length that never completes gives nothing",
-       Frame("END") + "\x05\x00",
-       {"END"},
-       std::nullopt},
-      {"a huge length holds only what arrived", Length(INT32_MAX) + "abc", {}, "abc"},
+       true},
+      {"nor is a length that never completes", Frame("END") + "\x05\x00", {"END"}, true},
+      {"the longest frame allowed is waited for", Length(kMaxFrameLength) + "abc", {}, true},
+      {"a longer one stops the decoding",
+       Frame("TEST:A") + Length(kMaxFrameLength + 1) + "abc" + Frame("END"),
+       {"TEST:A"},
+       true,
+       kMaxFrameLength + 1},
+      {"the longest length there is", Length(INT32_MAX) + "abc", {}, true, INT32_MAX},
   };
   for (const Case& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, c.stream.size()}) {
       Decoded decoded = Decode(c.stream, piece);
       EXPECT_EQ(decoded.messages, c.messages) << c.what << ", pieces of " << piece;
-      EXPECT_EQ(decoded.unfinished, c.unfinished) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(decoded.partial, c.partial) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(decoded.oversized, c.oversized) << c.what << ", pieces of " << piece;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "report/console_listener.h"
 #include "support/temp_dir.h"
@@ -54,13 +55,18 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
       {"normal", false, 0, 2, {"First", "Second"}},
       {"empty-frames", false, 0, 1, {}},         // frames of length 0 and below are skipped
       {"unknown-word", false, 0, 0, {"First"}},  // reading stops at the unknown word
-      {"exit2", false, 0, 0, {}},                // the program could not open the pipe
+      {"exit2", true, 1, 0, {}},  // the program could not open the pipe: its tests never ran
       {"dies", true, 1, 0, {"Crash"}},
       {"ends-in-test", true, 1, 1, {"First", "Second"}},
       // Exit code 2 means "no pipe" only while nothing came through it.
       {"exit2-in-test", true, 1, 0, {"First"}},
-      // The program went in the middle of a message: it never said "END" either.
+      // The program went in the middle of a message: it never said "END" either, and what
+      // arrived of the message is not taken for one, so that failure is told once.
       {"cut-frame", true, 1, 0, {}},
+      {"cut-fail", true, 1, 0, {"First"}},
+      {"huge-frame", true, 1, 0, {"Big"}},  // not read: the program is killed at once
+      // Ended without "END" while a process it started holds the pipe open.
+      {"leaves-sleeper", true, 1, 0, {"First"}},
   };
   for (const Case& c : cases) {
     LaunchRun run;
@@ -110,6 +116,23 @@ TEST(RunTestProgram, TheExpectedTestsAddTheAnnouncedCountToTheTestsStarted) {
     EXPECT_FALSE(run.Launch("count")) << c.count;
     EXPECT_EQ(run.variant.ExpectedTests, c.expected) << c.count;
   }
+}
+
+// A listener that takes its time over every turn of the read loop, as a window may.
+class SlowListener : public RunListener {
+ public:
+  void OnEvent(const RunEvent&) override {}
+  void Poll() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+};
+
+// Once a program has gone, what it sent is still taken however long that takes; only then does
+// a process it left holding the pipe end the launch.
+TEST(RunTestProgram, WhatCameBeforeTheProgramEndedIsNeverCutOff) {
+  LaunchRun run;
+  SlowListener listener;
+  EXPECT_TRUE(run.Launch("many-then-leaves-sleeper", listener));
+  EXPECT_EQ(run.counters.PassedTests, 200);
+  EXPECT_EQ(run.counters.Failures, 1) << "it never said \"END\"";
 }
 
 // A listener that wants to be polled often, and asks to cancel once the program has announced

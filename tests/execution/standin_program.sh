@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # A stand-in for a compiled test program: writes the messages of the scenario named by
-# STANDIN_SCENARIO to the result pipe, including what the real framework never sends.
+# STANDIN_SCENARIO to the result pipe, including what the real framework never sends. With
+# STANDIN_PIDFILE set, its process id and those of the processes it leaves running are appended
+# to that file.
 export LC_ALL=C  # lengths count bytes
 pipe="${VORANTIS_COMMUNICATION_PIPE:?}"
+# Starts a process in the background that outlives the program unless it is ended.
+leave_sleeper() { sleep 10 & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
+if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
 
 # A 4-byte little-endian length, from a number that may be negative.
 length() {
@@ -39,6 +44,18 @@ case "$STANDIN_SCENARIO" in
   exit2) exit 2 ;;
   exit2-in-test) send VORANTIS; send TESTCOUNT:1; send TEST:First; exit 2 ;;
   cut-frame) { length 20; printf 'ASSERTF'; } >&"$pipe"; exit 1 ;;
+  # Whole words of a message cut short by the end of the program: still no message.
+  cut-fail) send VORANTIS; send TEST:First; { length 40; printf 'ASSERTFAIL:x = 1'; } >&"$pipe"; exit 1 ;;
+  huge-frame) send VORANTIS; send TEST:Big; { length 2000000000; printf 'TESTOK'; } >&"$pipe"
+              exec sleep 10 ;;
+  # A process started in the background inherits the pipe and outlives the program.
+  leaves-sleeper) send VORANTIS; send TESTCOUNT:1; send TEST:First; leave_sleeper; exit 0 ;;
+  many-then-leaves-sleeper)  # 200 TESTOK frames in one write, then gone at once
+    printf '\007\000\000\000TESTOK\000%.0s' $(seq 200) >&"$pipe"
+    leave_sleeper; exit 0 ;;
+  ends-leaving-sleeper)
+    leave_sleeper
+    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
   unknown-word)

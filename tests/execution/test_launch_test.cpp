@@ -15,6 +15,7 @@ using testing::TempDir;
 
 struct Launch {
   std::vector<std::string> messages;
+  PipeRead::Kind end = PipeRead::Kind::EndOfFile;  // how the reading ended
   ExitStatus status;
 };
 
@@ -36,9 +37,10 @@ class TestLaunchTest : public ::testing::Test {
     EXPECT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), exclusions, pipe, program, &error))
         << error;
     Launch launch;
-    for (PipeRead read;
-         (read = pipe.ReadPipeMessage(kWaitForever)).kind != PipeRead::Kind::EndOfFile;)
+    PipeRead read;
+    while ((read = pipe.ReadPipeMessage(kWaitForever)).kind == PipeRead::Kind::Message)
       launch.messages.push_back(read.text);
+    launch.end = read.kind;
     launch.status = WaitForTestProgramEnd(program);
     return launch;
   }
@@ -48,11 +50,13 @@ class TestLaunchTest : public ::testing::Test {
 
 TEST_F(TestLaunchTest, ReadsEveryMessageUntilTheProgramHasGone) {
   using Kind = ExitStatus::Kind;
+  using End = PipeRead::Kind;
   struct Case {
     std::string scenario;
     std::vector<std::string> messages;
     Kind kind;
     int number;
+    End end = End::EndOfFile;
   } cases[] = {
       {"normal",
        {"VORANTIS", "TESTCOUNT:2", "TEST:First", "TESTOK", "TEST:Second", "TESTOK", "END"},
@@ -67,12 +71,13 @@ TEST_F(TestLaunchTest, ReadsEveryMessageUntilTheProgramHasGone) {
       {"dies", {"VORANTIS", "TEST:Crash"}, Kind::Signaled, 11},
       {"exit-without-end", {"VORANTIS"}, Kind::Exited, 1},
       {"exit2", {}, Kind::Exited, 2},
-      {"cut-frame", {"ASSERTF"}, Kind::Exited, 1},
-      {"closes-and-lingers", {}, Kind::Signaled, 9},  // killed after the grace
+      {"cut-frame", {}, Kind::Exited, 1, End::CutShort},  // what arrived of it is no message
+      {"closes-and-lingers", {}, Kind::Signaled, 9},      // killed after the grace
   };
   for (const Case& c : cases) {
     Launch launch = Run(c.scenario);
     EXPECT_EQ(launch.messages, c.messages) << c.scenario;
+    EXPECT_EQ(launch.end, c.end) << c.scenario;
     EXPECT_EQ(launch.status.kind, c.kind) << c.scenario;
     EXPECT_EQ(launch.status.number, c.number) << c.scenario;
   }

@@ -92,6 +92,26 @@ TEST_F(EntryPoint, AGuiRunReportsInTheProgressWindowOnlyAndExitsByItsFailures) {
   EXPECT_TRUE(requesters.calls.empty());
 }
 
+// A run stopped with Abort has not passed, whether or not it goes on to show its results.
+TEST_F(EntryPoint, AGuiRunEndedByAbortExitsWith1) {
+  const std::string testStart = "  Test 1 of 1: Waits()";
+  for (bool ignoreErrors : {false, true}) {
+    testing::EveryTurnUntil([&] {
+      namespace pw = progress_window;
+      const int lines = tk->GadgetExists(pw::kLog) ? tk->CountEditorLines(pw::kLog) : 0;
+      if (lines == 0 || tk->EditorLine(pw::kLog, lines - 1) != testStart) return false;
+      ClickGadget(*tk, pw::kAbort);
+      return true;
+    });
+    std::vector<std::string> parameters{"/GUI", "/COMPILER", KLCOMPILER, kFixtures + "slow.kl"};
+    if (ignoreErrors) {
+      parameters.push_back("/IGNORE");
+      testing::AtTheEndOfTheRun(*tk, [&] { ClickGadget(*tk, progress_window::kAbort); });
+    }
+    EXPECT_EQ(Run(parameters), 1) << (ignoreErrors ? "with /IGNORE" : "without /IGNORE");
+  }
+}
+
 TEST_F(EntryPoint, NoArgumentsOpenTheStartWindowAndQuittingSavesTheChoices) {
   testing::EnvironmentVariable config("XDG_CONFIG_HOME", (temp.Path() + "config").c_str());
   std::string title;

@@ -71,7 +71,7 @@ class GuiRun : public testing::WindowTest {
   int Run() {
     ReportState report;
     WindowListener listener(settings, *window);
-    return RunTests(settings, report, listener);
+    return RunTests(settings, report, listener).Failures;
   }
 
   testing::TempDir temp;
@@ -187,8 +187,11 @@ TEST_F(GuiRun, ReportsAreViewedAndSavedFromTheFinishedRun) {
   EXPECT_EQ(Run(), 0);
   auto opened = requesters.Of(RequesterKind::ShellOpen);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].text, settings.TemporaryDirectory + "Vorantis_TempFile0.html");
-  EXPECT_FALSE(std::filesystem::exists(opened[0].text)) << "deleted when the window closed";
+  // In the run's own directory, which went with the run.
+  const std::filesystem::path viewed = opened[0].text;
+  EXPECT_EQ(viewed.filename(), "Vorantis_TempFile0.html");
+  EXPECT_EQ(viewed.parent_path().parent_path().string() + "/", settings.TemporaryDirectory);
+  EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
   EXPECT_EQ(
       viewedContents.rfind("<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n", 0),
       0u);

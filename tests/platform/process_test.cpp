@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "../support/temp_dir.h"
 #include "platform/pipe.h"
@@ -211,6 +214,73 @@ TEST(Process, AWaitWithATimeOutReturnsAndKillEndsTheProgram) {
   EXPECT_FALSE(process.IsRunning());
   EXPECT_EQ(process.Status().kind, ExitStatus::Kind::Signaled);
   EXPECT_EQ(process.Status().number, 9);
+}
+
+// True while `pid` lives (a zombie does not).
+bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
+}
+
+// True once `pid` has gone, waiting up to five seconds.
+bool Goes(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Alive(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// What a program starts in the background is ended with it: the program leads a process
+// group of its own, so that nothing of it can be missed.
+TEST(Process, ReleaseEndsWhatTheProgramLeftRunning) {
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start(
+      {.argv = Shell("sleep 30 >/dev/null & echo $$ $!"), .output = StreamSetup::Pipe}, &error))
+      << error;
+  std::istringstream pids(process.ReadLine().value_or(""));
+  pid_t program = 0, leftover = 0;
+  ASSERT_TRUE(pids >> program >> leftover);
+  EXPECT_EQ(::getpgid(leftover), program);
+  EXPECT_TRUE(process.WaitFor(kWaitForever));
+  EXPECT_TRUE(Alive(leftover)) << "running on until the program is released";
+  process.Release();
+  EXPECT_TRUE(Goes(leftover));
+}
+
+// A program that has ended while a process it started holds its output open is read on for a
+// moment only: what it wrote is kept, then the read gives up instead of waiting for ever.
+TEST(Process, AnOutputHeldOpenByALeftoverEndsSoonAfterTheProgram) {
+  struct Case {
+    std::string script;
+    std::vector<std::string> lines;
+    bool abandoned;
+  } cases[] = {
+      {"echo first; printf last; sleep 30 & exit 0", {"first", "last"}, true},
+      {"echo first; printf last", {"first", "last"}, false},
+  };
+  for (const Case& c : cases) {
+    Process process;
+    std::string error;
+    ASSERT_TRUE(process.Start({.argv = Shell(c.script), .output = StreamSetup::Pipe}, &error));
+    EXPECT_EQ(ReadAllLines(process), c.lines) << c.script;
+    EXPECT_EQ(process.OutputAbandoned(), c.abandoned) << c.script;
+  }
+}
+
+TEST(Process, ReadsALongLineWholeWhateverPiecesItComesIn) {
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start({.argv = Shell("for i in $(seq 300); do printf '%01000d' 0; done; "
+                                           "echo; echo next"),
+                             .output = StreamSetup::Pipe},
+                            &error));
+  EXPECT_EQ(process.ReadLine(), std::string(300000, '0'));
+  EXPECT_EQ(process.ReadLine(), "next");
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "termination.h"
+
+#include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
+
+namespace vorantis {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kSignals);
+
+// At most a compiler and a test program run at a time; the slots leave room to spare.
+constexpr std::size_t kGroupSlots = 16;
+
+// What the handler reads and writes: lock-free atomics only, so it is async-signal-safe.
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+std::atomic<pid_t> childGroups[kGroupSlots];
+std::atomic<int> receivedSignal{0};
+std::atomic<bool> handled[kSignalCount];
+struct sigaction previous[kSignalCount];
+
+void KillChildGroups() {
+  for (std::atomic<pid_t>& group : childGroups) {
+    const pid_t number = group.load();
+    if (number > 0) ::kill(-number, SIGKILL);
+  }
+}
+
+// The signal is noted before anything is killed, so that whoever sees a child end because of
+// it can already tell why.
+void OnTerminationSignal(int signal) {
+  const int interruptedError = errno;  // the interrupted call's reason must survive kill()
+  int none = 0;
+  const bool first = receivedSignal.compare_exchange_strong(none, signal);
+  KillChildGroups();
+  errno = interruptedError;
+  if (first) return;
+  // Asked again while the first one is still being handled: end now.
+  struct sigaction ordinary {};
+  ordinary.sa_handler = SIG_DFL;
+  ::sigaction(signal, &ordinary, nullptr);
+  ::raise(signal);
+}
+
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kSignals) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals() {
+  receivedSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    ::sigaction(kSignals[i], nullptr, &previous[i]);
+    if (previous[i].sa_handler == SIG_IGN) continue;
+    handled[i] = true;
+    ::sigaction(kSignals[i], &action, nullptr);
+  }
+}
+
+TerminationSignals::~TerminationSignals() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (!handled[i].exchange(false)) continue;
+    ::sigaction(kSignals[i], &previous[i], nullptr);
+  }
+}
+
+int TerminationSignal() { return receivedSignal; }
+
+void RegisterChildGroup(pid_t group) {
+  for (std::atomic<pid_t>& slot : childGroups) {
+    pid_t empty = 0;
+    if (slot.compare_exchange_strong(empty, group)) return;
+  }
+}
+
+void ForgetChildGroup(pid_t group) {
+  for (std::atomic<pid_t>& slot : childGroups) {
+    pid_t expected = group;
+    slot.compare_exchange_strong(expected, 0);
+  }
+}
+
+TerminationSignalsBlock::TerminationSignalsBlock() {
+  const sigset_t set = TerminationSet();
+  ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+TerminationSignalsBlock::~TerminationSignalsBlock() {
+  ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+void TerminationSignalsBlock::RestoreInChild() const {
+  struct sigaction ordinary {};
+  ordinary.sa_handler = SIG_DFL;
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (handled[i]) ::sigaction(kSignals[i], &ordinary, nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
+
+}  // namespace vorantis

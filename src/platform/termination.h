@@ -1,0 +1,48 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+namespace vorantis {
+
+/// While alive, SIGINT, SIGTERM and SIGHUP do not end Vorantis on the spot: the first one kills
+/// every registered child process group and is remembered (TerminationSignal()), so that the
+/// run can unwind through its ordinary cancel path, delete its temporary files and exit with
+/// 128 + the signal number. A further one ends the process at once, the usual way, for a run
+/// that cannot unwind (a window waiting for the user). A signal that was ignored when the object
+/// was made stays ignored (as under nohup). The earlier handling returns when it goes; at most
+/// one may exist at a time.
+class TerminationSignals {
+ public:
+  TerminationSignals();
+  ~TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+};
+
+/// The first termination signal received since the last TerminationSignals was made, or 0.
+int TerminationSignal();
+
+/// Keeps the process group of a started child (led by it, so numbered by its process id) where
+/// a termination signal finds it. The leader must stay unreaped until ForgetChildGroup: only
+/// then can the number never stand for a stranger's group.
+void RegisterChildGroup(pid_t group);
+void ForgetChildGroup(pid_t group);
+
+/// Blocks the termination signals while alive, so that a child can be forked and its group
+/// registered before any handler runs.
+class TerminationSignalsBlock {
+ public:
+  TerminationSignalsBlock();
+  ~TerminationSignalsBlock();
+  TerminationSignalsBlock(const TerminationSignalsBlock&) = delete;
+  TerminationSignalsBlock& operator=(const TerminationSignalsBlock&) = delete;
+  /// For the child between fork and exec (async-signal-safe): gives the termination signals
+  /// their ordinary handling back and unblocks them again.
+  void RestoreInChild() const;
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace vorantis
