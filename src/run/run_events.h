@@ -142,7 +142,7 @@ struct FileFinished {
   std::string path;
 };
 
-/// The user asked the run to stop, and it did.
+/// The run stopped early: the user asked it to (Abort) or a termination signal came.
 struct Cancelled {};
 
 /// The last file is done; the run's figures.
