@@ -10,6 +10,7 @@
 
 #include "driver/run_tests.h"
 #include "progress_window.h"
+#include "report/window_listener.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
 
@@ -63,7 +64,8 @@ void GuiRun(benchmark::State& state, const char* file, bool abort) {
     }
     const Clock::time_point start = Clock::now();
     ReportState report;
-    RunTests(settings, report, window);
+    WindowListener listener(settings, window);
+    RunTests(settings, report, listener);
     const Clock::time_point end = Clock::now();
     // The run itself for a quick file; from the click to the end for an aborted one.
     state.SetIterationTime(std::chrono::duration<double>(end - (abort ? clicked : start)).count());

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/run_settings.h"
 #include "progress_window.h"
+#include "run/run_settings.h"
 #include "toolkit/qt_toolkit.h"
 
 namespace {

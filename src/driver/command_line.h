@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_settings.h"
+#include "run/run_settings.h"
 
 /// What the command line asks the entry point to do once it has been read.
 enum class CommandAction {

@@ -7,7 +7,9 @@
 #include "driver/command_line.h"
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
+#include "platform/console.h"
 #include "platform/termination.h"
+#include "report/console_listener.h"
 #include "report/report_state.h"
 
 namespace {
@@ -15,14 +17,12 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
-void Print(MessageSink& console, std::string_view line) {
-  console.AddLogLine(line, LogColour::LogNormal);
-}
+void Print(std::ostream& out, std::string_view line) { PrintLine(out, ConsoleText(line)); }
 
 // The parts of one program start that every step needs.
 struct Start {
   RunSettings& settings;
-  MessageSink& console;
+  std::ostream& out;
   std::ostream& errors;
   const WindowsFactory& createWindows;
 };
@@ -37,11 +37,11 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
 
 int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
   if (!start.settings.GuiMode) {
-    Print(start.console, "Vorantis: Cannot read listfile: " + listFile);
+    Print(start.out, "Vorantis: Cannot read listfile: " + listFile);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
-    windows->ProgressSink().ShowMessageBox("Cannot read listfile:\r\n" + listFile);
+    windows->ShowMessageBox("Cannot read listfile:\r\n" + listFile);
   } else {
     start.errors << "Vorantis: Cannot read listfile: " << listFile << '\n';  // not lost either
   }
@@ -60,17 +60,20 @@ int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
-  if (!settings.GuiMode) return ExitCode(RunTests(settings, report, start.console));
+  if (!settings.GuiMode) {
+    ConsoleListener console(settings, start.out);
+    return ExitCode(RunTests(settings, report, console));
+  }
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
-  return ExitCode(RunTests(settings, report, windows->ProgressSink()));
+  return ExitCode(RunTests(settings, report, windows->ProgressListener()));
 }
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings,
-               MessageSink& console, std::ostream& errors, const WindowsFactory& createWindows) {
-  const Start start{settings, console, errors, createWindows};
+int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
+               std::ostream& errors, const WindowsFactory& createWindows) {
+  const Start start{settings, out, errors, createWindows};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
     return windows ? windows->StartWindow() : kFailure;
@@ -78,9 +81,9 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
   const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
   switch (commandLine.Action) {
     case CommandAction::ShowHelp:
-      for (std::string_view line : HelpText()) Print(console, line);
+      for (std::string_view line : HelpText()) Print(out, line);
       return kSuccess;
-    case CommandAction::ShowVersion: Print(console, VersionBanner()); return kSuccess;
+    case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
       return ReportUnreadableListFile(start, commandLine.ListFile);
     case CommandAction::Run: break;

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "driver/program_windows.h"
-#include "driver/run_settings.h"
-#include "report/message_sink.h"
+#include "run/run_settings.h"
 
 /// Makes the windows when a start needs them; nullptr (filling *error) when none can be shown.
 using WindowsFactory =
@@ -16,10 +15,10 @@ using WindowsFactory =
 
 /// Everything after the process start, with `settings` holding the start-up defaults. No
 /// parameters: the start window. Otherwise the command line: help, version, a list-file error,
-/// or a run on `console` or (with "/GUI") in the progress window. A GUI start without windows
-/// writes "Cannot create GUI window!" to `errors`. Returns the exit code: 0 when a run tested
-/// something and nothing failed, 1 when anything failed, nothing was tested or the run was
-/// aborted in the window, and 128 + the signal number for a run ended by SIGINT, SIGTERM or
-/// SIGHUP.
-int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings,
-               MessageSink& console, std::ostream& errors, const WindowsFactory& createWindows);
+/// or a run on the console `out` or (with "/GUI") in the progress window. A GUI start without
+/// windows writes "Cannot create GUI window!" to `errors`. Returns the exit code: 0 when a run
+/// tested something and nothing failed, 1 when anything failed, nothing was tested or the run
+/// was aborted in the window, and 128 + the signal number for a run ended by SIGINT, SIGTERM
+/// or SIGHUP.
+int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
+               std::ostream& errors, const WindowsFactory& createWindows);

@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
   RunSettings settings;
   settings.BaseDirectory = CurrentDirectory();
   settings.TemporaryDirectory = TemporaryDirectory();
-  ConsoleSink console(std::cout);
   const std::vector<std::string> parameters(argv + 1, argv + argc);
-  return RunProgram(parameters, settings, console, std::cerr, CreateProgramWindows);
+  return RunProgram(parameters, settings, std::cout, std::cerr, CreateProgramWindows);
 }

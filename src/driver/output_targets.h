@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_settings.h"
+#include "run/run_settings.h"
 
 /// Why a run must not replace the file at the name its output is to be written to.
 enum class TargetProblem {

@@ -5,9 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "driver/run_settings.h"
-#include "report/message_sink.h"
+#include "run/run_listener.h"
+#include "run/run_settings.h"
 
 /// The windows of one process, for the entry point.
 class ProgramWindows {
@@ -15,9 +16,10 @@ class ProgramWindows {
   virtual ~ProgramWindows() = default;
   /// The interactive session (start window); returns the process's exit code.
   virtual int StartWindow() = 0;
-  /// The sink of a "/GUI" run: the progress window, opened by the run itself. Also shows
-  /// message boxes before a run.
-  virtual MessageSink& ProgressSink() = 0;
+  /// The output of a "/GUI" run: the progress window, opened by the run itself.
+  virtual RunListener& ProgressListener() = 0;
+  /// A modal message box titled "Vorantis 1.1", for problems before a run.
+  virtual void ShowMessageBox(std::string_view text) = 0;
 };
 
 /// Connects to the display. Returns nullptr and fills *error when no window can be shown.

@@ -11,16 +11,15 @@
 #include "execution/run_test_program.h"
 #include "platform/private_directory.h"
 #include "platform/termination.h"
-#include "report/end_of_run.h"
-#include "report/message_log.h"
+#include "report/html_report.h"
 #include "sources/generated_program.h"
 
 namespace {
 
+using vorantis::CompilerControl;
 using vorantis::LaunchReporting;
 using vorantis::LaunchTarget;
 using vorantis::RunCancelled;
-using vorantis::RunCounters;
 using vorantis::VariantState;
 
 // The name of a run's own temporary directory: this, the process id, "_" and six characters.
@@ -51,23 +50,42 @@ class RunDirectory {
   vorantis::PrivateDirectory directory_;
 };
 
-// One call of RunTests: the compiler, the reporters and the counts of the run.
+// What the writer of the generated program finds, raised as events of the run.
+class ScanEvents : public TestProgramReporter {
+ public:
+  explicit ScanEvents(RunListener& events) : events_(events) {}
+  void RecordParserError(std::string_view message, const std::string& testFile,
+                         const std::string& file, int line) override {
+    events_.OnEvent(ParserProblem{false, std::string(message), testFile, file, line});
+  }
+  void RecordParserWarning(std::string_view message, const std::string& testFile,
+                           const std::string& file, int line) override {
+    events_.OnEvent(ParserProblem{true, std::string(message), testFile, file, line});
+  }
+  void RecordSkippedFile(const std::string& testFile) override {
+    events_.OnEvent(FileSkipped{testFile});
+  }
+
+ private:
+  RunListener& events_;
+};
+
+// One call of RunTests: the compiler, the listeners and the counts of the run.
 class TestRun {
  public:
-  TestRun(RunSettings& settings, ReportState& report, MessageSink& sink)
+  TestRun(RunSettings& settings, ReportState& report, RunListener& output,
+          CompilerControl& compiler)
       : directory_(settings.TemporaryDirectory),
         settings_(settings),
-        sink_(sink),
-        log_(settings, sink),
-        records_(report, log_),
-        end_(settings, report, records_, log_, sink),
-        compiler_(settings.CompilerPath),
-        reporting_{settings, sink, log_, records_} {}
+        report_(settings, report),
+        events_({&report_, &output}),
+        compiler_(compiler),
+        scanEvents_(events_),
+        reporting_{settings, events_} {}
 
   RunResult Run();
 
  private:
-  void Tell(const std::string& boxText, const std::vector<std::string>& consoleLines);
   bool CheckOutputTargets();
   bool CheckCompiler();
   bool RunFile(int index);
@@ -75,18 +93,19 @@ class TestRun {
                   const std::string& source, const std::string& executable);
   void RunLaunches(const LaunchTarget& target);
   void RecordCompilerError(const std::string& label, const std::string& path);
+  void EndRun(bool cancelled);
   bool ShouldStop();
   void KeepDebugCopy(const std::string& source);
   void KeepCompilerTexts();
+  void Raise(const RunEvent& event) { events_.OnEvent(event); }
 
-  // First, so that it goes last, once the compiler and the test programs have gone.
+  // First, so that it goes last, once the test programs have gone.
   RunDirectory directory_;
   RunSettings& settings_;
-  MessageSink& sink_;
-  MessageLog log_;
-  Records records_;
-  EndOfRun end_;
-  vorantis::StandbyCompiler compiler_;
+  HtmlReport report_;
+  EventFanOut events_;
+  CompilerControl& compiler_;
+  ScanEvents scanEvents_;
   LaunchReporting reporting_;
   RunCounters counters_;
   vorantis::MessageFields fields_;
@@ -97,32 +116,20 @@ RunResult TestRun::Run() {
   settings_.RunStartTime = Now();
   settings_.CancelRequested = false;
   if (settings_.InputFiles.empty()) {
-    Tell("No input files given.\r\nTry 'Vorantis /?' for more information",
-         {"Vorantis: No input files given", "Try 'Vorantis /?' for more information"});
+    Raise(NoInputFiles{});
     return {.Failures = 1};
   }
   if (!CheckOutputTargets() || !CheckCompiler()) return {.Failures = 1};
   const int count = static_cast<int>(settings_.InputFiles.size());
   for (int index = 0; index < count; ++index) {
-    if (!RunFile(index)) break;
+    const bool goOn = RunFile(index);
+    Raise(FileFinished{settings_.InputFiles[index]});
+    if (!goOn) break;
   }
   // Taken before the window's Close button sets CancelRequested as well.
   const bool cancelled = RunCancelled(settings_);
-  settings_.TestingTime = Now() - settings_.RunStartTime;
-  end_.FinishRun(counters_.Failures, counters_.PassedTests, counters_.TestedFiles,
-                 settings_.TestingTime);
-  end_.EndRun();
+  EndRun(cancelled);
   return {counters_.Failures, counters_.TestedFiles, cancelled};
-}
-
-// A problem that ends the run before its first file: a message box in the window, lines on
-// the console.
-void TestRun::Tell(const std::string& boxText, const std::vector<std::string>& consoleLines) {
-  if (sink_.IsWindow()) {
-    sink_.ShowMessageBox(boxText);
-    return;
-  }
-  for (const std::string& line : consoleLines) sink_.AddLogLine(line, LogColour::LogNormal);
 }
 
 // The debug copy and the report replace the file at their name: an input file, or a file
@@ -148,7 +155,7 @@ bool TestRun::CheckOutputTargets() {
         (problem == TargetProblem::InputFile
              ? " would overwrite an input file:"
              : " would overwrite a file that is not " + std::string(output.kind) + ":");
-    Tell(reason + "\r\n" + output.target, {"Vorantis: " + reason + " " + output.target});
+    Raise(OutputRefused{reason, output.target});
     return false;
   }
   return true;
@@ -159,25 +166,15 @@ bool TestRun::CheckCompiler() {
   KeepCompilerTexts();
   if (!started && RunCancelled(settings_)) return false;  // a termination signal: nothing to tell
   if (!started) {
-    const std::string& response = settings_.CompilerError;
-    std::string box =
-        "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
-    std::vector<std::string> lines{"Vorantis: Cannot locate/start the Korvalang compiler",
-                                   "Use '/COMPILER' to specify the executable"};
-    if (!response.empty()) {
-      box += "\r\n\r\nCompiler response:\r\n" + response;
-      lines.insert(lines.end(), {"", "Compiler response: " + response});
-    }
-    Tell(box, lines);
+    Raise(CompilerMissing{settings_.CompilerError});
     return false;
   }
-  records_.ResetRecords();
-  // In GUI mode the window was created here or the run cannot be shown at all (exit code 1).
-  if (!sink_.OpenProgressWindow()) {
+  // The run cannot be shown at all when its output cannot be opened (exit code 1).
+  if (!events_.OpenOutput()) {
     compiler_.StopCompiler();
     return false;
   }
-  log_.LogRunStart(settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size()));
+  Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size())});
   compiler_.StopCompiler();
   return true;
 }
@@ -190,14 +187,14 @@ void TestRun::KeepCompilerTexts() {
 // The road of one input file; false when the run stops here.
 bool TestRun::RunFile(int index) {
   const std::string& path = settings_.InputFiles[index];
-  records_.BeginFile(path, index, static_cast<int>(settings_.InputFiles.size()));
+  Raise(FileStarted{path, index, static_cast<int>(settings_.InputFiles.size())});
   if (RunCancelled(settings_)) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
-  const int tests = WriteTestProgram(path, source, variants_, records_);
+  const int tests = WriteTestProgram(path, source, variants_, scanEvents_);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
-    sink_.SetBarMaximum(ProgressBar::Compilation, count);
+    Raise(TestProgramWritten{tests, count});
     if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
@@ -215,14 +212,14 @@ bool TestRun::RunFile(int index) {
 void TestRun::RunVariant(const std::string& path, const std::string& variant, int index, int count,
                          const std::string& source, const std::string& executable) {
   const CompilerVariantSetup setup = SetUpCompilerVariant(variant);
-  log_.LogVariantStart(setup.Label, index, count);
+  Raise(VariantStarted{setup.Label, index, count});
   if (RunCancelled(settings_)) return;
   if (!compiler_.StartCompiler(setup.Options)) {
     KeepCompilerTexts();
     RecordCompilerError(setup.Label, path);
     return;
   }
-  sink_.PumpEvents();
+  events_.Poll();
   const bool compiled =
       compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
   KeepCompilerTexts();
@@ -236,7 +233,7 @@ void TestRun::RunVariant(const std::string& path, const std::string& variant, in
 // A compiler killed by a termination signal has nothing to tell.
 void TestRun::RecordCompilerError(const std::string& label, const std::string& path) {
   if (RunCancelled(settings_)) return;
-  records_.RecordCompilerError(label, settings_.CompilerError, path);
+  Raise(CompilerFailed{label, settings_.CompilerError, path});
   ++counters_.Failures;
 }
 
@@ -245,13 +242,31 @@ void TestRun::RecordCompilerError(const std::string& label, const std::string& p
 void TestRun::RunLaunches(const LaunchTarget& target) {
   VariantState variant;
   for (;;) {
-    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) log_.LogRestart();
-    sink_.PumpEvents();
+    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) Raise(ProgramRestarted{});
+    events_.Poll();
     const int startedBefore = variant.TestsStarted;
     const bool failed = RunTestProgram(target, variant, fields_, counters_, reporting_);
     if (!failed || !settings_.IgnoreErrors || RunCancelled(settings_)) return;
     if (variant.TestsStarted == startedBefore) return;
   }
+}
+
+// The statistics, the report file, and the time after the run that the outputs need.
+void TestRun::EndRun(bool cancelled) {
+  settings_.TestingTime = Now() - settings_.RunStartTime;
+  const int failures = counters_.Failures;
+  if (cancelled) Raise(Cancelled{});
+  // The report calls only a GUI run aborted by the user; a console run that a termination
+  // signal stopped keeps the status of what it had done.
+  const RunStatus status = settings_.GuiMode && cancelled ? RunStatus::RunAbortedByUser
+                           : failures > 0 && !settings_.IgnoreErrors
+                               ? RunStatus::RunAbortedOnFailure
+                               : RunStatus::RunCompleted;
+  Raise(RunFinished{failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime,
+                    status});
+  const std::string& path = settings_.ReportFile;
+  if (!path.empty()) Raise(ReportWritten{path, report_.WriteReport(path)});
+  Raise(RunEnded{report_});
 }
 
 // The old copy is removed first, so that a link standing at that name is replaced, never
@@ -268,8 +283,14 @@ bool TestRun::ShouldStop() {
 
 }  // namespace
 
-RunResult RunTests(RunSettings& settings, ReportState& report, MessageSink& sink) {
+RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output,
+                   CompilerControl& compiler) {
   // Outlives the run, whose compiler and test programs it kills when a signal comes.
   vorantis::TerminationSignals signals;
-  return TestRun(settings, report, sink).Run();
+  return TestRun(settings, report, output, compiler).Run();
+}
+
+RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
+  vorantis::StandbyCompiler compiler(settings.CompilerPath);
+  return RunTests(settings, report, output, compiler);
 }

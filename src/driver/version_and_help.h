@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/version_banner.h"
+#include "run/version_banner.h"
 
 /// The help text, line by line, beginning with the version banner.
 std::vector<std::string_view> HelpText();

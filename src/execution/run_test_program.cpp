@@ -38,7 +38,9 @@ class Launch {
   LaunchEnd Dispatch(const std::string& text);
   void StartTest(const PipeMessage& message);
   void SetTestCount(const PipeMessage& message);
+  void PassTest();
   void RecordFailure(FailureKind kind, const std::string& text);
+  void Raise(const RunEvent& event) { out_.Events.OnEvent(event); }
   void SettleProgramEnd(LaunchEnd end);
   void RecordProgramEnd(const std::string& message);
 
@@ -67,14 +69,14 @@ bool Launch::Run() {
 
 bool Launch::Start() {
   if (!pipe_.CreateResultPipe()) {
-    out_.Recorder.RecordPipeFailure(target_.VariantLabel, target_.InputFile);
+    Raise(LaunchFailed{LaunchProblem::NoPipe, target_.VariantLabel, target_.InputFile});
     ++counters_.Failures;
     return false;
   }
   std::string error;
   if (!StartTestProgram(target_.Executable, target_.InputFile, variant_.ExclusionList, pipe_,
                         program_, &error)) {
-    out_.Recorder.RecordStartFailure(target_.VariantLabel, target_.InputFile);
+    Raise(LaunchFailed{LaunchProblem::CannotStart, target_.VariantLabel, target_.InputFile});
     pipe_.CloseResultPipe();
     ++counters_.Failures;
     return false;
@@ -86,11 +88,14 @@ bool Launch::Start() {
 // termination signal is seen within moments, and the end of the program is noticed even while
 // a process it left behind keeps the pipe open.
 LaunchEnd Launch::ReadUntilEnd() {
+  // A listener may ask for shorter slices, to handle its events more often.
+  const std::chrono::milliseconds slice =
+      std::min(kRunningSlice, out_.Events.PollInterval().value_or(kRunningSlice));
   for (;;) {
-    out_.Sink.PumpEvents();
+    out_.Events.Poll();
     if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
     // Once the grace after the program's end is over, only what has arrived is still taken.
-    const auto wait = program_.ReadWait(kRunningSlice);
+    const auto wait = program_.ReadWait(slice);
     const PipeRead read = pipe_.ReadPipeMessage(wait.value_or(std::chrono::milliseconds(0)));
     switch (read.kind) {
       case PipeRead::Kind::Nothing:
@@ -118,7 +123,7 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
   else if (word == "TEST")
     StartTest(message);
   else if (word == "TESTOK")
-    ++counters_.PassedTests;
+    PassTest();
   else if (word == "FAIL")
     RecordFailure(FailureKind::Fail, text);
   else if (word == "ASSERTFAIL")
@@ -128,7 +133,7 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
   else if (word == "SIGNAL")
     RecordFailure(FailureKind::Signal, text);
   else if (word == "UNITDEBUG")
-    out_.Recorder.RecordDebugOutput(fields_.Message);
+    Raise(DebugOutput{fields_.Message});
   else if (word == "END")
     return LaunchEnd::SaidEnd;
   else
@@ -141,22 +146,25 @@ void Launch::SetTestCount(const PipeMessage& message) {
   const long long total = static_cast<long long>(TestCountOf(message)) + variant_.TestsStarted;
   variant_.ExpectedTests =
       static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
-  if (!out_.Sink.IsWindow()) return;
-  out_.Sink.SetBarMaximum(ProgressBar::Test, variant_.ExpectedTests);
-  out_.Sink.PumpEvents();
+  Raise(TestsAnnounced{variant_.ExpectedTests});
+}
+
+void Launch::PassTest() {
+  ++counters_.PassedTests;
+  Raise(TestPassed{});
 }
 
 void Launch::StartTest(const PipeMessage& message) {
   runningTest_ = TestNameOf(message);
   ++variant_.TestsStarted;
-  out_.Log.LogTestStart(runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
-                        target_.VariantIndex, target_.VariantCount);
+  Raise(TestStarted{runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
+                    target_.VariantIndex, target_.VariantCount});
   variant_.ExclusionList.push_back(runningTest_);
 }
 
 void Launch::RecordFailure(FailureKind kind, const std::string& text) {
-  out_.Recorder.RecordTestFailure(kind, text, fields_.File, fields_.Line, target_.VariantLabel,
-                                  fields_.Message, fields_.Name);
+  Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
+                   fields_.Name});
   ++counters_.Failures;
   failed_ = true;
 }
@@ -183,10 +191,10 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   RecordProgramEnd(message);
 }
 
-// Recorded as kind "SIGNAL" for the test that was running, the program's end as its message.
+// Kind "SIGNAL" for the test that was running, the program's end as its message.
 void Launch::RecordProgramEnd(const std::string& message) {
-  out_.Recorder.RecordTestFailure(FailureKind::Signal, "SIGNAL", target_.InputFile, "",
-                                  target_.VariantLabel, message, runningTest_);
+  Raise(TestFailed{FailureKind::Signal, "SIGNAL", target_.InputFile, "", target_.VariantLabel,
+                   message, runningTest_});
   ++counters_.Failures;
   failed_ = true;
 }

@@ -3,20 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_settings.h"
 #include "execution/pipe_messages.h"
-#include "report/message_log.h"
-#include "report/message_sink.h"
-#include "report/records.h"
+#include "run/run_counters.h"
+#include "run/run_listener.h"
+#include "run/run_settings.h"
 
 namespace vorantis {
-
-/// The counts of one run; Failures is the run's result.
-struct RunCounters {
-  int Failures = 0;     ///< every failure of any kind, each adding exactly 1
-  int PassedTests = 0;  ///< every TESTOK received
-  int TestedFiles = 0;  ///< input files with tests whose variants are done or abandoned
-};
 
 /// What the launches of one compiler variant share.
 struct VariantState {
@@ -34,13 +26,10 @@ struct LaunchTarget {
   int VariantCount = 1;
 };
 
-/// Where a launch reports to: the settings (GuiMode, CancelRequested), the window or console,
-/// the progress lines and the records.
+/// Where a launch reports to: the settings (CancelRequested) and the run's events.
 struct LaunchReporting {
   RunSettings& Settings;
-  MessageSink& Sink;
-  MessageLog& Log;
-  Records& Recorder;
+  RunListener& Events;
 };
 
 /// True once the user asked to cancel or a termination signal has arrived (which then sets
@@ -48,17 +37,17 @@ struct LaunchReporting {
 bool RunCancelled(RunSettings& settings);
 
 /// Runs the test program once over a fresh result pipe and dispatches its messages until "END",
-/// an unknown command word, or the end of the pipe. Every failure is recorded and adds 1 to
-/// counters.Failures, including a pipe that cannot be made, a program that cannot be started,
-/// a program that ends without "END" (recorded as kind "SIGNAL" for the test that was running,
-/// with how it ended as its message: exit code 2 before anything came through the pipe says
-/// that it could not connect) and a message longer than kMaxFrameLength (the same kind, the
-/// program killed at once). Once the program has ended, the pipe is read on for kLeftoverGrace
-/// at most: a process it left behind holding the pipe open is killed and the message says so.
-/// The pipe is read in short slices with PumpEvents between them; a cancel or a termination
-/// signal kills the program at once, without a record. Nothing the program started is left
-/// running, and nothing as a zombie. Returns true when a failure was recorded during this
-/// launch.
+/// an unknown command word, or the end of the pipe, raising an event for each. Every failure
+/// raises its event and adds 1 to counters.Failures, including a pipe that cannot be made, a
+/// program that cannot be started, a program that ends without "END" (kind "SIGNAL" for the
+/// test that was running, with how it ended as its message: exit code 2 before anything came
+/// through the pipe says that it could not connect) and a message longer than kMaxFrameLength
+/// (the same kind, the program killed at once). Once the program has ended, the pipe is read on
+/// for kLeftoverGrace at most: a process it left behind holding the pipe open is killed and the
+/// message says so. The pipe is read in short slices, no longer than the listeners' poll
+/// interval, with Poll() between them; a cancel or a termination signal kills the program at
+/// once, without an event. Nothing the program started is left running, and nothing as a
+/// zombie. Returns true when a failure arrived during this launch.
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting);
 

@@ -4,6 +4,7 @@
 #include "program_windows.h"
 
 #include "progress_window.h"
+#include "report/window_listener.h"
 #include "start_window.h"
 
 namespace vorantis {
@@ -12,15 +13,20 @@ namespace {
 class QtProgramWindows : public ProgramWindows {
  public:
   QtProgramWindows(QtToolkit& toolkit, RunSettings& settings)
-      : toolkit_(toolkit), settings_(settings), progress_(toolkit, settings) {}
+      : toolkit_(toolkit),
+        settings_(settings),
+        progress_(toolkit, settings),
+        listener_(settings, progress_) {}
 
   int StartWindow() override { return vorantis::StartWindow(toolkit_, settings_); }
-  MessageSink& ProgressSink() override { return progress_; }
+  RunListener& ProgressListener() override { return listener_; }
+  void ShowMessageBox(std::string_view text) override { progress_.ShowMessageBox(text); }
 
  private:
   QtToolkit& toolkit_;
   RunSettings& settings_;
   ProgressWindow progress_;
+  WindowListener listener_;
 };
 
 // The process's own windows keep their toolkit with them.
@@ -30,7 +36,8 @@ class OwningProgramWindows : public ProgramWindows {
       : toolkit_(std::move(toolkit)), windows_(*toolkit_, settings) {}
 
   int StartWindow() override { return windows_.StartWindow(); }
-  MessageSink& ProgressSink() override { return windows_.ProgressSink(); }
+  RunListener& ProgressListener() override { return windows_.ProgressListener(); }
+  void ShowMessageBox(std::string_view text) override { windows_.ShowMessageBox(text); }
 
  private:
   std::unique_ptr<QtToolkit> toolkit_;

@@ -1,14 +1,13 @@
 #pragma once
-// The progress window of a GUI run: the window side of the message log, the Abort button and
-// the report buttons at the end of the run.
+// The progress window of a GUI run: the surface the window listener writes into, the Abort
+// button and the report buttons at the end of the run.
 
 #include <memory>
 #include <string>
 
 #include "dialog_window.h"
-#include "driver/run_settings.h"
-#include "report/end_of_run.h"
-#include "report/message_sink.h"
+#include "report/progress_surface.h"
+#include "run/run_settings.h"
 #include "toolkit/qt_toolkit.h"
 
 namespace vorantis {
@@ -17,14 +16,13 @@ namespace vorantis {
 inline constexpr char kMessageTitle[] = "Vorantis 1.1";
 inline constexpr char kCannotCreateWindow[] = "Cannot create GUI window!";
 
-class ProgressWindow : public MessageSink {
+class ProgressWindow : public ProgressSurface {
  public:
   /// Writes CancelRequested into `settings`; both must outlive the window.
   ProgressWindow(QtToolkit& toolkit, RunSettings& settings)
       : toolkit_(toolkit), settings_(settings) {}
   ~ProgressWindow() override;
 
-  bool IsWindow() const override { return true; }
   /// Appends the line to the log and colours exactly that line.
   void AddLogLine(std::string_view text, LogColour colour) override;
   void SetFileLabel(std::string_view text) override;
@@ -50,9 +48,6 @@ class ProgressWindow : public MessageSink {
   /// Asks for a file name and writes the report there; under the first filter a name
   /// without extension gets ".html".
   void SaveReportAs();
-
-  /// The path of the last report written for viewing; "" when none.
-  const std::string& TemporaryReportFile() const { return temporaryReport_; }
 
  private:
   int BarGadget(ProgressBar bar) const;

@@ -4,9 +4,10 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/run_tests.h"
-#include "driver/version_banner.h"
 #include "platform/text.h"
 #include "report/report_state.h"
+#include "report/window_listener.h"
+#include "run/version_banner.h"
 #include "sources/input_files.h"
 #include "window_descriptions.h"
 
@@ -126,7 +127,8 @@ void StartWindowDialog::StartRun() {
   if (run) {
     settings_.BaseDirectory = directory;
     ReportState report;
-    RunTests(settings_, report, progress_);
+    WindowListener listener(settings_, progress_);
+    RunTests(settings_, report, listener);
   }
   toolkit_.DisableWindow(sw::kWindow, false);
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dialog_window.h"
-#include "driver/run_settings.h"
 #include "progress_window.h"
+#include "run/run_settings.h"
 #include "saved_choices.h"
 #include "toolkit/qt_toolkit.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_settings.h"
+#include "run/run_settings.h"
 
 /// Appends the files an entry stands for to `settings.InputFiles`. An entry holding "*"
 /// or "?" is a pattern: the files (not directories) of its directory part that match its

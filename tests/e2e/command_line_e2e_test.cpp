@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/version_banner.h"
+#include "run/version_banner.h"
 #include "support/temp_dir.h"
 #include "vorantis_process.h"
 

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <sstream>
 #include <thread>
 
-#include "../report/report_fixture.h"
+#include "report/console_listener.h"
 #include "support/temp_dir.h"
 
 namespace vorantis {
@@ -15,18 +16,29 @@ namespace {
 using testing::EnvironmentVariable;
 using testing::TempDir;
 
-// One launch of the stand-in test program against the real reporters.
-struct LaunchRun : ReportFixture {
-  explicit LaunchRun(Mode mode) : ReportFixture(mode) {}
+// One launch of the stand-in test program, its events shown by the console listener.
+struct LaunchRun {
+  LaunchRun() { settings.BaseDirectory = "/work/"; }
 
-  bool Launch(const std::string& scenario, MessageSink& sink) {
+  bool Launch(const std::string& scenario, RunListener& events) {
     EnvironmentVariable choice("STANDIN_SCENARIO", scenario.c_str());
-    LaunchReporting reporting{settings, sink, Log(), Record()};
+    LaunchReporting reporting{settings, events};
     return RunTestProgram({STANDIN_PROGRAM, dir.Path() + "sample.kl", "/UNICODE", 1, 2}, variant,
                           fields, counters, reporting);
   }
-  bool Launch(const std::string& scenario) { return Launch(scenario, Sink()); }
+  bool Launch(const std::string& scenario) { return Launch(scenario, console); }
 
+  /// The console lines of the launch.
+  std::vector<std::string> Output() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  RunSettings settings;
+  std::ostringstream out;
+  ConsoleListener console{settings, out};
   TempDir dir;
   VariantState variant;
   MessageFields fields;
@@ -57,7 +69,7 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
       {"leaves-sleeper", true, 1, 0, {"First"}},
   };
   for (const Case& c : cases) {
-    LaunchRun run(Mode::Console);
+    LaunchRun run;
     EXPECT_EQ(run.Launch(c.scenario), c.failed) << c.scenario;
     EXPECT_EQ(run.counters.Failures, c.failures) << c.scenario;
     EXPECT_EQ(run.counters.PassedTests, c.passed) << c.scenario;
@@ -67,7 +79,7 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
 }
 
 TEST(RunTestProgram, AProgramEndingWithoutEndFailsTheRunningTest) {
-  LaunchRun run(Mode::Console);
+  LaunchRun run;
   run.fields.Name = "EarlierProcedure";  // what came last from the pipe stays as it was
   run.Launch("dies");
   EXPECT_EQ(run.fields.Name, "EarlierProcedure");
@@ -79,7 +91,7 @@ TEST(RunTestProgram, AProgramEndingWithoutEndFailsTheRunningTest) {
 }
 
 TEST(RunTestProgram, TheFieldsOfAFailurePersistIntoLaterLaunches) {
-  LaunchRun run(Mode::Console);
+  LaunchRun run;
   run.fields = {"/src/x.kl", "12", "Old", "kept"};
   run.Launch("normal");
   EXPECT_EQ(run.fields.File, "/src/x.kl");
@@ -98,7 +110,7 @@ TEST(RunTestProgram, TheExpectedTestsAddTheAnnouncedCountToTheTestsStarted) {
       {"2147483647", 3, std::numeric_limits<int>::max()},  // the total cannot wrap around
   };
   for (const Case& c : cases) {
-    LaunchRun run(Mode::Console);
+    LaunchRun run;
     EnvironmentVariable count("STANDIN_COUNT", c.count);
     run.variant.TestsStarted = c.startedBefore;
     EXPECT_FALSE(run.Launch("count")) << c.count;
@@ -106,44 +118,55 @@ TEST(RunTestProgram, TheExpectedTestsAddTheAnnouncedCountToTheTestsStarted) {
   }
 }
 
-// A window that takes its time over every turn of the read loop.
-class SlowWindow : public RecordingWindowSink {
+// A listener that takes its time over every turn of the read loop, as a window may.
+class SlowListener : public RunListener {
  public:
-  void PumpEvents() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+  void OnEvent(const RunEvent&) override {}
+  void Poll() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 };
 
 // Once a program has gone, what it sent is still taken however long that takes; only then does
 // a process it left holding the pipe end the launch.
 TEST(RunTestProgram, WhatCameBeforeTheProgramEndedIsNeverCutOff) {
-  LaunchRun run(Mode::Window);
-  SlowWindow window;
-  EXPECT_TRUE(run.Launch("many-then-leaves-sleeper", window));
+  LaunchRun run;
+  SlowListener listener;
+  EXPECT_TRUE(run.Launch("many-then-leaves-sleeper", listener));
   EXPECT_EQ(run.counters.PassedTests, 200);
   EXPECT_EQ(run.counters.Failures, 1) << "it never said \"END\"";
 }
 
-// A window that asks to cancel once the program has announced its test.
-class CancellingWindow : public RecordingWindowSink {
+// A listener that wants to be polled often, and asks to cancel once the program has announced
+// its tests, like a click on Abort in the window.
+class CancellingListener : public RunListener {
  public:
-  explicit CancellingWindow(RunSettings& settings) : settings_(settings) {}
-  void PumpEvents() override {
-    RecordingWindowSink::PumpEvents();
-    for (const std::string& e : events)
-      if (e.starts_with("test bar max")) settings_.CancelRequested = true;
+  explicit CancellingListener(RunSettings& settings) : settings_(settings) {}
+  void OnEvent(const RunEvent& event) override {
+    if (const auto* announced = std::get_if<TestsAnnounced>(&event))
+      announcedTests = announced->expectedTests;
   }
+  std::optional<std::chrono::milliseconds> PollInterval() const override {
+    return std::chrono::milliseconds(50);
+  }
+  void Poll() override {
+    ++polls;
+    if (announcedTests > 0) settings_.CancelRequested = true;
+  }
+
+  int announcedTests = 0;
+  int polls = 0;
 
  private:
   RunSettings& settings_;
 };
 
-TEST(RunTestProgram, AWindowCancelKillsAHangingProgram) {
-  LaunchRun run(Mode::Window);
-  CancellingWindow window(run.settings);
-  EXPECT_FALSE(run.Launch("hangs", window));  // returns long before the program's 60 seconds
+TEST(RunTestProgram, ACancelKillsAHangingProgram) {
+  LaunchRun run;
+  CancellingListener listener(run.settings);
+  EXPECT_FALSE(run.Launch("hangs", listener));  // returns long before the program's 60 seconds
   EXPECT_EQ(run.counters.Failures, 0);
   EXPECT_EQ(run.variant.ExpectedTests, 1);
-  EXPECT_NE(std::find(window.events.begin(), window.events.end(), "test bar max 1"),
-            window.events.end());
+  EXPECT_EQ(listener.announcedTests, 1);
+  EXPECT_GT(listener.polls, 1);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "driver/entry_point.h"
-#include "driver/version_banner.h"
 #include "program_windows.h"
+#include "run/version_banner.h"
 #include "support/temp_dir.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
@@ -34,13 +34,12 @@ class EntryPoint : public testing::WindowTest {
     WindowsFactory windows = [this](RunSettings& s, std::string*) {
       return MakeProgramWindows(*tk, s);
     };
-    return RunProgram(parameters, settings, console, errors, windows);
+    return RunProgram(parameters, settings, out, errors, windows);
   }
 
   testing::TempDir temp;
   RunSettings settings;
   std::ostringstream out, errors;
-  ConsoleSink console{out};
 };
 
 TEST_F(EntryPoint, ProblemsBeforeAGuiRunAreMessageBoxesAndExitWith1) {

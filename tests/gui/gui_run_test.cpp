@@ -11,6 +11,7 @@
 
 #include "driver/run_tests.h"
 #include "progress_window.h"
+#include "report/window_listener.h"
 #include "start_window.h"
 #include "support/temp_dir.h"
 #include "toolkit/user_actions.h"
@@ -69,7 +70,8 @@ class GuiRun : public testing::WindowTest {
 
   int Run() {
     ReportState report;
-    return RunTests(settings, report, *window).Failures;
+    WindowListener listener(settings, *window);
+    return RunTests(settings, report, listener).Failures;
   }
 
   testing::TempDir temp;

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "progress_window.h"
-#include "report/message_log.h"
+#include "report/window_listener.h"
 #include "support/temp_dir.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
@@ -65,8 +65,8 @@ class ProgressWindowRun : public testing::WindowTest {
 TEST_F(ProgressWindowRun, OpensHiddenTitledAndShowsOnTheRunHeader) {
   EXPECT_FALSE(tk->IsWindowVisible(pw::kWindow));
   EXPECT_EQ(tk->WindowTitle(pw::kWindow), "Vorantis 1.1");
-  MessageLog log(settings, *window);
-  log.LogRunStart("Korvalang 6.1 (Linux - x64)", 2);
+  WindowListener log(settings, *window);
+  log.OnEvent(RunStarted{"Korvalang 6.1 (Linux - x64)", 2});
   EXPECT_TRUE(tk->IsWindowVisible(pw::kWindow));
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"Using compiler: Korvalang 6.1 (Linux - x64)", ""}));
@@ -76,20 +76,20 @@ TEST_F(ProgressWindowRun, OpensHiddenTitledAndShowsOnTheRunHeader) {
 }
 
 TEST_F(ProgressWindowRun, FileProgressIsFoldedForOneFileAndCountsForTwo) {
-  MessageLog log(settings, *window);
-  log.LogRunStart("v", 1);
+  WindowListener log(settings, *window);
+  log.OnEvent(RunStarted{"v", 1});
   EXPECT_TRUE(tk->IsGadgetHidden(pw::kFileLabel));
   EXPECT_TRUE(tk->IsGadgetHidden(pw::kFileBar));
 
   window->OpenProgressWindow();  // the next run starts afresh
   EXPECT_EQ(LogLines(), (std::vector<std::string>{""})) << "a new run has an empty log";
-  log.LogRunStart("v", 2);
+  log.OnEvent(RunStarted{"v", 2});
   EXPECT_FALSE(tk->IsGadgetHidden(pw::kFileLabel));
   EXPECT_FALSE(tk->IsGadgetHidden(pw::kFileBar));
   const std::string base = settings.BaseDirectory;
-  log.LogFileStart(base + "a.kl", 0, 2);
+  log.OnEvent(FileStarted{base + "a.kl", 0, 2});
   EXPECT_EQ(tk->GetGadgetState(pw::kFileBar), 1);
-  log.LogFileStart(base + "sub/b.kl", 1, 2);
+  log.OnEvent(FileStarted{base + "sub/b.kl", 1, 2});
   EXPECT_EQ(tk->GetGadgetState(pw::kFileBar), 2);
   EXPECT_EQ(tk->GetGadgetText(pw::kFileLabel), "Processing file 2 of 2");
   EXPECT_EQ(tk->GetGadgetText(pw::kStatusLabel), "Preparing...");
@@ -97,22 +97,22 @@ TEST_F(ProgressWindowRun, FileProgressIsFoldedForOneFileAndCountsForTwo) {
 }
 
 TEST_F(ProgressWindowRun, EachLineHasItsOwnColourAndTheBarsFollowTheRun) {
-  MessageLog log(settings, *window);
-  log.LogRunStart("v", 1);
-  log.LogFileStart(settings.BaseDirectory + "a.kl", 0, 1);
+  WindowListener log(settings, *window);
+  log.OnEvent(RunStarted{"v", 1});
+  log.OnEvent(FileStarted{settings.BaseDirectory + "a.kl", 0, 1});
   window->SetBarMaximum(ProgressBar::Compilation, 2);
-  log.LogVariantStart("(default)", 1, 2);
+  log.OnEvent(VariantStarted{"(default)", 1, 2});
   EXPECT_EQ(tk->GetGadgetText(pw::kStatusLabel), "Compilation 2 of 2: Compiling...");
   EXPECT_EQ(tk->GetGadgetState(pw::kCompileBar), 2);
   EXPECT_EQ(tk->GetGadgetMaximum(pw::kCompileBar), 2);
   window->SetBarMaximum(ProgressBar::Test, 5);
-  log.LogTestStart("Addition", 3, 5, 1, 2);
+  log.OnEvent(TestStarted{"Addition", 3, 5, 1, 2});
   EXPECT_EQ(tk->GetGadgetState(pw::kTestBar), 3);
   EXPECT_EQ(tk->GetGadgetMaximum(pw::kTestBar), 5);
   EXPECT_EQ(tk->GetGadgetText(pw::kStatusLabel), "Compilation 2 of 2: Test 3 of 5");
-  log.Line("Assert failed", LogColour::LogError);
-  log.Line("debug text", LogColour::LogDebug);
-  log.Line("after", LogColour::LogNormal);
+  window->AddLogLine("Assert failed", LogColour::LogError);
+  window->AddLogLine("debug text", LogColour::LogDebug);
+  window->AddLogLine("after", LogColour::LogNormal);
   struct Row {
     std::string text;
     int colour;
@@ -146,8 +146,8 @@ const CancelWay kCancelWays[] = {
 };
 
 TEST_F(ProgressWindowRun, EveryWayToCancelSetsCancelRequestedAndKeepsTheWindowDuringTheRun) {
-  MessageLog log(settings, *window);
-  log.LogRunStart("v", 1);
+  WindowListener log(settings, *window);
+  log.OnEvent(RunStarted{"v", 1});
   for (const CancelWay& way : kCancelWays) {
     settings.CancelRequested = false;
     way.act(*tk);
@@ -160,7 +160,7 @@ TEST_F(ProgressWindowRun, EveryWayToCancelSetsCancelRequestedAndKeepsTheWindowDu
 TEST_F(ProgressWindowRun, TheEndOfRunWaitsForCloseInEveryForm) {
   for (const CancelWay& way : kCancelWays) {
     window->OpenProgressWindow();
-    MessageLog(settings, *window).LogRunStart("v", 1);
+    WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
     settings.CancelRequested = false;
     bool checked = false;
     Later([&] {
@@ -177,14 +177,14 @@ TEST_F(ProgressWindowRun, TheEndOfRunWaitsForCloseInEveryForm) {
 }
 
 TEST_F(ProgressWindowRun, ARunCancelledByTheUserClosesAtOnce) {
-  MessageLog(settings, *window).LogRunStart("v", 1);
+  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
   settings.CancelRequested = true;
   window->FinishWindow(report, !settings.CancelRequested);  // would hang here if it waited
   EXPECT_FALSE(tk->WindowExists(pw::kWindow));
 }
 
 TEST_F(ProgressWindowRun, ViewReportOpensATemporaryHtmlFileDeletedWithTheWindow) {
-  MessageLog(settings, *window).LogRunStart("v", 1);
+  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
   Later([&] {
     ClickGadget(*tk, pw::kViewReport);
     ClickGadget(*tk, pw::kAbort);
@@ -206,7 +206,7 @@ TEST_F(ProgressWindowRun, ViewReportOpensATemporaryHtmlFileDeletedWithTheWindow)
 }
 
 TEST_F(ProgressWindowRun, ATemporaryReportThatCannotBeWrittenIsToldAndTheWindowStays) {
-  MessageLog(settings, *window).LogRunStart("v", 1);
+  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
   settings.TemporaryDirectory = scratch.Path() + "missing/";
   Later([&] {
     ClickGadget(*tk, pw::kViewReport);
@@ -236,7 +236,7 @@ TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFil
       {dir + "notes.txt", 1, dir + "notes.txt"},
       {"", 0, ""},  // cancelled
   };
-  MessageLog(settings, *window).LogRunStart("v", 1);
+  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
   for (const Case& c : cases) {
     Requesters::Reply a;
     if (!c.answer.empty()) a.paths = {c.answer};
@@ -266,7 +266,7 @@ TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFil
 TEST_F(ProgressWindowRun, ASavedReportThatCannotBeCreatedIsToldAndTheWindowStays) {
   const std::string target = scratch.Path() + "no/such/dir/r.html";
   requesters.answers.push_back({{target}, -1, {}});
-  MessageLog(settings, *window).LogRunStart("v", 1);
+  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
   Later([&] {
     ClickGadget(*tk, pw::kSaveReport);
     Later([&] {

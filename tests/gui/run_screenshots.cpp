@@ -10,6 +10,7 @@
 
 #include "driver/run_tests.h"
 #include "progress_window.h"
+#include "report/window_listener.h"
 #include "start_window.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
@@ -50,7 +51,8 @@ bool ShootRun(QtToolkit& tk, RunSettings& settings, const std::string& out) {
     return true;
   });
   ReportState report;
-  RunTests(settings, report, window);
+  WindowListener listener(settings, window);
+  RunTests(settings, report, listener);
   return during && after;
 }
 

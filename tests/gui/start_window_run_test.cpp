@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "compiler/compiler_discovery.h"
-#include "driver/version_banner.h"
+#include "run/version_banner.h"
 #include "start_window.h"
 #include "support/temp_dir.h"
 #include "toolkit/user_actions.h"

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "report/message_sink.h"
+#include "report/progress_surface.h"
 
-/// The window side as a list of what was done to it: log lines as "N|text", "E|text",
+/// The progress window as a list of what was done to it: log lines as "N|text", "E|text",
 /// "T|text" or "D|text" by colour, and the other window operations by name.
-class RecordingWindowSink : public MessageSink {
+class RecordingSurface : public ProgressSurface {
  public:
-  bool IsWindow() const override { return true; }
+  bool OpenProgressWindow() override { return opens; }
   void AddLogLine(std::string_view text, LogColour colour) override {
     events.push_back(std::string(1, Letter(colour)) + "|" + std::string(text));
   }
@@ -35,6 +35,7 @@ class RecordingWindowSink : public MessageSink {
     events.push_back(waitForClose ? "finish: wait for close" : "finish: close at once");
   }
 
+  bool opens = true;  ///< what OpenProgressWindow answers
   std::vector<std::string> events;
 
  private:
@@ -55,4 +56,10 @@ class RecordingWindowSink : public MessageSink {
     }
     return "?";
   }
+};
+
+/// A report that is never written, for the RunEnded event of tables that do not look at it.
+class NoReport : public ReportWriter {
+ public:
+  bool WriteReport(const std::string&) override { return false; }
 };

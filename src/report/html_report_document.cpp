@@ -1,11 +1,12 @@
-#include "report/end_of_run.h"
+// The report document, written from the run settings, the run's figures and the ReportState.
 
 #include <fstream>
 #include <string_view>
 
-#include "driver/version_banner.h"
 #include "platform/system_info.h"
 #include "report/html_fragments.h"
+#include "report/html_report.h"
+#include "run/version_banner.h"
 
 namespace {
 
@@ -46,52 +47,7 @@ std::string SectionsIfAny(std::string_view heading, std::string_view sections,
 
 std::string OperatingSystemName() { return "Linux " + KernelRelease(); }
 
-void EndOfRun::FinishRun(int failures, int passedTests, int testedFiles, std::int64_t testingTime) {
-  if (settings_.GuiMode && settings_.CancelRequested)
-    status_ = RunStatus::RunAbortedByUser;
-  else if (failures > 0 && !settings_.IgnoreErrors)
-    status_ = RunStatus::RunAbortedOnFailure;
-  else
-    status_ = RunStatus::RunCompleted;
-  passedTests_ = passedTests;
-  failures_ = failures;
-  records_.FinishFile();
-  const std::string line = StatisticsLine(testedFiles, testingTime);
-  if (log_.IsWindow()) {
-    log_.Line("");
-    log_.Line(line);
-    log_.Line("");
-    return;
-  }
-  if (settings_.Verbose) log_.Line("");
-  if (failures_ == 0 && settings_.HideWarnings) return;
-  log_.Line(line);
-}
-
-std::string EndOfRun::StatisticsLine(int testedFiles, std::int64_t testingTime) const {
-  std::string line = "Stats: ";
-  if (failures_ > 0 && settings_.IgnoreErrors) line += std::to_string(failures_) + " failures, ";
-  if (failures_ > 0 && !settings_.IgnoreErrors) line += "Failure after ";
-  return line + std::to_string(passedTests_) + " successful tests in " +
-         std::to_string(testedFiles) + " files. (" + Minutes(testingTime) + " min, " +
-         Seconds(testingTime) + " sec)";
-}
-
-void EndOfRun::EndRun() {
-  const std::string& path = settings_.ReportFile;
-  if (!path.empty()) {
-    const bool written = WriteReport(path);
-    if (!log_.IsWindow() && written && settings_.Verbose) log_.Line("Report written to: " + path);
-    if (!log_.IsWindow() && !written) log_.Line("Cannot create report file: " + path);
-    if (log_.IsWindow() && !written) sink_.ShowMessageBox("Cannot save report file:\r\n" + path);
-  }
-  if (!log_.IsWindow()) return;
-  // With IgnoreErrors an abort only stopped the tests; the results are still worth a look.
-  if (settings_.IgnoreErrors) settings_.CancelRequested = false;
-  sink_.FinishWindow(*this, !settings_.CancelRequested);
-}
-
-std::string EndOfRun::StatisticsRows() const {
+std::string HtmlReport::StatisticsRows() const {
   const int files = state_.SkippedFileCount + state_.CorrectFileCount + state_.FailedFileCount;
   const std::string testFiles = std::to_string(files) + "  (" +
                                 std::to_string(state_.CorrectFileCount) + " correct, " +
@@ -106,21 +62,22 @@ std::string EndOfRun::StatisticsRows() const {
                                                       "Testing aborted due to failed test.",
                                                       "Testing aborted by the user."};
   static constexpr std::string_view kStatusCells[] = {kPlainCell, kErrorCell, kWarningCell};
-  const auto status = static_cast<std::size_t>(status_);
+  const auto status = static_cast<std::size_t>(figures_.status);
+  const int failures = figures_.failures;
   const std::int64_t time = settings_.TestingTime;
   return Row("Date", FormatLocalTime(settings_.RunStartTime)) +
          Row("Vorantis Version", std::string(VersionBanner())) +
          Row("Compiler Version", settings_.CompilerVersion) +
          Row("Operatingsystem", OperatingSystemName()) + Row("Testfiles", testFiles) +
-         Row("Successful tests", std::to_string(passedTests_)) +
-         Row("Failures", std::to_string(failures_), failures_ == 0 ? kPlainCell : kErrorCell) +
+         Row("Successful tests", std::to_string(figures_.passedTests)) +
+         Row("Failures", std::to_string(failures), failures == 0 ? kPlainCell : kErrorCell) +
          Row("Parser Warnings", warnings, state_.WarningCount == 0 ? kPlainCell : kWarningCell) +
          Row("Options", options) +
          Row("Testing time", Minutes(time) + " minutes, " + Seconds(time) + " seconds") +
          Row("Status", std::string(kStatusTexts[status]), kStatusCells[status]);
 }
 
-bool EndOfRun::WriteReport(const std::string& path) {
+bool HtmlReport::WriteReport(const std::string& path) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
   file << kReportStart

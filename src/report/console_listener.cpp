@@ -1,0 +1,169 @@
+#include "report/console_listener.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "report/record_texts.h"
+#include "run/version_banner.h"
+#include "sources/path_helpers.h"
+
+namespace {
+
+bool IsC0OrDelete(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// U+0080 to U+009F are written C2 80 to C2 9F in UTF-8.
+bool StartsC1(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+std::string Escaped(const char* format, unsigned char code) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, format, code);
+  return escaped;
+}
+
+}  // namespace
+
+std::string ConsoleText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsC0OrDelete(c)) {
+      shown += Escaped("\\x%02X", c);
+    } else if (StartsC1(text, i)) {
+      shown += Escaped("\\u%04X", static_cast<unsigned char>(text[++i]));
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+void ConsoleListener::OnEvent(const RunEvent& event) {
+  std::visit([this](const auto& e) { Show(e); }, event);
+}
+
+void ConsoleListener::Line(std::string_view text) { PrintLine(out_, ConsoleText(text)); }
+
+void ConsoleListener::VerboseGap() {
+  if (settings_.Verbose) Line("");
+}
+
+std::string ConsoleListener::Shown(std::string_view path) const {
+  return MakeRelativePath(settings_.BaseDirectory, path);
+}
+
+void ConsoleListener::Show(const NoInputFiles&) {
+  Line("Vorantis: No input files given");
+  Line("Try 'Vorantis /?' for more information");
+}
+
+void ConsoleListener::Show(const CompilerMissing& e) {
+  Line("Vorantis: Cannot locate/start the Korvalang compiler");
+  Line("Use '/COMPILER' to specify the executable");
+  if (e.response.empty()) return;
+  Line("");
+  Line("Compiler response: " + e.response);
+}
+
+void ConsoleListener::Show(const OutputRefused& e) {
+  Line("Vorantis: " + e.reason + " " + e.target);
+}
+
+void ConsoleListener::Show(const RunStarted& e) {
+  if (!settings_.Verbose) return;
+  const std::string rule(VersionBanner().size() + 4, '-');
+  Line(rule);
+  Line("  " + std::string(VersionBanner()));
+  Line(rule);
+  Line("  Using compiler: " + e.compilerVersion);
+  Line("");
+}
+
+void ConsoleListener::Show(const FileStarted& e) {
+  if (!settings_.Verbose) return;
+  Line("Preparing file " + std::to_string(e.index + 1) + " of " + std::to_string(e.count) + ": " +
+       Shown(e.path));
+}
+
+void ConsoleListener::Show(const VariantStarted& e) {
+  if (settings_.Verbose) Line("Compiling with: " + e.label);
+}
+
+void ConsoleListener::Show(const TestStarted& e) {
+  if (!settings_.Verbose) return;
+  Line("  Test " + std::to_string(e.number) + " of " + std::to_string(e.expected) + ": " + e.name +
+       "()");
+}
+
+void ConsoleListener::Show(const ProgramRestarted&) {
+  Line("");
+  if (settings_.Verbose) Line("Restarting Program for remaining tests.");
+}
+
+// The labels line their colons up.
+void ConsoleListener::Show(const TestFailed& e) {
+  VerboseGap();
+  Line("     File: " + Shown(e.file));
+  Line("     Line: " + e.line);
+  Line(" Compiled: " + e.variantLabel);
+  Line("     Test: " + e.testName + "()");
+  Line("  Message: " + e.message);
+  Line("");
+  Line("  " + TextsFor(e.kind, e.messageText).closing);
+}
+
+void ConsoleListener::ShowLaunchHead(std::string_view variantLabel, const std::string& path) {
+  VerboseGap();
+  Line("    File : " + Shown(path));
+  Line(" Compiled: " + std::string(variantLabel));
+}
+
+void ConsoleListener::Show(const LaunchFailed& e) {
+  ShowLaunchHead(e.variantLabel, e.inputFile);
+  Line("    Error: " + std::string(TextsFor(e.problem).shown));
+}
+
+void ConsoleListener::Show(const CompilerFailed& e) {
+  ShowLaunchHead(e.variantLabel, e.inputFile);
+  Line("    Error: Compiler Error");
+  for (const std::string& line : ErrorLines(e.errorText)) Line("  " + line);
+}
+
+// Without Verbose a warning names its input file, since no progress line did; an error
+// always does.
+void ConsoleListener::Show(const ParserProblem& e) {
+  if (e.warning && settings_.HideWarnings) return;
+  if (!e.warning) VerboseGap();
+  if (!e.warning || !settings_.Verbose) Line("         File : " + Shown(e.mainFile));
+  Line((e.warning ? "Parser Warning: " : "  Parser Error: ") + e.message);
+  if (e.file != e.mainFile) Line(" IncludeFile: " + e.file);
+  if (e.line != -1) Line("        Line: " + std::to_string(e.line));
+}
+
+void ConsoleListener::Show(const FileSkipped& e) {
+  if (settings_.HideWarnings) return;
+  if (!settings_.Verbose) Line("  File : " + Shown(e.path));
+  Line("  Warning: No valid ProcedureUnit Keywords found. Skipping this file.");
+}
+
+void ConsoleListener::Show(const DebugOutput& e) {
+  if (settings_.Verbose) Line("  Debug: " + e.message);
+}
+
+void ConsoleListener::Show(const RunFinished& e) {
+  VerboseGap();
+  if (e.failures == 0 && settings_.HideWarnings) return;
+  Line(StatisticsLine(e, settings_.IgnoreErrors));
+}
+
+void ConsoleListener::Show(const ReportWritten& e) {
+  if (!e.written) {
+    Line("Cannot create report file: " + e.path);
+  } else if (settings_.Verbose) {
+    Line("Report written to: " + e.path);
+  }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report/report_state.h"
+#include "run/run_listener.h"
+#include "run/run_settings.h"
+
+/// The first line of every report.
+inline constexpr std::string_view kReportStart =
+    "<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n";
+
+/// The HTML report of a run: every failure, warning, skip and debug event becomes a fragment or
+/// a list line in the ReportState, and at the end the whole document can be written as often as
+/// it is asked for (the report file, and each View Report and Save Report), the same each time.
+class HtmlReport : public RunListener, public ReportWriter {
+ public:
+  /// Reads the run settings for the report's figures; both must outlive the report.
+  HtmlReport(const RunSettings& settings, ReportState& state)
+      : settings_(settings), state_(state) {}
+
+  void OnEvent(const RunEvent& event) override;
+  bool WriteReport(const std::string& path) override;
+
+ private:
+  void Keep(const RunStarted&);
+  void Keep(const FileStarted& e);
+  void Keep(const TestFailed& e);
+  void Keep(const LaunchFailed& e);
+  void Keep(const CompilerFailed& e);
+  void Keep(const ParserProblem& e);
+  void Keep(const FileSkipped& e);
+  void Keep(const DebugOutput& e);
+  void Keep(const FileFinished&);
+  void Keep(const RunFinished& e);
+  /// Events the report does not keep.
+  template <typename Event>
+  void Keep(const Event&) {}
+
+  void OpenFailureEntry();
+  void OpenWarningEntry();
+  std::string StatisticsRows() const;
+
+  const RunSettings& settings_;
+  ReportState& state_;
+  RunFinished figures_;
+};
+
+/// The operating system as the report names it: "Linux " and the kernel release.
+std::string OperatingSystemName();

@@ -1,0 +1,49 @@
+#include "report/record_texts.h"
+
+#include <algorithm>
+
+FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
+  switch (kind) {
+    case FailureKind::Fail: return {"Fail() called", "Fail() called!"};
+    case FailureKind::AssertFail: {
+      std::string expression(messageText.substr(std::min<std::size_t>(11, messageText.size())));
+      return {"Assert(" + expression + ") failed", "Assert(" + expression + ") failed!"};
+    }
+    case FailureKind::OnError:
+      return {"Error caught by OnError library", "Error caught by OnError library!"};
+    case FailureKind::Signal:
+      return {"Received fatal error signal", "Fatal error signal received!"};
+  }
+  return {};
+}
+
+LaunchProblemTexts TextsFor(LaunchProblem problem) {
+  switch (problem) {
+    case LaunchProblem::CannotStart: return {"Cannot execute program", "Cannot execute program."};
+    case LaunchProblem::NoPipe:
+      return {"Cannot create pipes for communication.", "Cannot create pipes for communication."};
+  }
+  return {};
+}
+
+std::vector<std::string> ErrorLines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c != '\r') {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+std::string StatisticsLine(const RunFinished& run, bool ignoreErrors) {
+  const std::int64_t seconds = run.testingTime;
+  std::string line = "Stats: ";
+  if (run.failures > 0 && ignoreErrors) line += std::to_string(run.failures) + " failures, ";
+  if (run.failures > 0 && !ignoreErrors) line += "Failure after ";
+  return line + std::to_string(run.passedTests) + " successful tests in " +
+         std::to_string(run.testedFiles) + " files. (" + std::to_string(seconds / 60) + " min, " +
+         std::to_string(seconds % 60) + " sec)";
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Texts that more than one output of a run shows in the same words.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/run_events.h"
+
+/// What a test failure is called: in the report's "Error" row, and in the closing line of the
+/// console and the window (there after two blanks).
+struct FailureTexts {
+  std::string tableError;
+  std::string closing;
+};
+
+/// The texts of a failure of `kind`; an ASSERTFAIL's expression is `messageText` from its
+/// twelfth character on (empty when it is shorter).
+FailureTexts TextsFor(FailureKind kind, std::string_view messageText);
+
+/// What a failed launch is called in the report's "Error" row ("Cannot execute program") and in
+/// the console and window lines ("Cannot execute program.").
+struct LaunchProblemTexts {
+  std::string_view tableError;
+  std::string_view shown;
+};
+LaunchProblemTexts TextsFor(LaunchProblem problem);
+
+/// The lines of a compiler's error text: every CR dropped, cut at every LF.
+std::vector<std::string> ErrorLines(std::string_view text);
+
+/// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
+std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);

@@ -1,0 +1,173 @@
+#include "report/window_listener.h"
+
+#include "report/record_texts.h"
+#include "sources/path_helpers.h"
+
+namespace {
+
+std::string Number(int n) { return std::to_string(n); }
+
+}  // namespace
+
+bool WindowListener::OpenOutput() { return surface_.OpenProgressWindow(); }
+
+void WindowListener::OnEvent(const RunEvent& event) {
+  std::visit([this](const auto& e) { Show(e); }, event);
+}
+
+std::optional<std::chrono::milliseconds> WindowListener::PollInterval() const {
+  return std::chrono::milliseconds{50};
+}
+
+void WindowListener::Poll() { surface_.PumpEvents(); }
+
+void WindowListener::Line(std::string_view text, LogColour colour) {
+  surface_.AddLogLine(text, colour);
+}
+
+std::string WindowListener::Shown(std::string_view path) const {
+  return MakeRelativePath(settings_.BaseDirectory, path);
+}
+
+void WindowListener::Show(const NoInputFiles&) {
+  surface_.ShowMessageBox("No input files given.\r\nTry 'Vorantis /?' for more information");
+}
+
+void WindowListener::Show(const CompilerMissing& e) {
+  std::string text =
+      "Cannot locate/start the Korvalang compiler.\r\nUse '/COMPILER' to specify the executable";
+  if (!e.response.empty()) text += "\r\n\r\nCompiler response:\r\n" + e.response;
+  surface_.ShowMessageBox(text);
+}
+
+void WindowListener::Show(const OutputRefused& e) {
+  surface_.ShowMessageBox(e.reason + "\r\n" + e.target);
+}
+
+// The window is still hidden; it shows once its header is written.
+void WindowListener::Show(const RunStarted& e) {
+  cancelled_ = false;
+  Line("Using compiler: " + e.compilerVersion);
+  Line("");
+  surface_.SetBarMaximum(ProgressBar::File, e.fileCount);
+  surface_.FoldFileProgress(e.fileCount == 1);
+  surface_.ShowWindow();
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const FileStarted& e) {
+  surface_.SetFileLabel("Processing file " + Number(e.index + 1) + " of " + Number(e.count));
+  surface_.SetStatusLabel("Preparing...");
+  Line("Preparing file: " + Shown(e.path));
+  surface_.SetBarValue(ProgressBar::File, e.index + 1);
+  surface_.SetBarValue(ProgressBar::Test, 0);
+  surface_.SetBarValue(ProgressBar::Compilation, 0);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const TestProgramWritten& e) {
+  surface_.SetBarMaximum(ProgressBar::Compilation, e.variantCount);
+}
+
+void WindowListener::Show(const VariantStarted& e) {
+  Line("Compiling with: " + e.label);
+  surface_.SetStatusLabel("Compilation " + Number(e.index + 1) + " of " + Number(e.count) +
+                          ": Compiling...");
+  surface_.SetBarValue(ProgressBar::Test, 0);
+  surface_.SetBarValue(ProgressBar::Compilation, e.index + 1);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const TestsAnnounced& e) {
+  surface_.SetBarMaximum(ProgressBar::Test, e.expectedTests);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const TestStarted& e) {
+  const std::string t = Number(e.number), expected = Number(e.expected);
+  surface_.SetBarValue(ProgressBar::Test, e.number);
+  Line("  Test " + t + " of " + expected + ": " + e.name + "()", LogColour::LogTest);
+  surface_.SetStatusLabel("Compilation " + Number(e.variantIndex + 1) + " of " +
+                          Number(e.variantCount) + ": Test " + t + " of " + expected);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const ProgramRestarted&) {
+  Line("");
+  Line("Restarting Program for remaining tests.");
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const TestFailed& e) {
+  Line("");
+  Line("File: " + Shown(e.file));
+  Line("Line: " + e.line);
+  Line("Compiled: " + e.variantLabel);
+  Line("Test: " + e.testName + "()");
+  Line("Message: " + e.message);
+  Line("");
+  Line("  " + TextsFor(e.kind, e.messageText).closing, LogColour::LogError);
+  surface_.PumpEvents();
+}
+
+void WindowListener::ShowLaunchHead(std::string_view variantLabel, const std::string& path) {
+  Line("");
+  Line("File : " + Shown(path));
+  Line("Compiled: " + std::string(variantLabel));
+}
+
+void WindowListener::Show(const LaunchFailed& e) {
+  ShowLaunchHead(e.variantLabel, e.inputFile);
+  Line("Error: " + std::string(TextsFor(e.problem).shown), LogColour::LogError);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const CompilerFailed& e) {
+  ShowLaunchHead(e.variantLabel, e.inputFile);
+  Line("Error: Compiler Error", LogColour::LogError);
+  for (const std::string& line : ErrorLines(e.errorText)) Line(line);
+  surface_.PumpEvents();
+}
+
+// The file holding the problem is named only when it is an include, as its full path.
+void WindowListener::Show(const ParserProblem& e) {
+  if (e.warning && settings_.HideWarnings) return;
+  const LogColour error = LogColour::LogError;
+  if (!e.warning) Line("");
+  Line((e.warning ? "  Parser Warning: " : "  Parser Error: ") + e.message, error);
+  if (e.file != e.mainFile)
+    Line("  IncludeFile: " + e.file, e.warning ? error : LogColour::LogNormal);
+  if (e.line != -1) Line("  Line: " + Number(e.line), error);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const FileSkipped&) {
+  if (settings_.HideWarnings) return;
+  Line("  Warning: No valid ProcedureUnit Keywords found. Skipping this file.",
+       LogColour::LogError);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const DebugOutput& e) {
+  Line("Debug: " + e.message, LogColour::LogDebug);
+  surface_.PumpEvents();
+}
+
+void WindowListener::Show(const Cancelled&) { cancelled_ = true; }
+
+void WindowListener::Show(const RunFinished& e) {
+  Line("");
+  Line(StatisticsLine(e, settings_.IgnoreErrors));
+  Line("");
+}
+
+void WindowListener::Show(const ReportWritten& e) {
+  if (!e.written) surface_.ShowMessageBox("Cannot save report file:\r\n" + e.path);
+}
+
+// A run the user aborted closes its window at once. With IgnoreErrors an abort only stopped
+// the tests; the results are still worth a look, so the window waits for Close.
+void WindowListener::Show(const RunEnded& e) {
+  if (settings_.IgnoreErrors) settings_.CancelRequested = false;
+  surface_.FinishWindow(e.report, !cancelled_ || settings_.IgnoreErrors);
+}

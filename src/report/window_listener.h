@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "report/progress_surface.h"
+#include "run/run_listener.h"
+#include "run/run_settings.h"
+
+/// The progress window's side of a run: its log lines and colours, its labels and bars, its
+/// message boxes and its end-of-run wait, written through a ProgressSurface. After each write
+/// the window handles its pending events, so that Abort can reach the run.
+class WindowListener : public RunListener {
+ public:
+  /// Reads HideWarnings, IgnoreErrors and BaseDirectory from `settings` and clears
+  /// CancelRequested at the end of a run with IgnoreErrors; both must outlive the listener.
+  WindowListener(RunSettings& settings, ProgressSurface& surface)
+      : settings_(settings), surface_(surface) {}
+
+  /// Opens the progress window, still hidden.
+  bool OpenOutput() override;
+  void OnEvent(const RunEvent& event) override;
+  /// Short enough that the window never feels stuck while a test runs.
+  std::optional<std::chrono::milliseconds> PollInterval() const override;
+  void Poll() override;
+
+ private:
+  void Show(const NoInputFiles&);
+  void Show(const CompilerMissing& e);
+  void Show(const OutputRefused& e);
+  void Show(const RunStarted& e);
+  void Show(const FileStarted& e);
+  void Show(const TestProgramWritten& e);
+  void Show(const VariantStarted& e);
+  void Show(const TestsAnnounced& e);
+  void Show(const TestStarted& e);
+  void Show(const ProgramRestarted&);
+  void Show(const TestFailed& e);
+  void Show(const LaunchFailed& e);
+  void Show(const CompilerFailed& e);
+  void Show(const ParserProblem& e);
+  void Show(const FileSkipped& e);
+  void Show(const DebugOutput& e);
+  void Show(const Cancelled&);
+  void Show(const RunFinished& e);
+  void Show(const ReportWritten& e);
+  void Show(const RunEnded& e);
+  /// Events the window does not show.
+  template <typename Event>
+  void Show(const Event&) {}
+
+  void Line(std::string_view text, LogColour colour = LogColour::LogNormal);
+  void ShowLaunchHead(std::string_view variantLabel, const std::string& path);
+  std::string Shown(std::string_view path) const;
+
+  RunSettings& settings_;
+  ProgressSurface& surface_;
+  bool cancelled_ = false;
+};

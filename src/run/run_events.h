@@ -1,0 +1,174 @@
+#pragma once
+// The events of a test run, in the order a run raises them. Each is a plain record of what
+// happened; how it is shown (console lines, window lines, report fragments) is up to each
+// listener. Paths are as the run holds them (full paths); listeners show them as they like.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+/// The four ways a test program reports a failed test.
+enum class FailureKind { Fail, AssertFail, OnError, Signal };
+
+/// Why a launch of a test program failed before the program could report anything.
+enum class LaunchProblem { NoPipe, CannotStart };
+
+/// How a run ended.
+enum class RunStatus { RunCompleted, RunAbortedOnFailure, RunAbortedByUser };
+
+/// Writes the HTML report of the run that has just ended; the progress window's View Report and
+/// Save Report reach it through this interface.
+class ReportWriter {
+ public:
+  virtual ~ReportWriter() = default;
+  /// Writes the whole report to `path`, replacing any file there. Returns false when the file
+  /// cannot be created or not be written completely.
+  virtual bool WriteReport(const std::string& path) = 0;
+};
+
+/// The run ends before it starts: no input files were given.
+struct NoInputFiles {};
+
+/// The run ends before it starts: the compiler could not be started. `response` is what it
+/// said ("" when it could not be started at all).
+struct CompilerMissing {
+  std::string response;
+};
+
+/// The run ends before it starts: an output (the debug copy, the report) would replace the file
+/// `target` that it must not; `reason` says so, e.g. "/REPORT would overwrite an input file:".
+struct OutputRefused {
+  std::string reason;
+  std::string target;
+};
+
+/// The compiler answered and the run begins over `fileCount` input files.
+struct RunStarted {
+  std::string compilerVersion;
+  int fileCount = 0;
+};
+
+/// Input file `index` (from 0) of `count` is taken up.
+struct FileStarted {
+  std::string path;
+  int index = 0;
+  int count = 0;
+};
+
+/// The generated program of the current file holds `tests` tests and is compiled once for
+/// each of `variantCount` compiler variants.
+struct TestProgramWritten {
+  int tests = 0;
+  int variantCount = 0;
+};
+
+/// Compiler variant `index` (from 0) of `count`, named by `label`, is compiled.
+struct VariantStarted {
+  std::string label;
+  int index = 0;
+  int count = 0;
+};
+
+/// A test program announced its tests; `expectedTests` is the variant's total.
+struct TestsAnnounced {
+  int expectedTests = 0;
+};
+
+/// Test `number` (from 1, counting on over restarts) of `expected` starts, in variant
+/// `variantIndex` (from 0) of `variantCount`.
+struct TestStarted {
+  std::string name;
+  int number = 0;
+  int expected = 0;
+  int variantIndex = 0;
+  int variantCount = 0;
+};
+
+/// The running test passed.
+struct TestPassed {};
+
+/// A test program reported a failure. `messageText` is the whole pipe message (an
+/// ASSERTFAIL's expression is its text after "ASSERTFAIL:"); the other texts are the last
+/// FILE, LINE, MESSAGE and NAME fields from the pipe, as received.
+struct TestFailed {
+  FailureKind kind = FailureKind::Fail;
+  std::string messageText;
+  std::string file;
+  std::string line;
+  std::string variantLabel;
+  std::string message;
+  std::string testName;
+};
+
+/// A launch of the test program of `inputFile` failed before the program ran.
+struct LaunchFailed {
+  LaunchProblem problem = LaunchProblem::CannotStart;
+  std::string variantLabel;
+  std::string inputFile;
+};
+
+/// The compiler could not be started for a variant, or reported `errorText` for the input file.
+struct CompilerFailed {
+  std::string variantLabel;
+  std::string errorText;
+  std::string inputFile;
+};
+
+/// A parser error or warning in `file` (the input file `mainFile` or one it includes), at
+/// `line` or -1 for none.
+struct ParserProblem {
+  bool warning = false;
+  std::string message;
+  std::string mainFile;
+  std::string file;
+  int line = -1;
+};
+
+/// The input file holds no test procedure and is not compiled.
+struct FileSkipped {
+  std::string path;
+};
+
+/// The message of a UnitDebug() statement.
+struct DebugOutput {
+  std::string message;
+};
+
+/// A test program starts again for the tests that have not run yet.
+struct ProgramRestarted {};
+
+/// Everything of the current input file is done (also when the run stops in it).
+struct FileFinished {
+  std::string path;
+};
+
+/// The run stopped early: the user asked it to (Abort) or a termination signal came.
+struct Cancelled {};
+
+/// The last file is done; the run's figures.
+struct RunFinished {
+  int failures = 0;
+  int passedTests = 0;
+  int testedFiles = 0;
+  std::int64_t testingTime = 0;  ///< seconds
+  RunStatus status = RunStatus::RunCompleted;
+};
+
+/// The report file `path` was written, or could not be.
+struct ReportWritten {
+  std::string path;
+  bool written = false;
+};
+
+/// The run is over; `report` writes its report for as long as the listeners need it (while
+/// this event is being handled).
+struct RunEnded {
+  ReportWriter& report;
+};
+
+/// One event of a run.
+using RunEvent =
+    std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                 TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
+                 TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
+                 ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten, RunEnded>;
