@@ -4,12 +4,26 @@
 #include <cctype>
 #include <string_view>
 
+#include "driver/run_seed.h"
 #include "sources/input_files.h"
 #include "sources/list_file.h"
 
 namespace {
 
-enum class OptionId { Compiler, Gui, Verbose, Quiet, Ignore, Report, Debug, Files, Version, Help };
+enum class OptionId {
+  Compiler,
+  Gui,
+  Verbose,
+  Quiet,
+  Ignore,
+  Report,
+  Debug,
+  Files,
+  Version,
+  Help,
+  Seed,
+  Test
+};
 
 struct Option {
   OptionId id;
@@ -25,6 +39,7 @@ constexpr Option kOptions[] = {
     {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
+    {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
 };
 
 struct SlashForm {
@@ -35,7 +50,8 @@ struct SlashForm {
 constexpr SlashForm kSlashForms[] = {
     {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
     {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},
+    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/SEED", "-s"},
+    {"/TEST", "-k"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -58,6 +74,23 @@ const Option* FindOption(std::string_view parameter) {
   return nullptr;
 }
 
+bool Refuse(std::string problem, CommandLineResult& result) {
+  result.Action = CommandAction::InvalidArgument;
+  result.Problem = std::move(problem);
+  return false;
+}
+
+bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineResult& result) {
+  const std::optional<std::uint64_t> seed = ParseSeed(argument);
+  if (!seed) {
+    const std::string range = "/SEED needs a number from 0 to " + std::to_string(kMaxSeed);
+    return Refuse(argument.empty() ? range + "." : range + ", not: " + argument, result);
+  }
+  settings.Seed = *seed;
+  result.SeedGiven = true;
+  return true;
+}
+
 // Applies one option; returns false when it ends the walk, with `result` filled.
 bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings,
                  CommandLineResult& result) {
@@ -72,12 +105,18 @@ bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings
     case OptionId::Files: {
       std::vector<std::string> entries;
       if (!ReadListFile(argument, &entries)) {
-        result = {CommandAction::ListFileUnreadable, argument};
+        result.Action = CommandAction::ListFileUnreadable;
+        result.ListFile = argument;
         return false;
       }
       for (const std::string& entry : entries) AddInputEntry(settings, entry);
       break;
     }
+    case OptionId::Seed: return ApplySeed(argument, settings, result);
+    case OptionId::Test:
+      if (argument.empty()) return Refuse("/TEST needs a test name pattern.", result);
+      settings.TestPatterns.push_back(argument);
+      break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
   }
@@ -92,6 +131,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.ReportFile.clear();
   settings.DebugSourceFile.clear();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
+  settings.Seed = 0;
+  settings.TestPatterns.clear();
   CommandLineResult result;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];

@@ -5,6 +5,7 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
+#include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
 #include "platform/console.h"
@@ -35,15 +36,18 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
   return windows;
 }
 
-int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
+// A command line that cannot be run: said on the console, or in a message box with "/GUI"
+// (standard error when there is no window either). `boxText` splits its lines by CR LF.
+int ReportCommandLineProblem(const Start& start, const std::string& line,
+                             const std::string& boxText) {
   if (!start.settings.GuiMode) {
-    Print(start.out, "Vorantis: Cannot read listfile: " + listFile);
+    Print(start.out, "Vorantis: " + line);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
-    windows->ShowMessageBox("Cannot read listfile:\r\n" + listFile);
+    windows->ShowMessageBox(boxText);
   } else {
-    start.errors << "Vorantis: Cannot read listfile: " << listFile << '\n';  // not lost either
+    start.errors << "Vorantis: " << line << '\n';  // not lost either
   }
   return kFailure;
 }
@@ -85,8 +89,12 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
       return kSuccess;
     case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
-      return ReportUnreadableListFile(start, commandLine.ListFile);
+      return ReportCommandLineProblem(start, "Cannot read listfile: " + commandLine.ListFile,
+                                      "Cannot read listfile:\r\n" + commandLine.ListFile);
+    case CommandAction::InvalidArgument:
+      return ReportCommandLineProblem(start, commandLine.Problem, commandLine.Problem);
     case CommandAction::Run: break;
   }
+  if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
   return RunFromCommandLine(start);
 }

@@ -174,7 +174,8 @@ bool TestRun::CheckCompiler() {
     compiler_.StopCompiler();
     return false;
   }
-  Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size())});
+  Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size()),
+                   settings_.Seed});
   compiler_.StopCompiler();
   return true;
 }
@@ -263,7 +264,7 @@ void TestRun::EndRun(bool cancelled) {
                                ? RunStatus::RunAbortedOnFailure
                                : RunStatus::RunCompleted;
   Raise(RunFinished{failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime,
-                    status});
+                    status, settings_.Seed});
   const std::string& path = settings_.ReportFile;
   if (!path.empty()) Raise(ReportWritten{path, report_.WriteReport(path)});
   Raise(RunEnded{report_});

@@ -36,5 +36,9 @@ std::vector<std::string_view> HelpText() {
       "/?",
       "/HELP     Display this help.",
       "",
+      "/SEED <number>",
+      "          Shuffle the tests with this random seed, to repeat",
+      "          the order of an earlier run.",
+      "",
   };
 }

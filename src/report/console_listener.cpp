@@ -81,6 +81,7 @@ void ConsoleListener::Show(const RunStarted& e) {
   Line(rule);
   Line("  Using compiler: " + e.compilerVersion);
   Line("");
+  Line("Random seed: " + std::to_string(e.seed));
 }
 
 void ConsoleListener::Show(const FileStarted& e) {
@@ -158,6 +159,7 @@ void ConsoleListener::Show(const RunFinished& e) {
   VerboseGap();
   if (e.failures == 0 && settings_.HideWarnings) return;
   Line(StatisticsLine(e, settings_.IgnoreErrors));
+  if (e.failures > 0) Line(RepeatOrderLine(e.seed));
 }
 
 void ConsoleListener::Show(const ReportWritten& e) {

@@ -31,3 +31,6 @@ std::vector<std::string> ErrorLines(std::string_view text);
 
 /// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
+
+/// After the statistics of a run with failures: how to run the tests in the same order again.
+std::string RepeatOrderLine(std::uint64_t seed);

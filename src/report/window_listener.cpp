@@ -158,6 +158,7 @@ void WindowListener::Show(const Cancelled&) { cancelled_ = true; }
 void WindowListener::Show(const RunFinished& e) {
   Line("");
   Line(StatisticsLine(e, settings_.IgnoreErrors));
+  if (e.failures > 0) Line(RepeatOrderLine(e.seed));
   Line("");
 }
 

@@ -42,10 +42,12 @@ struct OutputRefused {
   std::string target;
 };
 
-/// The compiler answered and the run begins over `fileCount` input files.
+/// The compiler answered and the run begins over `fileCount` input files, its test programs
+/// shuffling their tests with `seed`.
 struct RunStarted {
   std::string compilerVersion;
   int fileCount = 0;
+  std::uint64_t seed = 0;
 };
 
 /// Input file `index` (from 0) of `count` is taken up.
@@ -145,13 +147,14 @@ struct FileFinished {
 /// The run stopped early: the user asked it to (Abort) or a termination signal came.
 struct Cancelled {};
 
-/// The last file is done; the run's figures.
+/// The last file is done; the run's figures, and the seed that repeats its order of tests.
 struct RunFinished {
   int failures = 0;
   int passedTests = 0;
   int testedFiles = 0;
   std::int64_t testingTime = 0;  ///< seconds
   RunStatus status = RunStatus::RunCompleted;
+  std::uint64_t seed = 0;
 };
 
 /// The report file `path` was written, or could not be.

@@ -13,9 +13,11 @@ using Lines = std::vector<std::string>;
 // What a command line left behind, in one comparable text.
 std::string Summary(const CommandLineResult& result, const RunSettings& s,
                     const std::string& base) {
-  static const char* const kActions[] = {"run", "help", "version", "listfile"};
+  static const char* const kActions[] = {"run", "help", "version", "listfile", "invalid"};
   std::string text = kActions[static_cast<int>(result.Action)];
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
+  if (!result.Problem.empty()) text += "(" + result.Problem + ")";
+  if (result.SeedGiven) text += " seed=" + std::to_string(s.Seed);
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
@@ -82,6 +84,29 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/FILES", "{dir}sub/list.txt"}, "run x.kl"},
         CommandLineCase{{"/FILES", "missing.txt", "/GUI"}, "listfile(missing.txt)"},
         CommandLineCase{{"/GUI", "/FILES", "missing.txt"}, "listfile(missing.txt) gui"},
-        CommandLineCase{{"/FILES"}, "listfile"}));
+        CommandLineCase{{"/FILES"}, "listfile"},
+        CommandLineCase{{"/seed", "42", "a.kl"}, "run seed=42 a.kl"},
+        CommandLineCase{{"-s", "0"}, "run seed=0"},
+        CommandLineCase{{"--seed", "1", "--seed", "9223372036854775807"},
+                        "run seed=9223372036854775807"},
+        CommandLineCase{{"-S", "7", "--SEED"}, "run -S 7 --SEED"},
+        CommandLineCase{{"/SEED"}, "invalid(/SEED needs a number from 0 to 9223372036854775807.)"},
+        CommandLineCase{{"/SEED", "", "a.kl"},
+                        "invalid(/SEED needs a number from 0 to 9223372036854775807.)"},
+        // Only digits: no sign, no blank, no other base, nothing beyond the toolchain's range.
+        CommandLineCase{{"/SEED", "9223372036854775808", "/GUI"},
+                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: "
+                        "9223372036854775808)"},
+        CommandLineCase{{"-s", "-1"},
+                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: -1)"},
+        CommandLineCase{{"-s", "+1"},
+                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: +1)"},
+        CommandLineCase{{"-s", " 1"},
+                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not:  1)"},
+        CommandLineCase{{"-s", "0x10"},
+                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: 0x10)"},
+        CommandLineCase{{"/GUI", "-s", "99999999999999999999999"},
+                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: "
+                        "99999999999999999999999) gui"}));
 
 }  // namespace

@@ -51,6 +51,10 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/VERSION  Print version info and quit.\n"
                           "/?\n"
                           "/HELP     Display this help.\n"
+                          "\n"
+                          "/SEED <number>\n"
+                          "          Shuffle the tests with this random seed, to repeat\n"
+                          "          the order of an earlier run.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
@@ -82,6 +86,22 @@ TEST_F(VorantisCommandTest, UnreadableListFileIsReportedWithExitCodeOne) {
   o = RunVorantis({"/FILES", ".", "a.kl"}, dir.Path());
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "Vorantis: Cannot read listfile: .\n");
+}
+
+TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"a.kl", "/SEED"}, "Vorantis: /SEED needs a number from 0 to 9223372036854775807.\n"},
+      {{"-s", "twelve", "a.kl"},
+       "Vorantis: /SEED needs a number from 0 to 9223372036854775807, not: twelve\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunVorantis(c.arguments, dir.Path());
+    EXPECT_EQ(o.exitCode, 1) << c.out;
+    EXPECT_EQ(o.out, c.out);
+  }
 }
 
 TEST_F(VorantisCommandTest, NoInputFilesIsReportedWithExitCodeOne) {

@@ -322,6 +322,43 @@ TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
   }
 }
 
+// The names of the tests as a verbose run started them, in that order.
+std::vector<std::string> TestOrder(const std::string& out) {
+  static const std::regex kTestStart(R"(^  Test \d+ of \d+: (\w+)\(\)$)");
+  std::vector<std::string> order;
+  std::istringstream lines(out);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, match, kTestStart)) order.push_back(match[1]);
+  return order;
+}
+
+// Every test program of a run shuffles with the run's seed: the seed given, else the one of the
+// environment (7 here). Seeds 11 and 12 give two different orders of this file.
+TEST_F(RunTest, TheSeedRepeatsTheOrderOfTheTests) {
+  auto order = [&](std::vector<std::string> arguments, EnvironmentChanges environment = {}) {
+    arguments.insert(arguments.begin(), "/VERBOSE");
+    arguments.push_back("order/ten.kl");
+    const Outcome outcome = Run({"order", arguments, 0, environment});
+    EXPECT_EQ(outcome.err, "");
+    return TestOrder(outcome.out);
+  };
+  const std::vector<std::string> eleven = order({"/SEED", "11"});
+  ASSERT_EQ(eleven.size(), 10u);
+  EXPECT_EQ(order({"-s", "11"}), eleven);
+  EXPECT_EQ(order({}, {{"KORVALANG_SEED", "11"}}), eleven);
+  EXPECT_NE(order({"--seed", "12"}), eleven);
+  EXPECT_EQ(order({}), order({"/SEED", "7"}));
+  // A test that fails second: the relaunched program goes on in the same order, and the run
+  // ends naming its seed.
+  Check({"seed-relaunch",
+         {"/VERBOSE", "/IGNORE", "/SEED", "11", "order/ten.kl"},
+         1,
+         {{"ORDER_FAIL", eleven[1].c_str()}}});
+  const std::string relaunched = ReadFile(kExpected + "seed-relaunch.txt");
+  EXPECT_EQ(TestOrder(relaunched), eleven);
+}
+
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
   Check({"report-not-written",
          {"/REPORT", scratch_.Path() + "missing/report.html", "pass/text.kl"},
