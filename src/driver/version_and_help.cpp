@@ -39,6 +39,9 @@ std::vector<std::string_view> HelpText() {
       "/SEED <number>",
       "          Shuffle the tests with this random seed, to repeat",
       "          the order of an earlier run.",
+      "/TEST <pattern>",
+      "          Run only the tests whose names match the pattern",
+      "          (* and ? allowed, case ignored). May be repeated.",
       "",
   };
 }

@@ -73,6 +73,10 @@ void ConsoleListener::Show(const OutputRefused& e) {
   Line("Vorantis: " + e.reason + " " + e.target);
 }
 
+void ConsoleListener::Show(const NoTestMatches&) {
+  Line("Vorantis: No test matches the /TEST patterns.");
+}
+
 void ConsoleListener::Show(const RunStarted& e) {
   if (!settings_.Verbose) return;
   const std::string rule(VersionBanner().size() + 4, '-');

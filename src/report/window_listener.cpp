@@ -44,6 +44,10 @@ void WindowListener::Show(const OutputRefused& e) {
   surface_.ShowMessageBox(e.reason + "\r\n" + e.target);
 }
 
+void WindowListener::Show(const NoTestMatches&) {
+  surface_.ShowMessageBox("No test matches the /TEST patterns.");
+}
+
 // The window is still hidden; it shows once its header is written.
 void WindowListener::Show(const RunStarted& e) {
   cancelled_ = false;

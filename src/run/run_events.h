@@ -42,6 +42,9 @@ struct OutputRefused {
   std::string target;
 };
 
+/// The run ends before it starts: no test of any input file matches the "/TEST" patterns.
+struct NoTestMatches {};
+
 /// The compiler answered and the run begins over `fileCount` input files, its test programs
 /// shuffling their tests with `seed`.
 struct RunStarted {
@@ -170,8 +173,8 @@ struct RunEnded {
 };
 
 /// One event of a run.
-using RunEvent =
-    std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
-                 TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
-                 TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
-                 ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten, RunEnded>;
+using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                              TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
+                              TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
+                              FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
+                              RunFinished, ReportWritten, RunEnded, NoTestMatches>;

@@ -55,6 +55,9 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/SEED <number>\n"
                           "          Shuffle the tests with this random seed, to repeat\n"
                           "          the order of an earlier run.\n"
+                          "/TEST <pattern>\n"
+                          "          Run only the tests whose names match the pattern\n"
+                          "          (* and ? allowed, case ignored). May be repeated.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
@@ -96,6 +99,7 @@ TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) 
       {{"a.kl", "/SEED"}, "Vorantis: /SEED needs a number from 0 to 9223372036854775807.\n"},
       {{"-s", "twelve", "a.kl"},
        "Vorantis: /SEED needs a number from 0 to 9223372036854775807, not: twelve\n"},
+      {{"a.kl", "--test"}, "Vorantis: /TEST needs a test name pattern.\n"},
   };
   for (const Case& c : cases) {
     Outcome o = RunVorantis(c.arguments, dir.Path());

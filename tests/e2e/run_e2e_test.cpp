@@ -359,6 +359,23 @@ TEST_F(RunTest, TheSeedRepeatsTheOrderOfTheTests) {
   EXPECT_EQ(TestOrder(relaunched), eleven);
 }
 
+// Only the tests that match run, counted alone; a file without any is left out of the run.
+TEST_F(RunTest, TestSelectionRunsOnlyTheMatchingTests) {
+  const std::vector<std::string> files{"order/ten.kl", "pass/text.kl", "mixed/no_tests.kl"};
+  auto with = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), "/VERBOSE");
+    options.insert(options.end(), files.begin(), files.end());
+    return options;
+  };
+  const Case cases[] = {
+      {"test-one-name", with({"/TEST", "golf"}), 0},
+      {"test-pattern", with({"-k", "?o*()"}), 0},
+      {"test-two-options", with({"--test", "Alpha", "/test", "Join*"}), 0},
+      {"test-no-match", with({"/TEST", "Zulu*"}), 1},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
   Check({"report-not-written",
          {"/REPORT", scratch_.Path() + "missing/report.html", "pass/text.kl"},
