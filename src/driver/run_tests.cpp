@@ -256,9 +256,9 @@ void TestRun::EndRun(bool cancelled) {
   settings_.TestingTime = Now() - settings_.RunStartTime;
   const int failures = counters_.Failures;
   if (cancelled) Raise(Cancelled{});
-  // The report calls only a GUI run aborted by the user; a console run that a termination
-  // signal stopped keeps the status of what it had done.
-  const RunStatus status = settings_.GuiMode && cancelled ? RunStatus::RunAbortedByUser
+  // A termination signal is the user stopping the run as much as Abort is: the report must not
+  // call a run that was cut short complete.
+  const RunStatus status = cancelled ? RunStatus::RunAbortedByUser
                            : failures > 0 && !settings_.IgnoreErrors
                                ? RunStatus::RunAbortedOnFailure
                                : RunStatus::RunCompleted;

@@ -495,6 +495,21 @@ TEST_F(RunTest, ATerminationSignalEndsTheRunAndAllItStarted) {
   }
 }
 
+// The report of a run that a signal stopped says that it was aborted, not that it completed.
+TEST_F(RunTest, TheReportOfASignalledRunSaysItWasAborted) {
+  const std::string report = scratch_.Path() + "report.html";
+  Started run =
+      StartVorantis({"/VERBOSE", "/REPORT", report, "slow/sleeps.kl"}, kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  const std::vector<pid_t> groups = ChildGroups(run.pid);
+  ::kill(run.pid, SIGINT);
+  EXPECT_EQ(FinishVorantis(run).exitCode, 128 + SIGINT);
+  KillWhatIsLeft(groups);
+  const std::string outline = ReportOutline(report, scratch_.Path());
+  EXPECT_NE(outline.find("Testing aborted by the user."), std::string::npos) << outline;
+  EXPECT_EQ(outline.find("All tests completed."), std::string::npos) << outline;
+}
+
 // Killed outright, Vorantis cannot clean up, but its children die with it, and the next run
 // in the same temporary directory removes what the dead one left there.
 TEST_F(RunTest, KilledOutrightItTakesItsChildrenAndTheNextRunClearsUp) {
