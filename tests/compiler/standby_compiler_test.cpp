@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "../support/temp_dir.h"
@@ -30,17 +32,31 @@ class StandbyCompilerTest : public ::testing::Test {
     return lines;
   }
 
-  // True once the last process the stand-in logged has ended and been reaped (a zombie still
-  // answers kill()); one it left behind is reaped by the system, so it gets five seconds.
+  // True once the last process the stand-in logged has ended and, when it is this process's
+  // child, been reaped (a zombie still answers kill()). One it left behind is someone else's
+  // to reap, and it gets five seconds to go.
   bool LastCompilerIsGone() const {
     std::vector<std::string> pids = LogLines("PID ");
     if (pids.empty()) return false;
+    const pid_t pid = std::stoi(pids.back());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::kill(std::stoi(pids.back()), 0) == 0 || errno != ESRCH) {
+    while (!IsGone(pid)) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+  }
+
+  static bool IsGone(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    // "pid (name) state parent ...": the name may hold anything, even ") ".
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    char state = '?';
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return state == 'Z' && parent != ::getpid();
   }
 
   TempDir scratch_;
