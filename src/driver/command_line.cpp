@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string_view>
 
 #include "sources/input_files.h"
@@ -9,7 +10,19 @@
 
 namespace {
 
-enum class OptionId { Compiler, Gui, Verbose, Quiet, Ignore, Report, Debug, Files, Version, Help };
+enum class OptionId {
+  Compiler,
+  Gui,
+  Verbose,
+  Quiet,
+  Ignore,
+  Report,
+  Debug,
+  Files,
+  Version,
+  Help,
+  Timeout
+};
 
 struct Option {
   OptionId id;
@@ -25,6 +38,7 @@ constexpr Option kOptions[] = {
     {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
+    {OptionId::Timeout, "-t", "--timeout", true},
 };
 
 struct SlashForm {
@@ -35,7 +49,7 @@ struct SlashForm {
 constexpr SlashForm kSlashForms[] = {
     {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
     {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},
+    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -58,6 +72,17 @@ const Option* FindOption(std::string_view parameter) {
   return nullptr;
 }
 
+// A number of seconds: decimal digits only, 0 for no limit. `seconds` changes only on success.
+bool ReadSeconds(const std::string& text, int& seconds) {
+  const char* end = text.data() + text.size();
+  int value = 0;
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return false;
+  seconds = value;
+  return true;
+}
+
 // Applies one option; returns false when it ends the walk, with `result` filled.
 bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings,
                  CommandLineResult& result) {
@@ -78,6 +103,14 @@ bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings
       for (const std::string& entry : entries) AddInputEntry(settings, entry);
       break;
     }
+    case OptionId::Timeout:
+      if (!ReadSeconds(argument, settings.TimeoutSeconds)) {
+        result.Action = CommandAction::BadArgument;
+        result.Problem = "/TIMEOUT needs a whole number of seconds";
+        if (!argument.empty()) result.Problem += ", not: " + argument;
+        return false;
+      }
+      break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
   }
@@ -92,6 +125,7 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.ReportFile.clear();
   settings.DebugSourceFile.clear();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
+  settings.TimeoutSeconds = 0;
   CommandLineResult result;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];

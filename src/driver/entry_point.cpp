@@ -35,15 +35,18 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
   return windows;
 }
 
-int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
+// Told like the run's own messages: on the console, or in a message box when the walk had
+// reached "/GUI".
+int ReportCommandLineProblem(const Start& start, const std::string& consoleText,
+                             const std::string& boxText) {
   if (!start.settings.GuiMode) {
-    Print(start.out, "Vorantis: Cannot read listfile: " + listFile);
+    Print(start.out, "Vorantis: " + consoleText);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
-    windows->ShowMessageBox("Cannot read listfile:\r\n" + listFile);
+    windows->ShowMessageBox(boxText);
   } else {
-    start.errors << "Vorantis: Cannot read listfile: " << listFile << '\n';  // not lost either
+    start.errors << "Vorantis: " << consoleText << '\n';  // not lost either
   }
   return kFailure;
 }
@@ -85,7 +88,10 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
       return kSuccess;
     case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
-      return ReportUnreadableListFile(start, commandLine.ListFile);
+      return ReportCommandLineProblem(start, "Cannot read listfile: " + commandLine.ListFile,
+                                      "Cannot read listfile:\r\n" + commandLine.ListFile);
+    case CommandAction::BadArgument:
+      return ReportCommandLineProblem(start, commandLine.Problem, commandLine.Problem);
     case CommandAction::Run: break;
   }
   return RunFromCommandLine(start);

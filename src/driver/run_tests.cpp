@@ -291,6 +291,6 @@ RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& outp
 }
 
 RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
-  vorantis::StandbyCompiler compiler(settings.CompilerPath);
+  vorantis::StandbyCompiler compiler(settings.CompilerPath, settings.TimeoutSeconds);
   return RunTests(settings, report, output, compiler);
 }

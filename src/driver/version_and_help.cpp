@@ -36,5 +36,9 @@ std::vector<std::string_view> HelpText() {
       "/?",
       "/HELP     Display this help.",
       "",
+      "/TIMEOUT <seconds>",
+      "          Stop a test or a compile that takes longer than this",
+      "          and count it as a failure.",
+      "",
   };
 }

@@ -13,6 +13,7 @@ FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
       return {"Error caught by OnError library", "Error caught by OnError library!"};
     case FailureKind::Signal:
       return {"Received fatal error signal", "Fatal error signal received!"};
+    case FailureKind::Timeout: return {"Time limit exceeded", "Time limit exceeded!"};
   }
   return {};
 }

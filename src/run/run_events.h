@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-/// The four ways a test program reports a failed test.
-enum class FailureKind { Fail, AssertFail, OnError, Signal };
+/// The four ways a test program reports a failed test, and a test that ran past the time limit.
+enum class FailureKind { Fail, AssertFail, OnError, Signal, Timeout };
 
 /// Why a launch of a test program failed before the program could report anything.
 enum class LaunchProblem { NoPipe, CannotStart };

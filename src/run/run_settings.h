@@ -22,4 +22,5 @@ struct RunSettings {
   std::string CompilerError;
   std::int64_t RunStartTime = 0;  ///< seconds since the epoch
   std::int64_t TestingTime = 0;   ///< seconds
+  int TimeoutSeconds = 0;          ///< /TIMEOUT: the longest a test, start-up, shut-down or compile may take; 0 for no limit
 };

@@ -13,9 +13,11 @@ using Lines = std::vector<std::string>;
 // What a command line left behind, in one comparable text.
 std::string Summary(const CommandLineResult& result, const RunSettings& s,
                     const std::string& base) {
-  static const char* const kActions[] = {"run", "help", "version", "listfile"};
+  static const char* const kActions[] = {"run", "help", "version", "listfile", "argument"};
   std::string text = kActions[static_cast<int>(result.Action)];
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
+  if (!result.Problem.empty()) text += "(" + result.Problem + ")";
+  if (s.TimeoutSeconds != 0) text += " timeout=" + std::to_string(s.TimeoutSeconds);
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
@@ -47,6 +49,7 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.BaseDirectory = dir.Path();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
   settings.ReportFile = "stale.html";
+  settings.TimeoutSeconds = 9;
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -82,6 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/FILES", "{dir}sub/list.txt"}, "run x.kl"},
         CommandLineCase{{"/FILES", "missing.txt", "/GUI"}, "listfile(missing.txt)"},
         CommandLineCase{{"/GUI", "/FILES", "missing.txt"}, "listfile(missing.txt) gui"},
-        CommandLineCase{{"/FILES"}, "listfile"}));
+        CommandLineCase{{"/FILES"}, "listfile"},
+        // A time limit is a whole number of seconds; 0 is none. A bad one ends the walk.
+        CommandLineCase{{"/timeout", "5", "a.kl"}, "run timeout=5 a.kl"},
+        CommandLineCase{{"-t", "30"}, "run timeout=30"},
+        CommandLineCase{{"--timeout", "2", "-t", "0"}, "run"},
+        CommandLineCase{{"-T", "5", "--TIMEOUT"}, "run -T 5 --TIMEOUT"},
+        CommandLineCase{{"a.kl", "/TIMEOUT", "soon", "b.kl"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: soon) a.kl"},
+        CommandLineCase{{"a.kl", "/TIMEOUT"},
+                        "argument(/TIMEOUT needs a whole number of seconds) a.kl"},
+        CommandLineCase{{"-t", "-5"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: -5)"},
+        CommandLineCase{{"-t", "+5"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: +5)"},
+        CommandLineCase{{"-t", "5s"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: 5s)"},
+        CommandLineCase{{"-t", "99999999999"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: 99999999999)"}));
 
 }  // namespace

@@ -51,6 +51,10 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/VERSION  Print version info and quit.\n"
                           "/?\n"
                           "/HELP     Display this help.\n"
+                          "\n"
+                          "/TIMEOUT <seconds>\n"
+                          "          Stop a test or a compile that takes longer than this\n"
+                          "          and count it as a failure.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {

@@ -204,6 +204,11 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
       {"standin-leftover-holds-pipe", oneTest, 1, with("program", "leaves-sleeper")},
       {"standin-leftover-after-end", oneTest, 0, with("program", "ends-leaving-sleeper")},
       {"standin-compiler-leftover", oneTest, 1, with("leaves-sleeper", "normal")},
+      {"standin-leftover-writes", oneTest, 1, with("program", "leaves-writer")},
+      {"standin-compiler-timeout",
+       {"/COMPILER", "{standin}", "/VERBOSE", "/TIMEOUT", "1", "mixed/second.kl"},
+       1,
+       with("hangs", "normal")},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -508,6 +513,29 @@ TEST_F(RunTest, TheReportOfASignalledRunSaysItWasAborted) {
   const std::string outline = ReportOutline(report, scratch_.Path());
   EXPECT_NE(outline.find("Testing aborted by the user."), std::string::npos) << outline;
   EXPECT_EQ(outline.find("All tests completed."), std::string::npos) << outline;
+}
+
+// A test that never ends is killed at the time limit with everything in its process group and
+// fails; without /IGNORE the run ends there, with it the program is relaunched for the rest.
+TEST_F(RunTest, ATestPastTheTimeLimitIsKilledAndFails) {
+  const Case cases[] = {
+      {"timeout", {"/VERBOSE", "/TIMEOUT", "1", "slow/loops.kl"}, 1},
+      {"timeout-ignore", {"/VERBOSE", "/IGNORE", "-t", "1", "slow/loops.kl"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Started run = StartVorantis(c.arguments, kFixtures, Environment());
+    ASSERT_TRUE(WaitForOutput(run, ": LoopsForever()\n")) << run.outSoFar;
+    const std::vector<pid_t> groups = ChildGroups(run.pid);
+    EXPECT_EQ(groups.size(), 2u) << "the compiler and the test program";
+    const Outcome outcome = FinishVorantis(run);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.err, "");
+    ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), c.name);
+    EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+    KillWhatIsLeft(groups);
+  }
 }
 
 // Killed outright, Vorantis cannot clean up, but its children die with it, and the next run

@@ -122,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"", "     File: t.kl", "     Line: 1", " Compiled: /UNICODE", "     Test: S()",
              "  Message: ", "", "  Fatal error signal received!"}},
         ConsoleCase{
+            "time limit",
+            {TestFailed{FailureKind::Timeout, "TIMEOUT", "/work/t.kl", "", "/UNICODE",
+                        "The test ran longer than 5 seconds.", "Loops"}},
+            {"     File: t.kl", "     Line: ", " Compiled: /UNICODE", "     Test: Loops()",
+             "  Message: The test ran longer than 5 seconds.", "", "  Time limit exceeded!"},
+            {"", "     File: t.kl", "     Line: ", " Compiled: /UNICODE", "     Test: Loops()",
+             "  Message: The test ran longer than 5 seconds.", "", "  Time limit exceeded!"}},
+        ConsoleCase{
             "on error",
             {TestFailed{FailureKind::OnError, "ONERROR", "/work/t.kl", "2", "/UNICODE", "m", "O"}},
             {"     File: t.kl", "     Line: 2", " Compiled: /UNICODE", "     Test: O()",
