@@ -11,16 +11,19 @@ enum class CommandAction {
   ShowHelp,            ///< print the help text, exit 0
   ShowVersion,         ///< print the version banner, exit 0
   ListFileUnreadable,  ///< report the list file, exit 1
+  BadArgument,         ///< report the option whose argument is missing or wrong, exit 1
 };
 
 struct CommandLineResult {
   CommandAction Action = CommandAction::Run;
   std::string ListFile;  ///< the unreadable list file, as given
+  std::string Problem;   ///< what is wrong with an option's argument (BadArgument)
 };
 
 /// Reads the program parameters (without the program name) into `settings`: clears the
 /// switches, applies every option (slash forms in any case, short and long forms exact),
 /// and hands file arguments and list-file entries to AddInputEntry in command-line order.
-/// Help, version and an unreadable list file stop the walk where they stand.
+/// Help, version, an unreadable list file and a missing or wrong argument of an option added
+/// later than the original set (/JUNIT) stop the walk where they stand.
 CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
                                   RunSettings& settings);

@@ -35,15 +35,17 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
   return windows;
 }
 
-int ReportUnreadableListFile(const Start& start, const std::string& listFile) {
+// A command line that cannot run: `lines` on the console, or in a message box with GuiMode.
+int ReportCommandLineProblem(const Start& start, const std::vector<std::string>& lines,
+                             const std::string& boxText) {
   if (!start.settings.GuiMode) {
-    Print(start.out, "Vorantis: Cannot read listfile: " + listFile);
+    for (const std::string& line : lines) Print(start.out, line);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
-    windows->ShowMessageBox("Cannot read listfile:\r\n" + listFile);
+    windows->ShowMessageBox(boxText);
   } else {
-    start.errors << "Vorantis: Cannot read listfile: " << listFile << '\n';  // not lost either
+    for (const std::string& line : lines) start.errors << line << '\n';  // not lost either
   }
   return kFailure;
 }
@@ -85,7 +87,13 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
       return kSuccess;
     case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
-      return ReportUnreadableListFile(start, commandLine.ListFile);
+      return ReportCommandLineProblem(start,
+                                      {"Vorantis: Cannot read listfile: " + commandLine.ListFile},
+                                      "Cannot read listfile:\r\n" + commandLine.ListFile);
+    case CommandAction::BadArgument:
+      return ReportCommandLineProblem(
+          start, {"Vorantis: " + commandLine.Problem, "Try 'Vorantis /?' for more information"},
+          commandLine.Problem + "\r\nTry 'Vorantis /?' for more information");
     case CommandAction::Run: break;
   }
   return RunFromCommandLine(start);

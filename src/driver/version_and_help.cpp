@@ -36,5 +36,8 @@ std::vector<std::string_view> HelpText() {
       "/?",
       "/HELP     Display this help.",
       "",
+      "/JUNIT <xml file>",
+      "          Write the results as JUnit XML for CI systems.",
+      "",
   };
 }
