@@ -58,7 +58,8 @@ std::vector<std::string> RecordLines(const LaunchFailed& failure, const std::str
 std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile) {
   std::vector<std::string> lines = {"    File : " + shownFile, " Compiled: " + failure.variantLabel,
                                     "    Error: Compiler Error"};
-  for (const std::string& line : ErrorLines(failure.errorText)) lines.push_back("  " + line);
+  for (const std::string& line : ErrorLines(failure.errorText))
+    lines.emplace_back("  ").append(line);
   return lines;
 }
 

@@ -61,7 +61,7 @@ struct FileStarted {
 struct TestProgramWritten {
   int tests = 0;
   int variantCount = 0;
-  std::vector<std::string> testNames;
+  std::vector<std::string> testNames{};
 };
 
 /// Compiler variant `index` (from 0) of `count`, named by `label`, is compiled.

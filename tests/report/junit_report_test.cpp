@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sstream>
 
 #include "report/xml_text.h"
@@ -30,6 +31,9 @@ class TableClock : public JunitClock {
 };
 
 std::string Document(const std::vector<Step>& steps, RunSettings settings = {}) {
+  // Timestamps are local time; UTC keeps the table the same everywhere.
+  setenv("TZ", "UTC", 1);
+  tzset();
   settings.BaseDirectory = "/work/";
   settings.Seed = 42;
   TableClock clock;
@@ -44,9 +48,9 @@ std::string Document(const std::vector<Step>& steps, RunSettings settings = {}) 
 
 // The lines of the cases and the suites' own output: the document without its frame.
 Lines CaseLines(const std::string& document) {
-  static const char* const kFrame[] = {"<?xml",     "<testsuites", "</testsuites", "  <testsuite",
-                                       "  </testsuite", "    <properties", "      <property",
-                                       "    </properties"};
+  static const char* const kFrame[] = {"<?xml",           "<testsuites",     "</testsuites",
+                                       "  <testsuite",    "  </testsuite",   "    <properties",
+                                       "      <property", "    </properties"};
   Lines lines;
   std::istringstream in(document);
   for (std::string line; std::getline(in, line);) {
@@ -65,7 +69,7 @@ TestFailed Failure(FailureKind kind, const char* text, const char* test) {
   return TestFailed{kind, text, "/work/a.kl", "7", "(no parameters)", "it <broke>", test};
 }
 const char* const kNotRunAfterFailure =
-    R"(      <skipped message="Not run: the run stopped at an earlier failure." type="SKIPPED">Not run: the run stopped at an earlier failure.</skipped>)";
+    R"x(      <skipped message="Not run: the run stopped at an earlier failure." type="SKIPPED">Not run: the run stopped at an earlier failure.</skipped>)x";
 
 TEST(JunitReport, WritesSuitesWithTheirCountsPropertiesAndCases) {
   const std::string document = Document({
@@ -81,7 +85,7 @@ TEST(JunitReport, WritesSuitesWithTheirCountsPropertiesAndCases) {
       {RunFinished{}, 1300},
   });
   EXPECT_EQ(document,
-            R"(<?xml version="1.0" encoding="UTF-8"?>
+            R"x(<?xml version="1.0" encoding="UTF-8"?>
 <testsuites name="Vorantis" tests="2" failures="1" errors="0" skipped="0" time="1.200">
   <testsuite name="a.kl [(no parameters)]" tests="2" failures="1" errors="0" skipped="0" time="1.200" timestamp="1970-01-01T00:00:00" hostname="host" file="a.kl">
     <properties>
@@ -105,7 +109,7 @@ TEST(JunitReport, WritesSuitesWithTheirCountsPropertiesAndCases) {
     </testcase>
   </testsuite>
 </testsuites>
-)");
+)x");
 }
 
 struct JunitCase {
@@ -119,98 +123,126 @@ void PrintTo(const JunitCase& c, std::ostream* out) { *out << c.name; }
 class JunitReportTable : public testing::TestWithParam<JunitCase> {};
 
 TEST_P(JunitReportTable, ListsEveryTestOnceWithItsOutcome) {
-  // Timestamps are local time; UTC keeps the table the same everywhere.
-  setenv("TZ", "UTC", 1);
   EXPECT_EQ(CaseLines(Document(GetParam().steps)), GetParam().cases);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Events, JunitReportTable,
     testing::Values(
-        JunitCase{"a failure stops the rest of the program",
-                  {{kFile}, {kThreeTests}, {kPlain}, {Start("Two"), 10},
-                   {Failure(FailureKind::AssertFail, "ASSERTFAIL:x = 1", "Two"), 30},
-                   {FileFinished{}}},
-                  {R"(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   kNotRunAfterFailure, "    </testcase>",
-                   R"(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.020" file="a.kl" line="7">)",
-                   R"(      <failure message="it &lt;broke&gt;" type="ASSERTFAIL">     File: a.kl)",
-                   "     Line: 7", " Compiled: (no parameters)", "     Test: Two()",
-                   "  Message: it &lt;broke&gt;", "", "  Assert(x = 1) failed!", "</failure>",
-                   "    </testcase>",
-                   R"(    <testcase name="Three" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   kNotRunAfterFailure, "    </testcase>"}},
-        JunitCase{"a relaunch runs the tests a failure left",
-                  {{kFile}, {TestProgramWritten{2, 1, {"One", "Two"}}}, {kPlain}, {Start("One")},
-                   {Failure(FailureKind::OnError, "ONERROR", "One")}, {ProgramRestarted{}},
-                   {Start("Two")}, {TestPassed{}}, {FileFinished{}}},
-                  {R"(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl" line="7">)",
-                   R"(      <failure message="it &lt;broke&gt;" type="ONERROR">     File: a.kl)",
-                   "     Line: 7", " Compiled: (no parameters)", "     Test: One()",
-                   "  Message: it &lt;broke&gt;", "", "  Error caught by OnError library!",
-                   "</failure>", "    </testcase>",
-                   R"(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.000" file="a.kl"/>)"}},
-        JunitCase{"a failure outside a test is an error case of its own",
-                  {{kFile}, {TestProgramWritten{1, 1, {"One"}}}, {kPlain},
-                   {DebugOutput{"starting"}},
-                   {Failure(FailureKind::Timeout, "TIMEOUT", "SetUp")}, {FileFinished{}}},
-                  {R"(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   kNotRunAfterFailure, "    </testcase>",
-                   R"(    <testcase name="Outside a test: SetUp()" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   R"(      <error message="it &lt;broke&gt;" type="TIMEOUT">     File: a.kl)",
-                   "     Line: 7", " Compiled: (no parameters)", "     Test: SetUp()",
-                   "  Message: it &lt;broke&gt;", "", "  Time limit exceeded!", "</error>",
-                   "    </testcase>", "    <system-out>starting", "</system-out>"}},
-        JunitCase{"a variant that does not compile skips its tests",
-                  {{kFile}, {TestProgramWritten{1, 2, {"One"}}},
-                   {VariantStarted{"/UNICODE", 1, 2}},
-                   {CompilerFailed{"/UNICODE", "Line 3:\r\nbad", "/work/a.kl"}},
-                   {FileFinished{}}},
-                  {R"(    <testcase name="One" classname="a.kl [/UNICODE]" time="0.000" file="a.kl">)",
-                   R"(      <skipped message="Not run: this variant did not compile." type="SKIPPED">Not run: this variant did not compile.</skipped>)",
-                   "    </testcase>",
-                   R"(    <testcase name="Compiler error" classname="a.kl [/UNICODE]" time="0.000" file="a.kl">)",
-                   R"(      <error message="Line 3:&#10;bad" type="COMPILER">    File : a.kl)",
-                   " Compiled: /UNICODE", "    Error: Compiler Error", "  Line 3:", "  bad",
-                   "</error>", "    </testcase>"}},
-        JunitCase{"a program that cannot start",
-                  {{kFile}, {TestProgramWritten{1, 1, {"One"}}}, {kPlain},
-                   {LaunchFailed{LaunchProblem::CannotStart, "(no parameters)", "/work/a.kl"}},
-                   {FileFinished{}}},
-                  {R"(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   kNotRunAfterFailure, "    </testcase>",
-                   R"(    <testcase name="Test program: Cannot execute program." classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   R"(      <error message="Cannot execute program." type="LAUNCH">    File : a.kl)",
-                   " Compiled: (no parameters)", "    Error: Cannot execute program.", "</error>",
-                   "    </testcase>"}},
-        JunitCase{"a cancel stops the running test and the rest",
-                  {{kFile}, {TestProgramWritten{2, 1, {"One", "Two"}}}, {kPlain},
-                   {Start("One"), 100}, {FileFinished{}, 350}, {Cancelled{}}},
-                  {R"(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.250" file="a.kl">)",
-                   R"(      <skipped message="Not finished: the run was cancelled." type="SKIPPED">Not finished: the run was cancelled.</skipped>)",
-                   "    </testcase>",
-                   R"(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   R"(      <skipped message="Not run: the run was cancelled." type="SKIPPED">Not run: the run was cancelled.</skipped>)",
-                   "    </testcase>"}},
-        JunitCase{"a test the program never ran although nothing failed",
-                  {{kFile}, {TestProgramWritten{1, 1, {"One"}}}, {kPlain}, {FileFinished{}}},
-                  {R"(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)",
-                   R"(      <skipped message="Not run: the test program did not run this test." type="SKIPPED">Not run: the test program did not run this test.</skipped>)",
-                   "    </testcase>"}},
-        JunitCase{"a parser error",
-                  {{kFile},
-                   {ParserProblem{false, "Cannot read", "/work/a.kl", "/work/inc.kli", 4}},
-                   {FileFinished{}}},
-                  {R"(    <testcase name="Parser error" classname="a.kl" time="0.000" file="a.kl">)",
-                   R"(      <error message="Cannot read" type="PARSER">         File : a.kl)",
-                   "  Parser Error: Cannot read", " IncludeFile: /work/inc.kli", "        Line: 4",
-                   "</error>", "    </testcase>"}},
-        JunitCase{"a file without tests and a warning",
-                  {{kFile}, {ParserProblem{true, "odd", "/work/a.kl", "/work/a.kl", 2}},
-                   {FileSkipped{"/work/a.kl"}}, {FileFinished{}}},
-                  {R"(    <testcase name="(no tests)" classname="a.kl" time="0.000" file="a.kl">)",
-                   R"(      <skipped message="No valid ProcedureUnit Keywords found. Skipping this file." type="SKIPPED">No valid ProcedureUnit Keywords found. Skipping this file.</skipped>)",
-                   "    </testcase>"}}));
+        JunitCase{
+            "a failure stops the rest of the program",
+            {{kFile},
+             {kThreeTests},
+             {kPlain},
+             {Start("Two"), 10},
+             {Failure(FailureKind::AssertFail, "ASSERTFAIL:x = 1", "Two"), 30},
+             {FileFinished{}}},
+            {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             kNotRunAfterFailure, "    </testcase>",
+             R"x(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.020" file="a.kl" line="7">)x",
+             R"x(      <failure message="it &lt;broke&gt;" type="ASSERTFAIL">     File: a.kl)x",
+             "     Line: 7", " Compiled: (no parameters)", "     Test: Two()",
+             "  Message: it &lt;broke&gt;", "", "  Assert(x = 1) failed!", "</failure>",
+             "    </testcase>",
+             R"x(    <testcase name="Three" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             kNotRunAfterFailure, "    </testcase>"}},
+        JunitCase{
+            "a relaunch runs the tests a failure left",
+            {{kFile},
+             {TestProgramWritten{2, 1, {"One", "Two"}}},
+             {kPlain},
+             {Start("One")},
+             {Failure(FailureKind::OnError, "ONERROR", "One")},
+             {ProgramRestarted{}},
+             {Start("Two")},
+             {TestPassed{}},
+             {FileFinished{}}},
+            {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl" line="7">)x",
+             R"x(      <failure message="it &lt;broke&gt;" type="ONERROR">     File: a.kl)x",
+             "     Line: 7", " Compiled: (no parameters)", "     Test: One()",
+             "  Message: it &lt;broke&gt;", "", "  Error caught by OnError library!", "</failure>",
+             "    </testcase>",
+             R"x(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.000" file="a.kl"/>)x"}},
+        JunitCase{
+            "a failure outside a test is an error case of its own",
+            {{kFile},
+             {TestProgramWritten{1, 1, {"One"}}},
+             {kPlain},
+             {DebugOutput{"starting"}},
+             {Failure(FailureKind::Timeout, "TIMEOUT", "SetUp")},
+             {FileFinished{}}},
+            {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             kNotRunAfterFailure, "    </testcase>",
+             R"x(    <testcase name="Outside a test: SetUp()" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             R"x(      <error message="it &lt;broke&gt;" type="TIMEOUT">     File: a.kl)x",
+             "     Line: 7", " Compiled: (no parameters)", "     Test: SetUp()",
+             "  Message: it &lt;broke&gt;", "", "  Time limit exceeded!", "</error>",
+             "    </testcase>", "    <system-out>starting", "</system-out>"}},
+        JunitCase{
+            "a variant that does not compile skips its tests",
+            {{kFile},
+             {TestProgramWritten{1, 2, {"One"}}},
+             {VariantStarted{"/UNICODE", 1, 2}},
+             {CompilerFailed{"/UNICODE", "Line 3:\r\nbad", "/work/a.kl"}},
+             {FileFinished{}}},
+            {R"x(    <testcase name="One" classname="a.kl [/UNICODE]" time="0.000" file="a.kl">)x",
+             R"x(      <skipped message="Not run: this variant did not compile." type="SKIPPED">Not run: this variant did not compile.</skipped>)x",
+             "    </testcase>",
+             R"x(    <testcase name="Compiler error" classname="a.kl [/UNICODE]" time="0.000" file="a.kl">)x",
+             R"x(      <error message="Line 3:&#10;bad" type="COMPILER">    File : a.kl)x",
+             " Compiled: /UNICODE", "    Error: Compiler Error", "  Line 3:", "  bad", "</error>",
+             "    </testcase>"}},
+        JunitCase{
+            "a program that cannot start",
+            {{kFile},
+             {TestProgramWritten{1, 1, {"One"}}},
+             {kPlain},
+             {LaunchFailed{LaunchProblem::CannotStart, "(no parameters)", "/work/a.kl"}},
+             {FileFinished{}}},
+            {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             kNotRunAfterFailure, "    </testcase>",
+             R"x(    <testcase name="Test program: Cannot execute program." classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             R"x(      <error message="Cannot execute program." type="LAUNCH">    File : a.kl)x",
+             " Compiled: (no parameters)", "    Error: Cannot execute program.", "</error>",
+             "    </testcase>"}},
+        JunitCase{
+            "a cancel stops the running test and the rest",
+            {{kFile},
+             {TestProgramWritten{2, 1, {"One", "Two"}}},
+             {kPlain},
+             {Start("One"), 100},
+             {FileFinished{}, 350},
+             {Cancelled{}}},
+            {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.250" file="a.kl">)x",
+             R"x(      <skipped message="Not finished: the run was cancelled." type="SKIPPED">Not finished: the run was cancelled.</skipped>)x",
+             "    </testcase>",
+             R"x(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             R"x(      <skipped message="Not run: the run was cancelled." type="SKIPPED">Not run: the run was cancelled.</skipped>)x",
+             "    </testcase>"}},
+        JunitCase{
+            "a test the program never ran although nothing failed",
+            {{kFile}, {TestProgramWritten{1, 1, {"One"}}}, {kPlain}, {FileFinished{}}},
+            {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+             R"x(      <skipped message="Not run: the test program did not run this test." type="SKIPPED">Not run: the test program did not run this test.</skipped>)x",
+             "    </testcase>"}},
+        JunitCase{
+            "a parser error",
+            {{kFile},
+             {ParserProblem{false, "Cannot read", "/work/a.kl", "/work/inc.kli", 4}},
+             {FileFinished{}}},
+            {R"x(    <testcase name="Parser error" classname="a.kl" time="0.000" file="a.kl">)x",
+             R"x(      <error message="Cannot read" type="PARSER">         File : a.kl)x",
+             "  Parser Error: Cannot read", " IncludeFile: /work/inc.kli", "        Line: 4",
+             "</error>", "    </testcase>"}},
+        JunitCase{
+            "a file without tests and a warning",
+            {{kFile},
+             {ParserProblem{true, "odd", "/work/a.kl", "/work/a.kl", 2}},
+             {FileSkipped{"/work/a.kl"}},
+             {FileFinished{}}},
+            {R"x(    <testcase name="(no tests)" classname="a.kl" time="0.000" file="a.kl">)x",
+             R"x(      <skipped message="No valid ProcedureUnit Keywords found. Skipping this file." type="SKIPPED">No valid ProcedureUnit Keywords found. Skipping this file.</skipped>)x",
+             "    </testcase>"}}));
 
 TEST(JunitReport, AFileThatCannotBeWrittenWhollyIsNotWritten) {
   RunSettings settings;
@@ -244,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"markup", "<a href=\"x\">&'", "&lt;a href=&quot;x&quot;&gt;&amp;&apos;",
                 "&lt;a href=&quot;x&quot;&gt;&amp;&apos;"},
         XmlCase{"line ends and tabs", "a\tb\r\nc", "a\tb&#13;\nc", "a&#9;b&#13;&#10;c"},
-        XmlCase{"controls XML forbids", std::string("a\x1B\x01") + '\0' + "b",
-                "a\\x1B\\x01\\x00b", "a\\x1B\\x01\\x00b"},
+        XmlCase{"controls XML forbids", std::string("a\x1B\x01") + '\0' + "b", "a\\x1B\\x01\\x00b",
+                "a\\x1B\\x01\\x00b"},
         XmlCase{"non-characters and broken UTF-8", "\xEF\xBF\xBE|\xFF|\xC3",
                 "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD", "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD"},
         XmlCase{"other text stays", "Grüße \xC2\x85 €", "Grüße \xC2\x85 €", "Grüße \xC2\x85 €"}));
