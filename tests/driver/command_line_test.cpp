@@ -13,12 +13,14 @@ using Lines = std::vector<std::string>;
 // What a command line left behind, in one comparable text.
 std::string Summary(const CommandLineResult& result, const RunSettings& s,
                     const std::string& base) {
-  static const char* const kActions[] = {"run", "help", "version", "listfile"};
+  static const char* const kActions[] = {"run", "help", "version", "listfile", "bad argument"};
   std::string text = kActions[static_cast<int>(result.Action)];
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
+  if (!result.Problem.empty()) text += "(" + result.Problem + ")";
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
+  if (!s.JunitFile.empty()) text += " junit=" + s.JunitFile;
   if (s.GuiMode) text += " gui";
   if (s.Verbose) text += " verbose";
   if (s.HideWarnings) text += " quiet";
@@ -47,6 +49,7 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.BaseDirectory = dir.Path();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
   settings.ReportFile = "stale.html";
+  settings.JunitFile = "stale.xml";
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -82,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/FILES", "{dir}sub/list.txt"}, "run x.kl"},
         CommandLineCase{{"/FILES", "missing.txt", "/GUI"}, "listfile(missing.txt)"},
         CommandLineCase{{"/GUI", "/FILES", "missing.txt"}, "listfile(missing.txt) gui"},
-        CommandLineCase{{"/FILES"}, "listfile"}));
+        CommandLineCase{{"/FILES"}, "listfile"},
+        // The JUnit file: its forms, and no run without its name.
+        CommandLineCase{{"/junit", "a.xml", "-x", "b.xml", "a.kl"}, "run junit=b.xml a.kl"},
+        CommandLineCase{{"--junit", "/GUI", "a.kl"}, "run junit=/GUI a.kl"},
+        CommandLineCase{{"-X", "--JUNIT"}, "run -X --JUNIT"},
+        CommandLineCase{{"a.kl", "/JUNIT"}, "bad argument(Missing XML file after /JUNIT) a.kl"},
+        CommandLineCase{{"-x", "", "a.kl"}, "bad argument(Missing XML file after -x)"}));
 
 }  // namespace
