@@ -35,7 +35,8 @@ class SystemJunitClock : public JunitClock {
 /// variant, in which every test the scan found is one testcase (passed, failed, or skipped
 /// with the reason), and every failure outside a test (a start-up, before, after or shut-down
 /// procedure, a failed launch, a compiler error) one more testcase with an error. A file with
-/// a parser error or without tests has a suite of its own, without a variant. A test's time
+/// a parser error or without tests has a suite of its own, without a variant; the variants and
+/// files a stopped run never took up are not in the file. A test's time
 /// runs from its start to its end on the monotonic clock; debug output goes to the test that
 /// was running (or to its suite).
 class JunitReport : public RunListener {
