@@ -21,7 +21,8 @@ enum class OptionId {
   Files,
   Version,
   Help,
-  Timeout
+  Timeout,
+  Junit,
 };
 
 struct Option {
@@ -39,6 +40,7 @@ constexpr Option kOptions[] = {
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
     {OptionId::Timeout, "-t", "--timeout", true},
+    {OptionId::Junit, "-x", "--junit", true},
 };
 
 struct SlashForm {
@@ -50,6 +52,7 @@ constexpr SlashForm kSlashForms[] = {
     {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
     {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
     {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -83,9 +86,19 @@ bool ReadSeconds(const std::string& text, int& seconds) {
   return true;
 }
 
-// Applies one option; returns false when it ends the walk, with `result` filled.
-bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings,
-                 CommandLineResult& result) {
+// An option that needs its argument ends the walk without one; `given` is the option as typed.
+bool Needs(const std::string& argument, std::string_view given, std::string_view what,
+           CommandLineResult& result) {
+  if (!argument.empty()) return true;
+  result = {CommandAction::BadArgument, "",
+            "Missing " + std::string(what) + " after " + std::string(given)};
+  return false;
+}
+
+// Applies one option (`given` as typed); returns false when it ends the walk, with `result`
+// filled.
+bool ApplyOption(OptionId id, std::string_view given, const std::string& argument,
+                 RunSettings& settings, CommandLineResult& result) {
   switch (id) {
     case OptionId::Compiler: settings.CompilerPath = argument; break;
     case OptionId::Gui: settings.GuiMode = true; break;
@@ -97,7 +110,7 @@ bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings
     case OptionId::Files: {
       std::vector<std::string> entries;
       if (!ReadListFile(argument, &entries)) {
-        result = {CommandAction::ListFileUnreadable, argument};
+        result = {CommandAction::ListFileUnreadable, argument, ""};
         return false;
       }
       for (const std::string& entry : entries) AddInputEntry(settings, entry);
@@ -113,6 +126,10 @@ bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings
       break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
+    case OptionId::Junit:
+      if (!Needs(argument, given, "XML file", result)) return false;
+      settings.JunitFile = argument;
+      break;
   }
   return true;
 }
@@ -124,6 +141,7 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.CompilerPath.clear();
   settings.ReportFile.clear();
   settings.DebugSourceFile.clear();
+  settings.JunitFile.clear();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
   settings.TimeoutSeconds = 0;
   CommandLineResult result;
@@ -138,7 +156,7 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
     // An option's argument is the next parameter, whatever it looks like.
     std::string argument;
     if (option->takesArgument && i + 1 < parameters.size()) argument = parameters[++i];
-    if (!ApplyOption(option->id, argument, settings, result)) return result;
+    if (!ApplyOption(option->id, parameter, argument, settings, result)) return result;
   }
   return result;
 }

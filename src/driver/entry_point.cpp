@@ -35,18 +35,17 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
   return windows;
 }
 
-// Told like the run's own messages: on the console, or in a message box when the walk had
-// reached "/GUI".
-int ReportCommandLineProblem(const Start& start, const std::string& consoleText,
+// A command line that cannot run: `lines` on the console, or in a message box with GuiMode.
+int ReportCommandLineProblem(const Start& start, const std::vector<std::string>& lines,
                              const std::string& boxText) {
   if (!start.settings.GuiMode) {
-    Print(start.out, "Vorantis: " + consoleText);
+    for (const std::string& line : lines) Print(start.out, line);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
     windows->ShowMessageBox(boxText);
   } else {
-    start.errors << "Vorantis: " << consoleText << '\n';  // not lost either
+    for (const std::string& line : lines) start.errors << line << '\n';  // not lost either
   }
   return kFailure;
 }
@@ -88,10 +87,13 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
       return kSuccess;
     case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
-      return ReportCommandLineProblem(start, "Cannot read listfile: " + commandLine.ListFile,
+      return ReportCommandLineProblem(start,
+                                      {"Vorantis: Cannot read listfile: " + commandLine.ListFile},
                                       "Cannot read listfile:\r\n" + commandLine.ListFile);
     case CommandAction::BadArgument:
-      return ReportCommandLineProblem(start, commandLine.Problem, commandLine.Problem);
+      return ReportCommandLineProblem(
+          start, {"Vorantis: " + commandLine.Problem, "Try 'Vorantis /?' for more information"},
+          commandLine.Problem + "\r\nTry 'Vorantis /?' for more information");
     case CommandAction::Run: break;
   }
   return RunFromCommandLine(start);

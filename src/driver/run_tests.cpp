@@ -10,8 +10,10 @@
 #include "driver/temp_file_names.h"
 #include "execution/run_test_program.h"
 #include "platform/private_directory.h"
+#include "platform/system_info.h"
 #include "platform/termination.h"
 #include "report/html_report.h"
+#include "report/junit_report.h"
 #include "sources/generated_program.h"
 
 namespace {
@@ -78,7 +80,8 @@ class TestRun {
       : directory_(settings.TemporaryDirectory),
         settings_(settings),
         report_(settings, report),
-        events_({&report_, &output}),
+        junit_(settings, clock_, HostName()),
+        events_(Listeners(output)),
         compiler_(compiler),
         scanEvents_(events_),
         reporting_{settings, events_} {}
@@ -98,11 +101,14 @@ class TestRun {
   void KeepDebugCopy(const std::string& source);
   void KeepCompilerTexts();
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
+  std::vector<RunListener*> Listeners(RunListener& output);
 
   // First, so that it goes last, once the test programs have gone.
   RunDirectory directory_;
   RunSettings& settings_;
   HtmlReport report_;
+  SystemJunitClock clock_;
+  JunitReport junit_;
   EventFanOut events_;
   CompilerControl& compiler_;
   ScanEvents scanEvents_;
@@ -111,6 +117,12 @@ class TestRun {
   vorantis::MessageFields fields_;
   CompilerVariants variants_;
 };
+
+// The JUnit file is one more output, only when it is asked for.
+std::vector<RunListener*> TestRun::Listeners(RunListener& output) {
+  if (settings_.JunitFile.empty()) return {&report_, &output};
+  return {&report_, &junit_, &output};
+}
 
 RunResult TestRun::Run() {
   settings_.RunStartTime = Now();
@@ -145,6 +157,7 @@ bool TestRun::CheckOutputTargets() {
   const Output outputs[] = {
       {"/DEBUG", settings_.DebugSourceFile, kGeneratedProgramStart, true, "a generated program"},
       {"/REPORT", settings_.ReportFile, kReportStart, false, "a Vorantis report"},
+      {"/JUNIT", settings_.JunitFile, kJunitStart, false, "a JUnit file"},
   };
   for (const Output& output : outputs) {
     const TargetProblem problem =
@@ -191,10 +204,11 @@ bool TestRun::RunFile(int index) {
   if (RunCancelled(settings_)) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
-  const int tests = WriteTestProgram(path, source, variants_, scanEvents_);
+  std::vector<std::string> testNames;
+  const int tests = WriteTestProgram(path, source, variants_, scanEvents_, &testNames);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
-    Raise(TestProgramWritten{tests, count});
+    Raise(TestProgramWritten{tests, count, testNames});
     if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
@@ -251,7 +265,7 @@ void TestRun::RunLaunches(const LaunchTarget& target) {
   }
 }
 
-// The statistics, the report file, and the time after the run that the outputs need.
+// The statistics, the report and JUnit files, and the time after the run that the outputs need.
 void TestRun::EndRun(bool cancelled) {
   settings_.TestingTime = Now() - settings_.RunStartTime;
   const int failures = counters_.Failures;
@@ -266,6 +280,8 @@ void TestRun::EndRun(bool cancelled) {
                     status});
   const std::string& path = settings_.ReportFile;
   if (!path.empty()) Raise(ReportWritten{path, report_.WriteReport(path)});
+  const std::string& junitPath = settings_.JunitFile;
+  if (!junitPath.empty()) Raise(JunitWritten{junitPath, junit_.Write(junitPath)});
   Raise(RunEnded{report_});
 }
 

@@ -39,6 +39,8 @@ std::vector<std::string_view> HelpText() {
       "/TIMEOUT <seconds>",
       "          Stop a test or a compile that takes longer than this",
       "          and count it as a failure.",
+      "/JUNIT <xml file>",
+      "          Write the results as JUnit XML for CI systems.",
       "",
   };
 }

@@ -21,6 +21,7 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
+  if (!s.JunitFile.empty()) text += " junit=" + s.JunitFile;
   if (s.GuiMode) text += " gui";
   if (s.Verbose) text += " verbose";
   if (s.HideWarnings) text += " quiet";
@@ -50,6 +51,7 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
   settings.ReportFile = "stale.html";
   settings.TimeoutSeconds = 9;
+  settings.JunitFile = "stale.xml";
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -102,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-t", "5s"},
                         "argument(/TIMEOUT needs a whole number of seconds, not: 5s)"},
         CommandLineCase{{"-t", "99999999999"},
-                        "argument(/TIMEOUT needs a whole number of seconds, not: 99999999999)"}));
+                        "argument(/TIMEOUT needs a whole number of seconds, not: 99999999999)"}),
+        // The JUnit file: its forms, and no run without its name.
+        CommandLineCase{{"/junit", "a.xml", "-x", "b.xml", "a.kl"}, "run junit=b.xml a.kl"},
+        CommandLineCase{{"--junit", "/GUI", "a.kl"}, "run junit=/GUI a.kl"},
+        CommandLineCase{{"-X", "--JUNIT"}, "run -X --JUNIT"},
+        CommandLineCase{{"a.kl", "/JUNIT"}, "argument(Missing XML file after /JUNIT) a.kl"},
+        CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"}));
 
 }  // namespace

@@ -55,6 +55,8 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/TIMEOUT <seconds>\n"
                           "          Stop a test or a compile that takes longer than this\n"
                           "          and count it as a failure.\n"
+                          "/JUNIT <xml file>\n"
+                          "          Write the results as JUnit XML for CI systems.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
@@ -93,6 +95,13 @@ TEST_F(VorantisCommandTest, NoInputFilesIsReportedWithExitCodeOne) {
       RunVorantis({"/VERBOSE", "/FILES", dir.Write("empty.txt", "; nothing\n")}, dir.Path());
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "Vorantis: No input files given\nTry 'Vorantis /?' for more information\n");
+}
+
+TEST_F(VorantisCommandTest, AJunitOptionWithoutItsFileIsReportedWithExitCodeOne) {
+  Outcome o = RunVorantis({"a.kl", "--junit"}, dir.Path());
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.out,
+            "Vorantis: Missing XML file after --junit\nTry 'Vorantis /?' for more information\n");
 }
 
 }  // namespace

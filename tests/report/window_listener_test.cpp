@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"report not written",
                    {ReportWritten{"/r/missing/report.html", false}},
                    {"box: Cannot save report file:\r\n/r/missing/report.html"}},
+        WindowCase{"JUnit file written", {JunitWritten{"/r/junit.xml", true}}, {}},
+        WindowCase{"JUnit file not written",
+                   {JunitWritten{"/dev/full", false}},
+                   {"box: Cannot save JUnit file:\r\n/dev/full"}},
         WindowCase{
             "a finished run waits for Close", {RunEnded{kNoReport}}, {"finish: wait for close"}},
         WindowCase{"a cancelled run closes at once",
