@@ -147,6 +147,9 @@ int Interpreter::runMain() {
 void Interpreter::startGlobals() {
   for (auto& [slot, type] : program.structGlobals) initSlot(globals_[slot], type);
   for (auto& [slot, type] : program.staticStructs) initSlot(globals_[slot], type);
+  // A test file's main code never runs inside its test program, yet its procedures use the
+  // lists and maps it declares.
+  for (const Stmt* s : program.mainCollections) newCollection(s);
   for (auto& [slot, init] : program.staticInits) {
     Slot& g = globals_[slot];
     if (init->type.isString())
