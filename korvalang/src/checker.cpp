@@ -519,6 +519,7 @@ class Checker {
       fail(d.pos, "Already declared with another type: " + d.text + "()");
     }
     d.target = varExpr(*v, d.pos);
+    if (!proc_) p_.mainCollections.push_back(s);
   }
 
   void read(Stmt* s) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "builtins.h"
 
@@ -23,6 +24,23 @@ inline int64_t Sub(int64_t a, int64_t b) {
 }
 inline int64_t Mul(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+// A decimal integer with an optional sign (blanks around it allowed), taken modulo 2^64 as
+// RandomSeed takes its argument: every seed a caller may write gives its own sequence, also
+// one above the largest signed 64-bit number. False when the text is no such number.
+bool SeedFromText(std::string_view text, uint64_t& seed) {
+  const char* blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks), last = text.find_last_not_of(blanks);
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, last - first + 1);
+  bool negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  uint64_t v = 0;
+  for (char c : text) v = v * 10 + static_cast<uint64_t>(c - '0');
+  seed = negative ? 0 - v : v;
+  return true;
 }
 }  // namespace
 
@@ -55,11 +73,10 @@ std::string FormatFloat(double v) {
 
 Interpreter::Interpreter(const Program& p, std::vector<std::string> args)
     : params(std::move(args)), program(p) {
-  const char* seed = std::getenv("KORVALANG_SEED");
-  char* end = nullptr;
-  long long n = seed ? std::strtoll(seed, &end, 10) : 0;
-  if (seed && *seed && end && *end == '\0')
-    rng.seed(static_cast<uint64_t>(n));
+  const char* text = std::getenv("KORVALANG_SEED");
+  uint64_t seed = 0;
+  if (text && SeedFromText(text, seed))
+    rng.seed(seed);
   else
     rng.seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   memory.emplace_back();  // block 0 is never valid
@@ -147,6 +164,9 @@ int Interpreter::runMain() {
 void Interpreter::startGlobals() {
   for (auto& [slot, type] : program.structGlobals) initSlot(globals_[slot], type);
   for (auto& [slot, type] : program.staticStructs) initSlot(globals_[slot], type);
+  // A test file's main code never runs inside its test program, yet its procedures use the
+  // lists and maps it declares.
+  for (const Stmt* s : program.mainCollections) newCollection(s);
   for (auto& [slot, init] : program.staticInits) {
     Slot& g = globals_[slot];
     if (init->type.isString())

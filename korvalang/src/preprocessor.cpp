@@ -118,7 +118,7 @@ bool Preprocessor::constantValue(const Token& name, ConstValue& out) const {
 
 bool Preprocessor::run(const std::vector<std::string>& residents, const std::string& mainFile,
                        const std::string& includePath, Tokens& out) {
-  includePath_ = includePath;
+  includePath_ = initialIncludePath_ = includePath;
   // Stacked in reverse: the residents are read first, in name order, then the main source.
   table_.paths.push_back(mainFile);
   table_.mainFile = 0;
@@ -478,6 +478,10 @@ void Preprocessor::includePath(Tokens& st) {
   ConstValue v;
   if (!evalToEnd(st, 1, v)) return;
   if (v.kind != ConstValue::Str) return error(st[0], "A directory name (string) is expected");
+  if (v.s.empty()) {
+    includePath_ = initialIncludePath_;
+    return;
+  }
   includePath_ = resolveInclude(v.s);
   if (!includePath_.empty() && includePath_.back() != '/') includePath_ += '/';
 }

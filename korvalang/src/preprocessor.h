@@ -72,6 +72,7 @@ class Preprocessor {
   std::set<std::string> localVariables_;  // of the procedure being read
   std::set<std::string> onceFiles_;
   std::string includePath_;
+  std::string initialIncludePath_;  // of the request; `IncludePath ""` returns to it
   std::string currentProcedure_;
   bool inEnumeration_ = false;
   int64_t enumNext_ = 0, enumStep_ = 1;

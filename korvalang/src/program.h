@@ -64,6 +64,8 @@ struct Program {
   std::vector<std::pair<int, Type>> structGlobals;
   std::vector<std::pair<int, Expr*>> staticInits;
   std::vector<std::pair<int, Type>> staticStructs;
+  // NewList and NewMap statements of the main code: their collections exist before it runs.
+  std::vector<const Stmt*> mainCollections;
 };
 
 }  // namespace kl

@@ -1,7 +1,8 @@
 // Runs every korvalang/tests/<feature>/*.kl program with `klcompiler --run` and
 // compares its output with the `; expect:` lines, its exit code with `; exit:`,
 // and its standard error with the `; stderr:` fragments written in the program.
-// `; args:` and `; options:` give the program's arguments and compiler options.
+// `; args:` and `; options:` give the program's arguments and compiler options, `; env:`
+// assignments to the environment (after KORVALANG_SEED=7, which every program gets).
 // A program without `; stderr:` lines must leave standard error empty.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ struct Expectation {
   std::vector<std::string> stderrParts;
   std::string args;
   std::string options;
+  std::string environment;
   int exitCode = 0;
 };
 
@@ -47,6 +49,8 @@ Expectation ReadExpectation(const fs::path& file) {
       e.args = *v;
     else if (auto v = value("options"))
       e.options = *v;
+    else if (auto v = value("env"))
+      e.environment += " " + *v;
   }
   return e;
 }
@@ -74,9 +78,9 @@ TEST_P(Golden, OutputAndExitCodeMatch) {
   fs::path work = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()));
   fs::create_directories(work);
   fs::path out = work / "stdout", err = work / "stderr";
-  std::string command = "cd '" + work.string() + "' && KORVALANG_SEED=7 '" KLCOMPILER "' " +
-                        want.options + " --run '" + file.string() + "' " + want.args + " >'" +
-                        out.string() + "' 2>'" + err.string() + "' </dev/null";
+  std::string command = "cd '" + work.string() + "' && KORVALANG_SEED=7" + want.environment +
+                        " '" KLCOMPILER "' " + want.options + " --run '" + file.string() + "' " +
+                        want.args + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   std::string gotOut = ReadFile(out), gotErr = ReadFile(err);

@@ -178,6 +178,7 @@ TEST_F(RunTest, RealCompilerRuns) {
       {"ignore-failing-startup", {"/VERBOSE", "/IGNORE", "ignore/startup_fails.kl"}, 1},
       {"variants", {"/VERBOSE", "variants/threads.kl"}, 0},
       {"include-syntax-error", {"include/uses_broken.kl"}, 1},
+      {"include-path-reset", {"/VERBOSE", "include/include_path.kl"}, 0},
       {"missing-input", {"/VERBOSE", "missing.kl", "pass/text.kl"}, 1},
       {"empty-input-list", {"/VERBOSE", "nothing/*.kl"}, 1},
       {"no-compiler", {"pass/text.kl"}, 1, {{"KORVALANG_HOME", nullptr}, {"PATH", "/nonexistent"}}},
