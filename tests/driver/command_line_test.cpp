@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-t", "5s"},
                         "argument(/TIMEOUT needs a whole number of seconds, not: 5s)"},
         CommandLineCase{{"-t", "99999999999"},
-                        "argument(/TIMEOUT needs a whole number of seconds, not: 99999999999)"}),
+                        "argument(/TIMEOUT needs a whole number of seconds, not: 99999999999)"},
         // The JUnit file: its forms, and no run without its name.
         CommandLineCase{{"/junit", "a.xml", "-x", "b.xml", "a.kl"}, "run junit=b.xml a.kl"},
         CommandLineCase{{"--junit", "/GUI", "a.kl"}, "run junit=/GUI a.kl"},

@@ -284,8 +284,9 @@ TEST_F(RunTest, AJunitFileThatCannotBeWrittenCompletelyIsTold) {
 // the README shows.
 TEST_F(RunTest, Examples) {
   Check({"examples",
-         {"/VERBOSE", "examples/01_assertions.kl", "examples/02_strings.kl",
-          "examples/03_fixtures.kl", "examples/04_debug_output.kl", "examples/05_options.kl"},
+         {"/VERBOSE", "examples/00_first_test.kl", "examples/01_assertions.kl",
+          "examples/02_strings.kl", "examples/03_fixtures.kl", "examples/04_debug_output.kl",
+          "examples/05_options.kl"},
          0,
          {},
          kTop});
