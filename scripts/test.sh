@@ -18,7 +18,7 @@ case "$*" in
 esac
 
 build="$top/build-sanitize"
-bash "$top/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORANTIS_SANITIZE=ON
+bash "$top/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DVORANTIS_SANITIZE=ON
 
 # Address and leak reports go to files, one per process: the tests also start programs whose
 # failure they expect, and a report there must not go unnoticed. Undefined-behaviour reports
