@@ -82,10 +82,7 @@ Interpreter::Interpreter(const Program& p, std::vector<std::string> args)
   memory.emplace_back();  // block 0 is never valid
 }
 
-Interpreter::~Interpreter() {
-  for (auto& [n, f] : files)
-    if (f.fp) std::fclose(f.fp);
-}
+Interpreter::~Interpreter() { closeFiles(); }
 
 void Interpreter::write(const std::string& text) {
   out_ += text;
@@ -106,7 +103,7 @@ void Interpreter::raise(const std::string& message) {
   errorMessage = message;
   errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
   errorLine = cur_ ? cur_->pos.line : 0;
-  throw RuntimeSignal{};
+  afterError();
 }
 
 void Interpreter::initSlot(Slot& s, Type t) const {
@@ -133,32 +130,18 @@ uint8_t* Interpreter::access(int64_t ptr, int64_t size) {
 // ---- Running ----
 
 int Interpreter::run() {
-  int code = 0;
-  try {
-    code = runMain();
-  } catch (const RuntimeSignal&) {
-    code = afterError();
-  } catch (const ExitSignal& e) {
-    code = e.code;
-  } catch (const std::bad_alloc&) {
-    code = outOfMemory();
-  } catch (const std::length_error&) {
-    code = outOfMemory();
-  }
+  guarded([this] { runMain(); });
   flushOutput();
-  for (auto& [n, f] : files)
-    if (f.fp) std::fclose(f.fp);
-  files.clear();
-  return code;
+  closeFiles();
+  return 0;
 }
 
-int Interpreter::runMain() {
+void Interpreter::runMain() {
   globals_.resize(static_cast<size_t>(program.nGlobals));
   stack_.resize(4096);
   startGlobals();
   locals_ = stack_.data();
   exec(program.ast.main);
-  return 0;
 }
 
 void Interpreter::startGlobals() {
@@ -178,42 +161,59 @@ void Interpreter::startGlobals() {
   }
 }
 
-// Memory ran out somewhere inside the runtime: a runtime error like any other.
-int Interpreter::outOfMemory() {
-  errorMessage = "Out of memory";
-  errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
-  errorLine = cur_ ? cur_->pos.line : 0;
+// Memory running out somewhere inside the runtime is a runtime error like any other; it
+// unwinds the stack as an exception, and may happen again while the error handler runs.
+template <typename F>
+void Interpreter::guarded(F run) {
   try {
-    return afterError();
-  } catch (const std::exception&) {
-    return 3;
+    run();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  } catch (const std::length_error&) {
+    outOfMemory();
   }
 }
 
+void Interpreter::outOfMemory() {
+  errorMessage = "Out of memory";
+  errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
+  errorLine = cur_ ? cur_->pos.line : 0;
+  guarded([this] { afterError(); });
+  finish(3);
+}
+
 // A runtime error: the handler runs (then exit 1), or the message goes to stderr (exit 3).
-// An error while the handler runs, in it or in what it calls (a test framework's clean-up
-// procedures), starts it again so that this error is reported too; a handler that keeps
-// failing is given a few runs.
-int Interpreter::afterError() {
+// The handler runs on top of the failing code, which never resumes. An error while it runs,
+// in it or in what it calls (a test framework's clean-up procedures), starts it again so
+// that this error is reported too; a handler that keeps failing is given a few runs.
+void Interpreter::afterError() {
   constexpr int kMaxHandlerRuns = 8;
-  for (int run = 0; errorHandler != 0 && run < kMaxHandlerRuns; ++run) {
-    depth_ = 0;
-    base_ = top_ = argTop_ = 0;
-    locals_ = stack_.data();
-    try {
-      Slot ret;
-      callAddress(errorHandler, ret);
-      return 1;
-    } catch (const ExitSignal& e) {
-      return e.code;
-    } catch (const RuntimeSignal&) {}
+  if (errorHandler != 0 && handlerRuns_ < kMaxHandlerRuns) {
+    ++handlerRuns_;
+    depth_ = 0;  // the handler may nest as deeply as any code
+    Slot ret;
+    callAddress(errorHandler, ret);
+    finish(1);
   }
   flushOutput();
   std::string text =
       "Runtime error: " + errorMessage + " (" + errorFile + ":" + std::to_string(errorLine) + ")\n";
   ssize_t ignored = ::write(2, text.data(), text.size());
   (void)ignored;
-  return 3;
+  finish(3);
+}
+
+// Ends the process at once: nothing above this call resumes, so no stack is unwound.
+void Interpreter::finish(int code) {
+  flushOutput();
+  closeFiles();
+  _exit(code);
+}
+
+void Interpreter::closeFiles() {
+  for (auto& [n, f] : files)
+    if (f.fp) std::fclose(f.fp);
+  files.clear();
 }
 
 Interpreter::Flow Interpreter::exec(const Block& b) {
@@ -252,10 +252,7 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     case SK::Return:
       if (!s->exprs.empty()) setReturnValue(s->exprs[0]);
       return Flow::Return;
-    case SK::End: {
-      int code = s->exprs.empty() ? 0 : static_cast<int>(evalI(s->exprs[0]));
-      throw ExitSignal{code};
-    }
+    case SK::End: finish(s->exprs.empty() ? 0 : static_cast<int>(evalI(s->exprs[0])));
     case SK::Define:
     case SK::Global:
     case SK::Protected:

@@ -10,13 +10,6 @@
 
 namespace kl {
 
-/// Thrown inside the interpreter to unwind on a runtime error or `End`; never
-/// leaves `Interpreter::run`.
-struct RuntimeSignal {};
-struct ExitSignal {
-  int code;
-};
-
 /// Runs one checked program. Its whole state lives here; the library functions
 /// reach it through the reference they are given.
 class Interpreter {
@@ -24,7 +17,10 @@ class Interpreter {
   Interpreter(const Program& program, std::vector<std::string> args);
   ~Interpreter();
 
-  /// Runs the program and returns its exit code (3 after an uncaught runtime error).
+  /// Runs the program; returns 0 when its main code runs to its end. `End` and runtime
+  /// errors end the process itself with the program's exit code (3 after a runtime error
+  /// without a handler, 1 after one with a handler), without unwinding: a first C++
+  /// exception in a static binary costs milliseconds.
   int run();
 
   // ---- For the library functions ----
@@ -80,9 +76,15 @@ class Interpreter {
   std::vector<Slot> argPool_;
   size_t argTop_ = 0;
 
-  int runMain();
-  int afterError();
-  int outOfMemory();
+  int handlerRuns_ = 0;
+
+  void runMain();
+  template <typename F>
+  void guarded(F run);
+  [[noreturn]] void outOfMemory();
+  [[noreturn]] void afterError();
+  [[noreturn]] void finish(int code);
+  void closeFiles();
   void startGlobals();
   Flow exec(const Block& b);
   Flow execOne(const Stmt* s);
