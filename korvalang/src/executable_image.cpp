@@ -1,8 +1,10 @@
 #include "executable_image.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstring>
 
 namespace kl {
@@ -68,27 +70,55 @@ bool Deserialize(const std::string& in, EmbeddedProgram& p) {
   return true;
 }
 
-bool ReadAll(int fd, std::string& out) {
-  char buf[1 << 16];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0) return false;
-    out.append(buf, static_cast<size_t>(n));
+bool WriteAll(int fd, const char* data, size_t size, off_t at) {
+  for (size_t done = 0; done < size;) {
+    ssize_t w = pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
   }
   return true;
 }
 
-// The size of this binary without any embedded program.
-bool OwnImage(std::string& image) {
-  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ReadAll(fd, image);
-  close(fd);
-  if (!ok) return false;
-  if (image.size() >= kTrailerSize &&
-      std::memcmp(image.data() + image.size() - 8, kMagic, 8) == 0) {
-    uint64_t n = 0;
-    std::memcpy(&n, image.data() + image.size() - kTrailerSize, 8);
-    if (n + kTrailerSize <= image.size()) image.resize(image.size() - kTrailerSize - n);
+// The binary open on `fd`: its size, and where the embedded program it carries starts and how
+// long it is (0 when it carries none: the runtime alone).
+struct ImageLayout {
+  off_t size = 0, payloadStart = 0;
+  uint64_t payloadLength = 0;
+  bool hasPayload = false;
+};
+
+ImageLayout LayoutOf(int fd) {
+  ImageLayout layout;
+  char trailer[kTrailerSize];
+  layout.size = lseek(fd, 0, SEEK_END);
+  layout.payloadStart = layout.size;
+  if (layout.size < static_cast<off_t>(kTrailerSize) ||
+      pread(fd, trailer, kTrailerSize, layout.size - static_cast<off_t>(kTrailerSize)) !=
+          static_cast<ssize_t>(kTrailerSize) ||
+      std::memcmp(trailer + 8, kMagic, 8) != 0)
+    return layout;
+  uint64_t n = 0;
+  std::memcpy(&n, trailer, 8);
+  if (n + kTrailerSize > static_cast<uint64_t>(layout.size)) return layout;
+  layout.payloadStart = layout.size - static_cast<off_t>(n + kTrailerSize);
+  layout.payloadLength = n;
+  layout.hasPayload = true;
+  return layout;
+}
+
+// Copies `size` bytes inside the kernel, never through this process's memory: as a shared
+// extent where the file system can share one; across file systems (which copy_file_range
+// refuses) with sendfile.
+bool CopyRuntime(int from, int to, off_t size) {
+  off_t in = 0, out = 0;
+  while (in < size) {
+    ssize_t n = copy_file_range(from, &in, to, &out, static_cast<size_t>(size - in), 0);
+    if (n > 0) continue;
+    if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+      return false;
+    if (lseek(to, out, SEEK_SET) != out) return false;
+    while (in < size)
+      if (sendfile(to, from, &in, static_cast<size_t>(size - in)) <= 0) return false;
   }
   return true;
 }
@@ -97,31 +127,29 @@ bool OwnImage(std::string& image) {
 
 bool WriteExecutable(const std::string& target, const EmbeddedProgram& program,
                      std::string& error) {
-  std::string image;
-  if (!OwnImage(image)) {
+  int self = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (self < 0) {
     error = "Cannot read the runtime image";
     return false;
   }
-  std::string payload = Serialize(program);
-  uint64_t n = payload.size();
-  image += payload;
-  image.append(reinterpret_cast<const char*>(&n), 8);
-  image.append(kMagic, 8);
+  off_t runtime = LayoutOf(self).payloadStart;
+  std::string tail = Serialize(program);
+  uint64_t n = tail.size();
+  tail.append(reinterpret_cast<const char*>(&n), 8);
+  tail.append(kMagic, 8);
   unlink(target.c_str());  // a running copy of an old executable keeps its own file
   int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
   if (fd < 0) {
     error = "Cannot create the executable: " + target + " (" + std::strerror(errno) + ")";
+    close(self);
     return false;
   }
-  size_t done = 0;
-  while (done < image.size()) {
-    ssize_t w = write(fd, image.data() + done, image.size() - done);
-    if (w <= 0) {
-      close(fd);
-      error = "Cannot write the executable: " + target;
-      return false;
-    }
-    done += static_cast<size_t>(w);
+  bool ok = CopyRuntime(self, fd, runtime) && WriteAll(fd, tail.data(), tail.size(), runtime);
+  close(self);
+  if (!ok) {
+    close(fd);
+    error = "Cannot write the executable: " + target;
+    return false;
   }
   fchmod(fd, 0755);
   if (close(fd) != 0) {
@@ -134,23 +162,10 @@ bool WriteExecutable(const std::string& target, const EmbeddedProgram& program,
 bool ReadEmbeddedProgram(EmbeddedProgram& program) {
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char trailer[kTrailerSize];
-  off_t size = lseek(fd, 0, SEEK_END);
-  bool ok = size >= static_cast<off_t>(kTrailerSize) &&
-            pread(fd, trailer, kTrailerSize, size - static_cast<off_t>(kTrailerSize)) ==
-                static_cast<ssize_t>(kTrailerSize) &&
-            std::memcmp(trailer + 8, kMagic, 8) == 0;
-  uint64_t n = 0;
-  std::string payload;
-  if (ok) {
-    std::memcpy(&n, trailer, 8);
-    ok = n + kTrailerSize <= static_cast<uint64_t>(size);
-  }
-  if (ok) {
-    payload.resize(n);
-    ok = pread(fd, payload.data(), n, size - static_cast<off_t>(kTrailerSize + n)) ==
-         static_cast<ssize_t>(n);
-  }
+  ImageLayout layout = LayoutOf(fd);
+  std::string payload(layout.payloadLength, '\0');
+  bool ok = layout.hasPayload && pread(fd, payload.data(), payload.size(), layout.payloadStart) ==
+                                     static_cast<ssize_t>(payload.size());
   close(fd);
   return ok && Deserialize(payload, program);
 }
