@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
 #include "types.h"
 
 namespace kl {
@@ -110,7 +111,6 @@ struct Expr {
   std::string text;  // name as written, for messages
   std::string sval;
   std::vector<Expr*> args;
-  Type declType;             // explicit `.type` suffix on a name
   std::string declTypeName;  // suffix as written when not a basic type
   bool hasDeclType = false;
   bool parens = false;     // written as name(...)
@@ -224,8 +224,9 @@ struct DataItem {
   Expr* value = nullptr;
 };
 
-/// Owns every node of one program.
+/// Owns every node of one program, and the strings its tokens and nodes share.
 struct Ast {
+  Names names;
   std::deque<Expr> exprs;
   std::deque<Stmt> stmts;
   Block main;
