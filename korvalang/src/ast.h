@@ -1,7 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,27 @@ enum class EK : uint8_t {
   IModK,
 };
 
+struct Expr;
+
+/// The operands of a node: a run of pointers in the tree's own storage (see Ast::setArgs).
+class ExprList {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Expr** begin() { return data_; }
+  Expr** end() { return data_ + size_; }
+  Expr* const* begin() const { return data_; }
+  Expr* const* end() const { return data_ + size_; }
+  Expr*& operator[](size_t k) { return data_[k]; }
+  Expr* operator[](size_t k) const { return data_[k]; }
+  std::span<Expr* const> span() const { return {data_, size_}; }
+
+ private:
+  friend struct Ast;
+  Expr** data_ = nullptr;
+  uint32_t size_ = 0;
+};
+
 struct Expr {
   // Hot fields first: the interpreter reads these on every evaluation.
   EK kind = EK::IntLit;
@@ -107,14 +131,15 @@ struct Expr {
   Expr* a0 = nullptr;  // args[0] and args[1], copied after checking
   Expr* a1 = nullptr;
   Pos pos;
-  std::string name;  // lower-cased name, operator text
-  std::string text;  // name as written, for messages
-  std::string sval;
-  std::vector<Expr*> args;
-  std::string declTypeName;  // suffix as written when not a basic type
+  // Texts are shared strings of the compile (Ast::names).
+  const std::string* name = &kNoText;          // lower-cased name, operator text
+  const std::string* text = &kNoText;          // name as written, for messages
+  const std::string* sval = &kNoText;          // a string literal's value
+  const std::string* declTypeName = &kNoText;  // `.type` suffix written on a name
+  ExprList args;
+  int height = 1;  // of the tree below, bounded by the parser
   bool hasDeclType = false;
   bool parens = false;     // written as name(...)
-  int height = 1;          // of the tree below, bounded by the parser
   uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
 };
 
@@ -176,11 +201,11 @@ struct Stmt {
   std::vector<std::vector<std::pair<Expr*, Expr*>>> cases;  // Select
   bool hasDefault = false;
   bool untilForever = false;
-  std::string word;      // label or collection keyword modifiers
-  std::string typeName;  // Read.type, Define.type
-  int count = 1;         // Break n
-  int index = -1;        // procedure index, data label index
-  int64_t step = 1;      // For step
+  const std::string* word = &kNoText;      // label or collection keyword modifiers
+  const std::string* typeName = &kNoText;  // Read.type, Define.type
+  int count = 1;                           // Break n
+  int index = -1;                          // procedure index, data label index
+  int64_t step = 1;                        // For step
   double fstep = 1;
   Type type;
 };
@@ -236,6 +261,17 @@ struct Ast {
   std::vector<DataItem> data;
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
 
+  /// Gives `e` these operands, in the storage of its old ones when they fit.
+  void setArgs(Expr* e, Expr* const* first, size_t n) {
+    if (n > e->args.size_) e->args.data_ = newList(n);
+    std::copy(first, first + n, e->args.data_);
+    e->args.size_ = static_cast<uint32_t>(n);
+  }
+  void setArgs(Expr* e, const std::vector<Expr*>& args) { setArgs(e, args.data(), args.size()); }
+  void setArgs(Expr* e, std::initializer_list<Expr*> args) {
+    setArgs(e, args.begin(), args.size());
+  }
+
   Expr* newExpr(EK k, Pos p) {
     exprs.emplace_back();
     exprs.back().kind = k;
@@ -247,6 +283,24 @@ struct Ast {
     stmts.back().kind = k;
     stmts.back().pos = p;
     return &stmts.back();
+  }
+
+ private:
+  // Operand lists are cut from large blocks: no allocation of its own per node.
+  static constexpr size_t kListBlock = 1 << 14;
+  std::vector<std::unique_ptr<Expr*[]>> listBlocks_;
+  Expr** listFree_ = nullptr;
+  size_t listLeft_ = 0;
+
+  Expr** newList(size_t n) {
+    if (n > kListBlock / 8) return listBlocks_.emplace_back(new Expr*[n]).get();
+    if (n > listLeft_) {
+      listFree_ = listBlocks_.emplace_back(new Expr*[kListBlock]).get();
+      listLeft_ = kListBlock;
+    }
+    listLeft_ -= n;
+    listFree_ += n;
+    return listFree_ - n;
   }
 };
 

@@ -300,7 +300,7 @@ void Interpreter::setReturnValue(const Expr* v) {
 }
 
 void Interpreter::newCollection(const Stmt* s) {
-  if (s->word == "static" && ref(s->decls[0].target)->o) return;  // kept between calls
+  if (*s->word == "static" && ref(s->decls[0].target)->o) return;  // kept between calls
   std::shared_ptr<Object> made;
   if (s->kind == SK::NewList) {
     auto l = std::make_shared<ListValue>();
@@ -474,7 +474,7 @@ void Interpreter::declare(const Stmt* s) {
 
 void Interpreter::dim(const Stmt* s) {
   for (const VarDecl& d : s->decls) {
-    if (s->word == "static" && ref(d.target)->o) continue;  // kept between calls
+    if (*s->word == "static" && ref(d.target)->o) continue;  // kept between calls
     std::vector<int64_t> sizes;
     for (const Expr* e : d.dims) {
       int64_t n = evalI(e);
@@ -702,7 +702,7 @@ double Interpreter::evalF(const Expr* e) {
 
 std::string Interpreter::evalS(const Expr* e) {
   switch (e->kind) {
-    case EK::StrLit: return e->sval;
+    case EK::StrLit: return *e->sval;
     case EK::Local: return locals_[e->slot].s;
     case EK::Global: return globals_[e->slot].s;
     case EK::SConcat: {

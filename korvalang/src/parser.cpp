@@ -244,7 +244,7 @@ class Parser {
 
   Stmt* label() {
     Stmt* s = ast_.newStmt(SK::Label, here());
-    s->word = advance().key();
+    s->word = ast_.names.intern(advance().key());
     advance();
     return s;
   }
@@ -267,15 +267,15 @@ class Parser {
       Stmt* s = ast_.newStmt(SK::Define, p);
       VarDecl d;
       d.pos = p;
-      d.key = lhs->name;
-      d.text = lhs->text;
-      d.typeName = lhs->declTypeName;
+      d.key = *lhs->name;
+      d.text = *lhs->text;
+      d.typeName = *lhs->declTypeName;
       s->decls.push_back(d);
       endOfStatement();
       return s;
     }
     if (lhs->kind != EK::Call && lhs->kind != EK::Field)
-      fail(peek(), atEos() ? "Syntax error: '=' or '(' expected after '" + lhs->text + "'"
+      fail(peek(), atEos() ? "Syntax error: '=' or '(' expected after '" + *lhs->text + "'"
                            : "Syntax error at '" + peek().text() + "'");
     Stmt* s = ast_.newStmt(SK::ExprStmt, p);
     s->exprs = {lhs};
@@ -451,7 +451,7 @@ class Parser {
     if ((w.key() == "protected" || w.key() == "static" || w.key() == "shared") && !inProcedure_)
       fail(w, w.text() + " is only allowed inside a procedure");
     Stmt* s = ast_.newStmt(kinds.at(w.key()), PosOf(w));
-    s->typeName = defaultType;
+    s->typeName = ast_.names.intern(defaultType);
     do {
       VarDecl d;
       d.pos = here();
@@ -478,7 +478,7 @@ class Parser {
   Stmt* dim(SK kind, const std::string& scope) {
     const Token& w = advance();
     Stmt* s = ast_.newStmt(kind, PosOf(w));
-    s->word = scope;
+    s->word = ast_.names.intern(scope);
     do {
       VarDecl d;
       d.pos = here();
@@ -501,7 +501,7 @@ class Parser {
   Stmt* newCollection(const std::string& scope) {
     const Token& w = advance();
     Stmt* s = ast_.newStmt(w.key() == "newlist" ? SK::NewList : SK::NewMap, PosOf(w));
-    s->word = scope;
+    s->word = ast_.names.intern(scope);
     VarDecl d;
     d.pos = here();
     const Token& n = name(w.key() == "newlist" ? "List name" : "Map name");
@@ -518,7 +518,7 @@ class Parser {
   Stmt* restore() {
     const Token& w = advance();
     Stmt* s = ast_.newStmt(SK::Restore, PosOf(w));
-    s->word = name("Label").key();
+    s->word = ast_.names.intern(name("Label").key());
     endOfStatement();
     return s;
   }
@@ -527,7 +527,7 @@ class Parser {
   Stmt* read() {
     const Token& w = advance();
     Stmt* s = ast_.newStmt(SK::Read, PosOf(w));
-    s->typeName = typeSuffix();
+    s->typeName = ast_.names.intern(typeSuffix());
     do s->exprs.push_back(unary());
     while (acceptOp(","));
     endOfStatement();
@@ -716,9 +716,9 @@ class Parser {
       if (prec == 0 || prec < minPrec) break;
       const Token& op = advance();
       Expr* e = ast_.newExpr(EK::Binary, PosOf(op));
-      e->name = op.kind == Tok::Ident ? op.key() : op.text();
+      e->name = ast_.names.intern(op.kind == Tok::Ident ? op.key() : op.text());
       Expr* rhs = expression(prec + 1);
-      e->args = {lhs, rhs};
+      ast_.setArgs(e, {lhs, rhs});
       lhs = measured(e);
     }
     --depth_;
@@ -728,8 +728,8 @@ class Parser {
   Expr* notExpression() {
     const Token& op = advance();
     Expr* e = ast_.newExpr(EK::Unary, PosOf(op));
-    e->name = "not";
-    e->args = {expression(kNotPrecedence + 1)};
+    e->name = ast_.names.intern("not");
+    ast_.setArgs(e, {expression(kNotPrecedence + 1)});
     return measured(e);
   }
 
@@ -742,8 +742,8 @@ class Parser {
       --depth_;
       if (t.text() == "+") return operand;
       Expr* e = ast_.newExpr(EK::Unary, PosOf(t));
-      e->name = t.text();
-      e->args = {operand};
+      e->name = ast_.names.intern(t.text());
+      ast_.setArgs(e, {operand});
       return measured(e);
     }
     if (t.isWord("not")) return notExpression();
@@ -771,14 +771,14 @@ class Parser {
       case Tok::Str: {
         advance();
         Expr* e = ast_.newExpr(EK::StrLit, p);
-        e->sval = t.text();
+        e->sval = ast_.names.intern(t.text());
         e->type = StringType();
         return e;
       }
       case Tok::Const: {
         advance();
         Expr* e = ast_.newExpr(EK::ConstName, p);
-        e->text = "#" + t.text();
+        e->text = ast_.names.intern("#" + t.text());
         return e;
       }
       case Tok::Ident: return nameExpression("");
@@ -824,10 +824,10 @@ class Parser {
     const Token& n = advance();
     if (IsKeyword(n.key())) fail(n, "Syntax error at '" + n.text() + "'");
     Expr* e = ast_.newExpr(EK::Name, PosOf(n));
-    e->name = prefix + n.key();
-    e->text = prefix + n.text();
-    e->declTypeName = typeSuffix();
-    e->hasDeclType = !e->declTypeName.empty();
+    e->name = ast_.names.intern(prefix + n.key());
+    e->text = ast_.names.intern(prefix + n.text());
+    e->declTypeName = ast_.names.intern(typeSuffix());
+    e->hasDeclType = !e->declTypeName->empty();
     if (peek().isOp("(")) {
       advance();
       e->kind = EK::Call;
@@ -843,11 +843,15 @@ class Parser {
     return e;
   }
 
+  // Appends the arguments up to the closing ")" to those `call` has.
   void arguments(Expr* call) {
-    if (acceptOp(")")) return;
-    do call->args.push_back(expression());
-    while (acceptOp(","));
-    expectOp(")");
+    std::vector<Expr*> args(call->args.begin(), call->args.end());
+    if (!acceptOp(")")) {
+      do args.push_back(expression());
+      while (acceptOp(","));
+      expectOp(")");
+    }
+    ast_.setArgs(call, args);
   }
 
   // @Name() is a procedure address.
@@ -856,8 +860,8 @@ class Parser {
     if (peek().kind != Tok::Ident) fail(at, "Procedure name expected after '@'");
     const Token& n = advance();
     Expr* e = ast_.newExpr(EK::AddrOf, PosOf(n));
-    e->name = n.key();
-    e->text = n.text();
+    e->name = ast_.names.intern(n.key());
+    e->text = ast_.names.intern(n.text());
     if (!acceptOp("(")) fail(at, "Address of a variable is not supported");
     expectOp(")");
     return e;
@@ -869,9 +873,9 @@ class Parser {
       advance();
       const Token& f = name("Field name");
       Expr* field = ast_.newExpr(EK::Field, PosOf(f));
-      field->name = f.key();
-      field->text = f.text();
-      field->args = {e};
+      field->name = ast_.names.intern(f.key());
+      field->text = ast_.names.intern(f.text());
+      ast_.setArgs(field, {e});
       if (peek().isOp("(")) {
         advance();
         field->parens = true;
