@@ -97,6 +97,8 @@ enum class EK : uint8_t {
   LGtK,
   LLeK,
   LGeK,
+  LMulK,
+  LModK,
   IModK,
 };
 
@@ -190,6 +192,12 @@ enum class SK : uint8_t {
   AppendString,
   ForInt,
   AssignInt,
+  AssignDouble,
+  // x = x + e and x = x - e for an integer (.i) or double variable: exprs {x, e}.
+  AddInt,
+  SubInt,
+  AddDouble,
+  SubDouble,
 };
 
 struct Stmt {

@@ -176,6 +176,7 @@ class Checker {
     } else {
       v.slot = proc_->nLocals++;
       if (type.isStruct() && coll == kScalar) proc_->structLocals.push_back({v.slot, type});
+      if (type.isStruct() || coll != kScalar) proc_->holdsObjects = true;
     }
     return v;
   }
@@ -195,15 +196,19 @@ class Checker {
     return scope[key] = v;
   }
 
+  // The main code's frame is the globals: there its variables are locals, which the
+  // interpreter reaches the fast way.
+  EK VariableKind(const Var& v) const { return v.global && proc_ ? EK::Global : EK::Local; }
+
   Expr* varExpr(const Var& v, const Pos& pos) {
-    Expr* e = ast_.newExpr(v.global ? EK::Global : EK::Local, pos);
+    Expr* e = ast_.newExpr(VariableKind(v), pos);
     e->slot = v.slot;
     e->type = v.type;
     return e;
   }
 
-  static Expr* asVariable(Expr* e, const Var& v) {
-    e->kind = v.global ? EK::Global : EK::Local;
+  Expr* asVariable(Expr* e, const Var& v) {
+    e->kind = VariableKind(v);
     e->slot = v.slot;
     e->type = v.type;
     return e;
@@ -327,6 +332,10 @@ class Checker {
     s->exprs = {target, value};
     if ((target->kind == EK::Local || target->kind == EK::Global) && target->type.base == Base::Int)
       s->kind = SK::AssignInt;
+    if ((target->kind == EK::Local || target->kind == EK::Global) &&
+        target->type.base == Base::Double)
+      s->kind = SK::AssignDouble;
+    updateInPlace(s, target, value);
     // s$ = s$ + a + b appends in place instead of copying the whole string.
     std::vector<Expr*> parts;
     Expr* left = value;
@@ -340,6 +349,19 @@ class Checker {
       s->exprs.insert(s->exprs.end(), parts.begin(), parts.end());
     }
     return s;
+  }
+
+  // x = x + e and x = x - e on an integer or double variable read x once and store once.
+  static void updateInPlace(Stmt* s, Expr* target, Expr* value) {
+    static const std::map<EK, SK> updates = {{EK::IAdd, SK::AddInt},
+                                             {EK::ISub, SK::SubInt},
+                                             {EK::FAdd, SK::AddDouble},
+                                             {EK::FSub, SK::SubDouble}};
+    auto it = updates.find(value->kind);
+    if (it == updates.end() || !SameVar(value->args[0], target)) return;
+    if (s->kind != SK::AssignInt && s->kind != SK::AssignDouble) return;
+    s->kind = it->second;
+    s->exprs = {target, value->args[1]};
   }
 
   void select(Stmt* s) {
@@ -561,10 +583,13 @@ class Checker {
       v.type = info.sig.params[k];
       v.coll = static_cast<uint8_t>(prm.collection);
       locals_[prm.collection ? prm.key + "()" : prm.key] = v;
+      if (prm.collection) info.holdsObjects = true;
       if (Expr* def = info.sig.defaults[k])
         info.sig.defaults[k] = coerce(expr(def), v.type, "default value");
     }
     block(pa.body);
+    info.returnsAtOnce =
+        pa.body.size() == 1 && pa.body[0]->kind == SK::Return && !pa.body[0]->exprs.empty();
     explicit_ = savedExplicit;
     proc_ = nullptr;
     locals_.clear();
@@ -902,14 +927,16 @@ class Checker {
 void Fuse(Expr& e) {
   if (!e.a1 || e.a1->kind != EK::IntLit || !e.a0->type.isInt()) return;
   if (e.kind == EK::IMod && e.a1->ival != 0 && e.a1->ival != -1) {
-    e.kind = EK::IModK;
+    e.kind = e.a0->kind == EK::Local ? EK::LModK : EK::IModK;
+    e.slot = e.a0->slot;
     e.ival = e.a1->ival;
     return;
   }
   if (e.a0->kind != EK::Local) return;
   static const std::map<EK, EK> fused = {
-      {EK::IAdd, EK::LAddK}, {EK::ISub, EK::LSubK}, {EK::IEq, EK::LEqK}, {EK::INe, EK::LNeK},
-      {EK::ILt, EK::LLtK},   {EK::IGt, EK::LGtK},   {EK::ILe, EK::LLeK}, {EK::IGe, EK::LGeK}};
+      {EK::IAdd, EK::LAddK}, {EK::ISub, EK::LSubK}, {EK::IMul, EK::LMulK},
+      {EK::IEq, EK::LEqK},   {EK::INe, EK::LNeK},   {EK::ILt, EK::LLtK},
+      {EK::IGt, EK::LGtK},   {EK::ILe, EK::LLeK},   {EK::IGe, EK::LGeK}};
   auto it = fused.find(e.kind);
   if (it == fused.end()) return;
   e.kind = it->second;

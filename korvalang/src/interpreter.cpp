@@ -139,8 +139,10 @@ int Interpreter::run() {
 void Interpreter::runMain() {
   globals_.resize(static_cast<size_t>(program.nGlobals));
   stack_.resize(4096);
+  // The main code's variables are its locals: its frame is the globals.
+  base_ = kMainFrame;
+  locals_ = globals_.data();
   startGlobals();
-  locals_ = stack_.data();
   exec(program.ast.main);
 }
 
@@ -235,6 +237,16 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
       (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).i = v;
       return Flow::Next;
     }
+    case SK::AssignDouble: {
+      double v = evalF(s->exprs[1]);
+      const Expr* t = s->exprs[0];
+      (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).d = v;
+      return Flow::Next;
+    }
+    case SK::AddInt:
+    case SK::SubInt:
+    case SK::AddDouble:
+    case SK::SubDouble: update(s); return Flow::Next;
     case SK::AppendString: appendString(s); return Flow::Next;
     case SK::If:
       for (size_t k = 0; k < s->exprs.size(); ++k)
@@ -276,6 +288,40 @@ void Interpreter::callStatement(const Expr* e) {
     callPointer(e, ignored);
   else
     callBuiltin(e, ignored);
+}
+
+// x = x + e: x is read before e is evaluated (e may change it), and found again after (a
+// call in e may move the frame).
+void Interpreter::update(const Stmt* s) {
+  const Expr* x = s->exprs[0];
+  auto slot = [&]() -> Slot& {
+    return x->kind == EK::Global ? globals_[x->slot] : locals_[x->slot];
+  };
+  switch (s->kind) {
+    case SK::AddInt: {
+      int64_t a = slot().i;
+      int64_t v = opI(s->exprs[1]);
+      slot().i = Add(a, v);
+      break;
+    }
+    case SK::SubInt: {
+      int64_t a = slot().i;
+      int64_t v = opI(s->exprs[1]);
+      slot().i = Sub(a, v);
+      break;
+    }
+    case SK::AddDouble: {
+      double a = slot().d;
+      double v = opF(s->exprs[1]);
+      slot().d = a + v;
+      break;
+    }
+    default: {
+      double a = slot().d;
+      double v = opF(s->exprs[1]);
+      slot().d = a - v;
+    }
+  }
 }
 
 // s$ = s$ + a + b: the parts are evaluated first, as they may read s$ themselves.
@@ -347,6 +393,7 @@ Interpreter::Flow Interpreter::loopBody(const Block& b, bool& stop) {
   return Flow::Next;
 }
 
+// The hottest loop: its body runs here without a walk through exec and loopBody.
 Interpreter::Flow Interpreter::forInt(const Stmt* s) {
   const Expr* var = s->exprs[0];
   Base base = var->type.base;
@@ -355,11 +402,16 @@ Interpreter::Flow Interpreter::forInt(const Stmt* s) {
   int64_t step = s->step;
   bool global = var->kind == EK::Global;
   auto slot = [&]() -> Slot& { return global ? globals_[var->slot] : locals_[var->slot]; };
+  const Block& body = s->blocks[0];
   slot().i = v;
   while (step > 0 ? slot().i <= to : slot().i >= to) {
-    bool stop = false;
-    Flow f = loopBody(s->blocks[0], stop);
-    if (stop) return f;
+    for (const Stmt* st : body) {
+      Flow f = execOne(st);
+      if (f == Flow::Next) continue;
+      if (f == Flow::Continue) break;
+      if (f == Flow::Break) return --breakLevels_ > 0 ? Flow::Break : Flow::Next;
+      return f;
+    }
     Slot& x = slot();
     int64_t next = WrapInt(base, Add(x.i, step));
     if ((step > 0 && next < x.i) || (step < 0 && next > x.i)) break;  // wrapped past the end
@@ -608,12 +660,23 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::ProcAddress: return e->ival;
     case EK::Local: return locals_[e->slot].i;
     case EK::Global: return globals_[e->slot].i;
-    case EK::IAdd: return Add(evalI(e->a0), evalI(e->a1));
-    case EK::ISub: return Sub(evalI(e->a0), evalI(e->a1));
-    case EK::IMul: return Mul(evalI(e->a0), evalI(e->a1));
+    case EK::IAdd: {
+      auto [a, b] = operandsI(e);
+      return Add(a, b);
+    }
+    case EK::ISub: {
+      auto [a, b] = operandsI(e);
+      return Sub(a, b);
+    }
+    case EK::IMul: {
+      auto [a, b] = operandsI(e);
+      return Mul(a, b);
+    }
     case EK::IDiv:
     case EK::IMod: return divide(e);
-    case EK::IModK: return evalI(e->a0) % e->ival;
+    case EK::IModK: return opI(e->a0) % e->ival;
+    case EK::LModK: return locals_[e->slot].i % e->ival;
+    case EK::LMulK: return Mul(locals_[e->slot].i, e->ival);
     case EK::LAddK: return Add(locals_[e->slot].i, e->ival);
     case EK::LSubK: return Sub(locals_[e->slot].i, e->ival);
     case EK::LEqK: return locals_[e->slot].i == e->ival;
@@ -622,51 +685,96 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::LGtK: return locals_[e->slot].i > e->ival;
     case EK::LLeK: return locals_[e->slot].i <= e->ival;
     case EK::LGeK: return locals_[e->slot].i >= e->ival;
-    case EK::IAnd: return evalI(e->a0) & evalI(e->a1);
-    case EK::IOr: return evalI(e->a0) | evalI(e->a1);
-    case EK::IXor: return evalI(e->a0) ^ evalI(e->a1);
+    case EK::IAnd: {
+      auto [a, b] = operandsI(e);
+      return a & b;
+    }
+    case EK::IOr: {
+      auto [a, b] = operandsI(e);
+      return a | b;
+    }
+    case EK::IXor: {
+      auto [a, b] = operandsI(e);
+      return a ^ b;
+    }
     case EK::IShl: {
-      int64_t a = evalI(e->a0), b = evalI(e->a1);
+      auto [a, b] = operandsI(e);
       return b < 0 || b > 63 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(a) << b);
     }
     case EK::IShr: {
-      int64_t a = evalI(e->a0), b = evalI(e->a1);
+      auto [a, b] = operandsI(e);
       return b < 0 || b > 63 ? (a < 0 ? -1 : 0) : a >> b;
     }
-    case EK::IEq: return evalI(e->a0) == evalI(e->a1);
-    case EK::INe: return evalI(e->a0) != evalI(e->a1);
-    case EK::ILt: return evalI(e->a0) < evalI(e->a1);
-    case EK::IGt: return evalI(e->a0) > evalI(e->a1);
-    case EK::ILe: return evalI(e->a0) <= evalI(e->a1);
-    case EK::IGe: return evalI(e->a0) >= evalI(e->a1);
-    case EK::FEq: return evalF(e->a0) == evalF(e->a1);
-    case EK::FNe: return evalF(e->a0) != evalF(e->a1);
-    case EK::FLt: return evalF(e->a0) < evalF(e->a1);
-    case EK::FGt: return evalF(e->a0) > evalF(e->a1);
-    case EK::FLe: return evalF(e->a0) <= evalF(e->a1);
-    case EK::FGe: return evalF(e->a0) >= evalF(e->a1);
+    case EK::IEq: {
+      auto [a, b] = operandsI(e);
+      return a == b;
+    }
+    case EK::INe: {
+      auto [a, b] = operandsI(e);
+      return a != b;
+    }
+    case EK::ILt: {
+      auto [a, b] = operandsI(e);
+      return a < b;
+    }
+    case EK::IGt: {
+      auto [a, b] = operandsI(e);
+      return a > b;
+    }
+    case EK::ILe: {
+      auto [a, b] = operandsI(e);
+      return a <= b;
+    }
+    case EK::IGe: {
+      auto [a, b] = operandsI(e);
+      return a >= b;
+    }
+    case EK::FEq: {
+      auto [a, b] = operandsF(e);
+      return a == b;
+    }
+    case EK::FNe: {
+      auto [a, b] = operandsF(e);
+      return a != b;
+    }
+    case EK::FLt: {
+      auto [a, b] = operandsF(e);
+      return a < b;
+    }
+    case EK::FGt: {
+      auto [a, b] = operandsF(e);
+      return a > b;
+    }
+    case EK::FLe: {
+      auto [a, b] = operandsF(e);
+      return a <= b;
+    }
+    case EK::FGe: {
+      auto [a, b] = operandsF(e);
+      return a >= b;
+    }
     case EK::SEq:
     case EK::SNe:
     case EK::SLt:
     case EK::SGt:
     case EK::SLe:
     case EK::SGe: return compareS(e);
-    case EK::INeg: return Sub(0, evalI(e->a0));
-    case EK::IBitNot: return ~evalI(e->a0);
-    case EK::LNot: return !evalI(e->a0);
+    case EK::INeg: return Sub(0, opI(e->a0));
+    case EK::IBitNot: return ~opI(e->a0);
+    case EK::LNot: return !opI(e->a0);
     case EK::LAnd: {
-      int64_t a = evalI(e->a0) != 0;
-      return (evalI(e->a1) != 0) & a;
+      int64_t a = opI(e->a0) != 0;
+      return (opI(e->a1) != 0) & a;
     }
     case EK::LOr: {
-      int64_t a = evalI(e->a0) != 0;
-      return (evalI(e->a1) != 0) | a;
+      int64_t a = opI(e->a0) != 0;
+      return (opI(e->a1) != 0) | a;
     }
     case EK::LXor: {
-      int64_t a = evalI(e->a0) != 0;
-      return (evalI(e->a1) != 0) ^ a;
+      int64_t a = opI(e->a0) != 0;
+      return (opI(e->a1) != 0) ^ a;
     }
-    case EK::ToInt: return RoundToInt(evalF(e->a0));
+    case EK::ToInt: return RoundToInt(opF(e->a0));
     case EK::FieldAt:
     case EK::ArrayElem:
     case EK::ListCur: return ref(e)->i;
@@ -683,12 +791,24 @@ double Interpreter::evalF(const Expr* e) {
     case EK::FloatLit: return e->fval;
     case EK::Local: return locals_[e->slot].d;
     case EK::Global: return globals_[e->slot].d;
-    case EK::FAdd: return evalF(e->a0) + evalF(e->a1);
-    case EK::FSub: return evalF(e->a0) - evalF(e->a1);
-    case EK::FMul: return evalF(e->a0) * evalF(e->a1);
-    case EK::FDiv: return evalF(e->a0) / evalF(e->a1);
-    case EK::FNeg: return -evalF(e->a0);
-    case EK::ToFloat: return static_cast<double>(evalI(e->a0));
+    case EK::FAdd: {
+      auto [a, b] = operandsF(e);
+      return a + b;
+    }
+    case EK::FSub: {
+      auto [a, b] = operandsF(e);
+      return a - b;
+    }
+    case EK::FMul: {
+      auto [a, b] = operandsF(e);
+      return a * b;
+    }
+    case EK::FDiv: {
+      auto [a, b] = operandsF(e);
+      return a / b;
+    }
+    case EK::FNeg: return -opF(e->a0);
+    case EK::ToFloat: return static_cast<double>(opI(e->a0));
     case EK::FieldAt:
     case EK::ArrayElem:
     case EK::ListCur: return ref(e)->d;
@@ -793,7 +913,7 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   size_t frame = top_, n = static_cast<size_t>(proc.nLocals);
   if (stack_.size() < frame + n + 1) {
     stack_.resize((frame + n + 1) * 2);
-    locals_ = stack_.data() + base_;
+    if (base_ != kMainFrame) locals_ = stack_.data() + base_;
   }
   top_ = frame + n;
   size_t nParams = proc.sig.params.size();
@@ -802,7 +922,7 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     const Expr* a = e->args[firstArg + k];
     Type t = proc.sig.params[k];
     if (t.isInt() && a->kind != EK::CollectionRef) {
-      int64_t v = WrapInt(t.base, evalI(a));
+      int64_t v = WrapInt(t.base, opI(a));
       stack_[frame + k].i = v;
       continue;
     }
@@ -828,17 +948,23 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   ++depth_;
   ret_.i = 0;
   ret_.s.clear();
-  exec(*proc.body);
+  if (proc.returnsAtOnce) {  // a body of one ProcedureReturn: no statement walk
+    cur_ = proc.body->front();
+    setReturnValue(cur_->exprs[0]);
+  } else {
+    exec(*proc.body);
+  }
   --depth_;
   // A typed result is stored in a value of that type: it wraps like a variable would.
   if (proc.sig.ret.base == Base::Float)
     ret_.d = static_cast<float>(ret_.d);
   else if (proc.sig.ret.isInt())
     ret_.i = WrapInt(proc.sig.ret.base, ret_.i);
-  for (size_t k = 0; k < n; ++k)
-    if (stack_[frame + k].o) stack_[frame + k].o.reset();
+  if (proc.holdsObjects)
+    for (size_t k = 0; k < n; ++k)
+      if (stack_[frame + k].o) stack_[frame + k].o.reset();
   base_ = savedBase;
-  locals_ = stack_.data() + base_;
+  locals_ = base_ == kMainFrame ? globals_.data() : stack_.data() + base_;
   top_ = frame;
   cur_ = savedStmt;
   if (&ret != &ret_) {

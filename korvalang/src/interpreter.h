@@ -63,6 +63,7 @@ class Interpreter {
  private:
   enum class Flow { Next, Break, Continue, Return };
 
+  static constexpr size_t kMainFrame = SIZE_MAX;  // base_ while the main code runs
   std::vector<Slot> globals_;
   std::vector<Slot> stack_;
   Slot* locals_ = nullptr;
@@ -90,6 +91,7 @@ class Interpreter {
   Flow execOne(const Stmt* s);
   void callStatement(const Expr* e);
   void appendString(const Stmt* s);
+  void update(const Stmt* s);
   void setReturnValue(const Expr* v);
   void newCollection(const Stmt* s);
   Flow whileLoop(const Stmt* s);
@@ -104,6 +106,34 @@ class Interpreter {
   void dim(const Stmt* s);
   void read(const Stmt* s);
   void debug(const Stmt* s);
+
+  // Operands that are variables or constants are read here, without a call of evalI/evalF.
+  [[gnu::always_inline]] int64_t opI(const Expr* e) {
+    switch (e->kind) {
+      case EK::Local: return locals_[e->slot].i;
+      case EK::IntLit: return e->ival;
+      case EK::Global: return globals_[e->slot].i;
+      default: return evalI(e);
+    }
+  }
+  [[gnu::always_inline]] double opF(const Expr* e) {
+    switch (e->kind) {
+      case EK::Local: return locals_[e->slot].d;
+      case EK::FloatLit: return e->fval;
+      case EK::Global: return globals_[e->slot].d;
+      default: return evalF(e);
+    }
+  }
+
+  // Both operands, the left one first: the order a program sees when they have side effects.
+  [[gnu::always_inline]] std::pair<int64_t, int64_t> operandsI(const Expr* e) {
+    int64_t a = opI(e->a0);
+    return {a, opI(e->a1)};
+  }
+  [[gnu::always_inline]] std::pair<double, double> operandsF(const Expr* e) {
+    double a = opF(e->a0);
+    return {a, opF(e->a1)};
+  }
 
   Slot* ref(const Expr* e);
   Slot* arrayElement(const Expr* e);
