@@ -100,6 +100,7 @@ enum class EK : uint8_t {
   LMulK,
   LModK,
   IModK,
+  Count,  // the number of kinds (for a program image's check)
 };
 
 struct Expr;
@@ -126,8 +127,13 @@ class ExprList {
 struct Expr {
   // Hot fields first: the interpreter reads these on every evaluation.
   EK kind = EK::IntLit;
-  Type type;      // result type (after checking)
-  int slot = -1;  // variable slot, field index, procedure or builtin id
+  uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
+  bool hasDeclType = false;
+  bool parens = false;  // written as name(...)
+  int height = 1;       // of the tree below, bounded by the parser
+  Type type;            // result type (after checking)
+  int slot = -1;        // variable slot, field index, procedure or builtin id
+  uint32_t id = 0;      // its place in Ast::exprs
   int64_t ival = 0;
   double fval = 0;
   Expr* a0 = nullptr;  // args[0] and args[1], copied after checking
@@ -139,10 +145,6 @@ struct Expr {
   const std::string* sval = &kNoText;          // a string literal's value
   const std::string* declTypeName = &kNoText;  // `.type` suffix written on a name
   ExprList args;
-  int height = 1;  // of the tree below, bounded by the parser
-  bool hasDeclType = false;
-  bool parens = false;     // written as name(...)
-  uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
 };
 
 struct VarDecl {
@@ -198,10 +200,12 @@ enum class SK : uint8_t {
   SubInt,
   AddDouble,
   SubDouble,
+  Count,  // the number of kinds (for a program image's check)
 };
 
 struct Stmt {
   SK kind = SK::Nop;
+  uint32_t id = 0;  // its place in Ast::stmts
   Pos pos;
   std::vector<Expr*> exprs;
   std::vector<Block> blocks;
@@ -284,12 +288,14 @@ struct Ast {
     exprs.emplace_back();
     exprs.back().kind = k;
     exprs.back().pos = p;
+    exprs.back().id = static_cast<uint32_t>(exprs.size() - 1);
     return &exprs.back();
   }
   Stmt* newStmt(SK k, Pos p) {
     stmts.emplace_back();
     stmts.back().kind = k;
     stmts.back().pos = p;
+    stmts.back().id = static_cast<uint32_t>(stmts.size() - 1);
     return &stmts.back();
   }
 

@@ -13,12 +13,6 @@ namespace {
 constexpr char kMagic[8] = {'K', 'L', 'P', 'R', 'O', 'G', '0', '1'};
 constexpr size_t kTrailerSize = 16;
 
-void PutString(std::string& out, const std::string& s) {
-  uint64_t n = s.size();
-  out.append(reinterpret_cast<const char*>(&n), 8);
-  out += s;
-}
-
 bool GetString(const std::string& in, size_t& pos, std::string& s) {
   uint64_t n = 0;
   if (pos + 8 > in.size()) return false;
@@ -30,22 +24,74 @@ bool GetString(const std::string& in, size_t& pos, std::string& s) {
   return true;
 }
 
-std::string Serialize(const EmbeddedProgram& p) {
-  std::string out;
-  const CompileRequest& r = p.request;
-  PutString(out, r.mainFile);
-  PutString(out, r.includePath);
-  PutString(out,
-            std::string{static_cast<char>(r.options.unicode), static_cast<char>(r.options.thread),
-                        static_cast<char>(r.options.debugger)});
-  PutString(out, std::to_string(r.residents.size()));
-  for (const std::string& res : r.residents) PutString(out, res);
-  PutString(out, std::to_string(p.files.size()));
-  for (const auto& [path, text] : p.files) {
-    PutString(out, path);
-    PutString(out, text);
+bool WriteAll(int fd, const char* data, size_t size, off_t at) {
+  for (size_t done = 0; done < size;) {
+    ssize_t w = pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
   }
-  return out;
+  return true;
+}
+
+// Writes the embedded program after the runtime: each text as its 8-byte length and its
+// bytes, small ones gathered in a buffer, large ones (sources, the checked program) written
+// as they are, never copied into one string.
+class PayloadWriter {
+ public:
+  PayloadWriter(int fd, off_t at) : fd_(fd), start_(at), at_(at) {}
+
+  void put(const std::string& s) {
+    uint64_t n = s.size();
+    buffer_.append(reinterpret_cast<const char*>(&n), 8);
+    if (s.size() < kDirect) {
+      buffer_ += s;
+      return;
+    }
+    flush();
+    write(s);
+  }
+  // The trailer: the payload's length and the magic number. False when a write failed.
+  bool finish() {
+    uint64_t n = static_cast<uint64_t>(at_ + static_cast<off_t>(buffer_.size()) - start_);
+    buffer_.append(reinterpret_cast<const char*>(&n), 8);
+    buffer_.append(kMagic, 8);
+    flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kDirect = 1 << 16;
+  int fd_;
+  off_t start_, at_;
+  std::string buffer_;
+  bool ok_ = true;
+
+  void write(const std::string& s) {
+    ok_ = ok_ && WriteAll(fd_, s.data(), s.size(), at_);
+    at_ += static_cast<off_t>(s.size());
+  }
+  void flush() {
+    write(buffer_);
+    buffer_.clear();
+  }
+};
+
+bool WritePayload(int fd, off_t at, const CompileRequest& r,
+                  const std::map<std::string, std::string>& files, const std::string& image) {
+  PayloadWriter out(fd, at);
+  out.put(r.mainFile);
+  out.put(r.includePath);
+  out.put(std::string{static_cast<char>(r.options.unicode), static_cast<char>(r.options.thread),
+                      static_cast<char>(r.options.debugger)});
+  out.put(std::to_string(r.residents.size()));
+  for (const std::string& res : r.residents) out.put(res);
+  out.put(std::to_string(files.size()));
+  for (const auto& [path, text] : files) {
+    out.put(path);
+    out.put(text);
+  }
+  out.put(image);
+  return out.finish();
 }
 
 bool Deserialize(const std::string& in, EmbeddedProgram& p) {
@@ -67,16 +113,7 @@ bool Deserialize(const std::string& in, EmbeddedProgram& p) {
     if (!GetString(in, pos, path) || !GetString(in, pos, text)) return false;
     p.files[path] = text;
   }
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size, off_t at) {
-  for (size_t done = 0; done < size;) {
-    ssize_t w = pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
+  return GetString(in, pos, p.image);
 }
 
 // The binary open on `fd`: its size, and where the embedded program it carries starts and how
@@ -125,7 +162,8 @@ bool CopyRuntime(int from, int to, off_t size) {
 
 }  // namespace
 
-bool WriteExecutable(const std::string& target, const EmbeddedProgram& program,
+bool WriteExecutable(const std::string& target, const CompileRequest& request,
+                     const std::map<std::string, std::string>& files, const std::string& image,
                      std::string& error) {
   int self = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (self < 0) {
@@ -133,10 +171,6 @@ bool WriteExecutable(const std::string& target, const EmbeddedProgram& program,
     return false;
   }
   off_t runtime = LayoutOf(self).payloadStart;
-  std::string tail = Serialize(program);
-  uint64_t n = tail.size();
-  tail.append(reinterpret_cast<const char*>(&n), 8);
-  tail.append(kMagic, 8);
   unlink(target.c_str());  // a running copy of an old executable keeps its own file
   int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
   if (fd < 0) {
@@ -144,7 +178,7 @@ bool WriteExecutable(const std::string& target, const EmbeddedProgram& program,
     close(self);
     return false;
   }
-  bool ok = CopyRuntime(self, fd, runtime) && WriteAll(fd, tail.data(), tail.size(), runtime);
+  bool ok = CopyRuntime(self, fd, runtime) && WritePayload(fd, runtime, request, files, image);
   close(self);
   if (!ok) {
     close(fd);

@@ -204,6 +204,35 @@ TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
   EXPECT_EQ("elsewhere", got);
 }
 
+// An executable starts from the checked program it carries; when that does not load (here
+// its format stamp is changed), it compiles the sources it carries and runs the same.
+TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
+  write("ok.kl", "PrintN(\"ran \" + Str(6 * 7))\n");
+  Standby s({});
+  s.line();
+  s.line();
+  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
+  s.send("END");
+  EXPECT_EQ(0, s.wait());
+  auto run = [&] {
+    std::string command = Quoted(dir / "ok") + " > " + Quoted(dir / "out");
+    EXPECT_EQ(0, std::system(command.c_str()));
+    std::ifstream in(dir / "out");
+    std::string got;
+    std::getline(in, got);
+    return got;
+  };
+  EXPECT_EQ("ran 42", run());
+  std::fstream exe(dir / "ok", std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(exe), {});
+  size_t stamp = bytes.rfind("KLIMAGE1");
+  ASSERT_NE(std::string::npos, stamp);
+  exe.seekp(static_cast<std::streamoff>(stamp + 7));
+  exe.put('X');
+  exe.close();
+  EXPECT_EQ("ran 42", run());
+}
+
 TEST_F(StandbyTest, CompileErrorsAnswerWithTheirDetails) {
   write("inc.kli", "a = 1\nb = (\n");
   write("main_inc.kl", "x = 1\nIncludeFile \"inc.kli\"\n");
