@@ -1,6 +1,5 @@
 #pragma once
 #include <algorithm>
-#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -261,11 +260,30 @@ struct DataItem {
   Expr* value = nullptr;
 };
 
+/// Nodes in blocks of a fixed count: their addresses never change, a node is found by its
+/// number, and no block space is lost to a node size that does not divide it.
+template <typename Node>
+class NodePool {
+ public:
+  Node& add() {
+    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<Node[]>(kBlock));
+    return blocks_.back()[size_++ % kBlock];
+  }
+  size_t size() const { return size_; }
+  Node& operator[](size_t k) { return blocks_[k / kBlock][k % kBlock]; }
+  const Node& operator[](size_t k) const { return blocks_[k / kBlock][k % kBlock]; }
+
+ private:
+  static constexpr size_t kBlock = 1024;
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  size_t size_ = 0;
+};
+
 /// Owns every node of one program, and the strings its tokens and nodes share.
 struct Ast {
   Names names;
-  std::deque<Expr> exprs;
-  std::deque<Stmt> stmts;
+  NodePool<Expr> exprs;
+  NodePool<Stmt> stmts;
   Block main;
   std::vector<ProcAst> procs;
   std::vector<StructAst> structs;
@@ -285,18 +303,18 @@ struct Ast {
   }
 
   Expr* newExpr(EK k, Pos p) {
-    exprs.emplace_back();
-    exprs.back().kind = k;
-    exprs.back().pos = p;
-    exprs.back().id = static_cast<uint32_t>(exprs.size() - 1);
-    return &exprs.back();
+    Expr& e = exprs.add();
+    e.kind = k;
+    e.pos = p;
+    e.id = static_cast<uint32_t>(exprs.size() - 1);
+    return &e;
   }
   Stmt* newStmt(SK k, Pos p) {
-    stmts.emplace_back();
-    stmts.back().kind = k;
-    stmts.back().pos = p;
-    stmts.back().id = static_cast<uint32_t>(stmts.size() - 1);
-    return &stmts.back();
+    Stmt& s = stmts.add();
+    s.kind = k;
+    s.pos = p;
+    s.id = static_cast<uint32_t>(stmts.size() - 1);
+    return &s;
   }
 
  private:

@@ -949,7 +949,8 @@ void Fuse(Expr& e) {
 bool Check(Program& program, Diagnostics& diags) {
   Checker c(program, diags);
   c.run();
-  for (Expr& e : program.ast.exprs) {
+  for (size_t k = 0; k < program.ast.exprs.size(); ++k) {
+    Expr& e = program.ast.exprs[k];
     e.a0 = e.args.size() > 0 ? e.args[0] : nullptr;
     e.a1 = e.args.size() > 1 ? e.args[1] : nullptr;
     Fuse(e);

@@ -1,7 +1,6 @@
 #include "program_image.h"
 
 #include <cstring>
-#include <deque>
 
 #include "builtins.h"
 
@@ -96,6 +95,8 @@ class ImageWriter {
   explicit ImageWriter(const Program& p) : p_(p) {}
 
   std::string write() {
+    // About 24 bytes a node: grown once, not by doubling through copies.
+    w_.out.reserve(24 * (p_.ast.exprs.size() + p_.ast.stmts.size()) + (1 << 12));
     w_.out = kStamp;
     const CompileOptions& o = p_.options;
     w_.u(o.unicode | o.thread << 1 | o.debugger << 2);
@@ -111,9 +112,9 @@ class ImageWriter {
     for (const ProtoInfo& pr : p_.protos) signature(pr.sig);
     w_.u(p_.procs.size());
     w_.u(p_.ast.exprs.size());
-    for (const Expr& e : p_.ast.exprs) expr(e);
+    for (size_t k = 0; k < p_.ast.exprs.size(); ++k) expr(p_.ast.exprs[k]);
     w_.u(p_.ast.stmts.size());
-    for (const Stmt& s : p_.ast.stmts) stmt(s);
+    for (size_t k = 0; k < p_.ast.stmts.size(); ++k) stmt(p_.ast.stmts[k]);
     block(p_.ast.main);
     for (const ProcInfo& proc : p_.procs) procedure(proc);
     w_.u(p_.data.size());
@@ -141,7 +142,7 @@ class ImageWriter {
 
   // A node by its number + 1 (0: none); a node outside the tree cannot be written.
   template <typename Node>
-  void node(const Node* n, const std::deque<Node>& nodes) {
+  void node(const Node* n, const NodePool<Node>& nodes) {
     bool inTree = !n || (n->id < nodes.size() && &nodes[n->id] == n);
     complete_ = complete_ && inTree;
     w_.u(n && inTree ? n->id + 1 : 0);

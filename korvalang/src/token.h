@@ -28,9 +28,13 @@ struct Token {
 
   const std::string& text() const { return *textPtr; }
   const std::string& key() const { return *keyPtr; }
-  bool is(Tok k, const char* t) const { return kind == k && key() == t; }
-  bool isOp(const char* t) const { return kind == Tok::Op && text() == t; }
-  bool isWord(const char* w) const { return kind == Tok::Ident && key() == w; }
+  bool is(Tok k, const char* t) const { return kind == k && Same(key(), t); }
+  bool isOp(const char* t) const { return kind == Tok::Op && Same(text(), t); }
+  bool isWord(const char* w) const { return kind == Tok::Ident && Same(key(), w); }
+
+ private:
+  // Most words differ in their first letter: that is tested before the whole text.
+  static bool Same(const std::string& s, const char* t) { return s[0] == t[0] && s == t; }
 };
 
 using Tokens = std::vector<Token>;
