@@ -67,12 +67,13 @@ class Reader {
     pos_ += sizeof v;
     return v;
   }
-  std::string str() {
+  std::string_view text() {
     size_t n = count();
-    std::string s(in_.substr(pos_, ok ? n : 0));
+    std::string_view s = in_.substr(pos_, ok ? n : 0);
     pos_ += s.size();
     return s;
   }
+  std::string str() { return std::string(text()); }
   bool stamp() {
     if (in_.substr(0, kStamp.size()) != kStamp) return fail();
     pos_ = kStamp.size();
@@ -275,6 +276,7 @@ class ImageReader {
   std::vector<Expr*> exprs_;
   std::vector<Stmt*> stmts_;
   std::vector<const Expr*> calls_;  // library, procedure and prototype calls, checked at the end
+  std::vector<Expr*> args_;         // a node's operands, on their way into the tree
 
   Type type() {
     Type t;
@@ -326,15 +328,15 @@ class ImageReader {
     e.ival = r_.i();
     e.fval = r_.d();
     e.collection = static_cast<uint8_t>(r_.in(kMap + 1));
-    if (std::string s = r_.str(); !s.empty()) e.sval = p_->ast.names.intern(s);
-    std::vector<Expr*> args(r_.count());
-    for (Expr*& a : args) {
+    if (std::string_view s = r_.text(); !s.empty()) e.sval = p_->ast.names.intern(s);
+    args_.resize(r_.count());
+    for (Expr*& a : args_) {
       a = expr();
       if (!a) r_.ok = false;
     }
-    p_->ast.setArgs(&e, args);
-    e.a0 = args.size() > 0 ? args[0] : nullptr;
-    e.a1 = args.size() > 1 ? args[1] : nullptr;
+    p_->ast.setArgs(&e, args_);
+    e.a0 = args_.size() > 0 ? args_[0] : nullptr;
+    e.a1 = args_.size() > 1 ? args_[1] : nullptr;
     if (e.kind == EK::CallBuiltin || e.kind == EK::CallProc || e.kind == EK::CallPtr)
       calls_.push_back(&e);
   }
@@ -365,7 +367,7 @@ class ImageReader {
     uint64_t flags = r_.u();
     s.hasDefault = flags & 1;
     s.untilForever = flags & 2;
-    s.word = p_->ast.names.intern(r_.str());
+    if (std::string_view word = r_.text(); !word.empty()) s.word = p_->ast.names.intern(word);
     s.count = static_cast<int>(r_.i());
     s.index = static_cast<int>(r_.i());
     s.step = r_.i();
