@@ -326,6 +326,10 @@ void Interpreter::update(const Stmt* s) {
 
 // s$ = s$ + a + b: the parts are evaluated first, as they may read s$ themselves.
 void Interpreter::appendString(const Stmt* s) {
+  if (s->exprs.size() == 2 && s->exprs[1]->kind == EK::StrLit) {
+    ref(s->exprs[0])->s += *s->exprs[1]->sval;
+    return;
+  }
   if (s->exprs.size() == 2) {
     std::string part = evalS(s->exprs[1]);
     ref(s->exprs[0])->s += part;
