@@ -16,12 +16,15 @@ struct Job {
   int code = 0;
 };
 
+// The process ends right after the run: its objects are left to the system instead of being
+// freed one by one (a million-element list takes a while). Held here, they stay reachable, so
+// that a leak checker tells them apart from objects the run lost.
+Interpreter* finishedRun = nullptr;
+
 void* RunJob(void* p) {
   Job* job = static_cast<Job*>(p);
-  // The process ends right after the run: its objects are left to the system
-  // instead of being freed one by one (a million-element list takes a while).
-  auto* interpreter = new Interpreter(*job->program, *job->args);
-  job->code = interpreter->run();
+  finishedRun = new Interpreter(*job->program, *job->args);
+  job->code = finishedRun->run();
   return nullptr;
 }
 

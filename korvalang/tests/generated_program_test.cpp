@@ -142,7 +142,7 @@ TEST_F(GeneratedProgram, PassingTestRunsWithItsStartupBeforeAfterAndShutdown) {
 TEST_F(GeneratedProgram, FailedAssertionFindsItsStatementThroughAnotherPathSpelling) {
   LaunchResult r = run({"-IPasses", "-IDividesByZero"});
   ASSERT_GE(r.messages.size(), 8u);
-  EXPECT_EQ("MESSAGE:text differs", r.messages[6]);
+  EXPECT_EQ("MESSAGE:text differs: \"y\" <> \"x\"", r.messages[6]);
   EXPECT_EQ("ASSERTFAIL:AssertString(a$, \"x\", \"text differs\")", r.messages[7]);
   EXPECT_EQ("MESSAGE:after", r.messages[11]);
   EXPECT_EQ("END", r.messages.back());

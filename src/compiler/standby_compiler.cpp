@@ -48,6 +48,7 @@ bool StandbyCompiler::StartCompiler(const std::string& options) {
                        .output = StreamSetup::Pipe},
                       &startError))
     return false;
+  StartClock();
   return CheckGreeting();
 }
 
@@ -65,7 +66,7 @@ bool StandbyCompiler::CheckGreeting() {
 
 bool StandbyCompiler::FailStart(std::string error) {
   error_ = std::move(error);
-  NoteLeftover();
+  NoteHowItEnded();
   EndProcess();
   return false;
 }
@@ -86,6 +87,7 @@ bool StandbyCompiler::CompileProgram(const std::string& source, const std::strin
     }
   }
   // A compiler that has died cannot take the lines; its silence shows in the response below.
+  StartClock();
   process_.WriteLine("SOURCE\t" + source);
   process_.WriteLine("INCLUDEPATH\t" + includeDirectory);
   process_.WriteLine("TARGET\t" + target);
@@ -101,20 +103,31 @@ bool StandbyCompiler::CompileProgram(const std::string& source, const std::strin
   } else {
     error_ = "Unknown compiler response: " + response;
   }
-  NoteLeftover();
+  NoteHowItEnded();
   return false;
 }
 
-// A compiler that went without its answer may have left a process behind that holds its output
-// open; the read gave up on it after a moment, and the user learns why.
-void StandbyCompiler::NoteLeftover() {
-  if (process_.OutputAbandoned()) error_ += kLeftoverKilled;
+void StandbyCompiler::StartClock() {
+  limit_ = Deadline(timeoutSeconds_ > 0 ? std::chrono::seconds(timeoutSeconds_) : kWaitForever);
+}
+
+// A compiler that took too long is killed at once, and its answer so far is no answer. One that
+// went without its answer may have left a process behind that holds its output open; the read
+// gave up on it after a moment, and the user learns why.
+void StandbyCompiler::NoteHowItEnded() {
+  if (process_.ReadTimedOut()) {
+    error_ = "The compiler took longer than " + std::to_string(timeoutSeconds_) + " seconds.";
+    process_.Kill();
+    process_.Release();
+  } else if (process_.OutputAbandoned()) {
+    error_ += kLeftoverKilled;
+  }
 }
 
 // Every block loop also ends when the compiler's output closes, keeping what came so far:
 // a compiler that dies in the middle of a block must not leave Vorantis waiting for ever.
 void StandbyCompiler::ReadSyntaxErrorDetails() {
-  while (auto line = process_.ReadLine()) {
+  while (auto line = process_.ReadLine(limit_)) {
     if (*line == kOutputComplete) return;
     if (line->starts_with("INCLUDEFILE\t"))
       error_ += "\r\nIn included file: " + Field(*line, 2) + "(Line: " + Field(*line, 3) + ")";
@@ -126,13 +139,13 @@ void StandbyCompiler::ReadSyntaxErrorDetails() {
 }
 
 void StandbyCompiler::SkipMacroBlock() {
-  while (auto line = process_.ReadLine()) {
+  while (auto line = process_.ReadLine(limit_)) {
     if (*line == kMacroComplete) return;
   }
 }
 
 void StandbyCompiler::ReadStageMessages() {
-  while (auto line = process_.ReadLine()) {
+  while (auto line = process_.ReadLine(limit_)) {
     if (*line == kOutputComplete) break;
     error_ += *line + "\r\n";
   }
@@ -140,7 +153,7 @@ void StandbyCompiler::ReadStageMessages() {
 }
 
 // A single expected line; a closed stream reads as "".
-std::string StandbyCompiler::ReadResponse() { return process_.ReadLine().value_or(""); }
+std::string StandbyCompiler::ReadResponse() { return process_.ReadLine(limit_).value_or(""); }
 
 void StandbyCompiler::StopCompiler() {
   if (!process_.IsStarted()) return;

@@ -15,8 +15,11 @@ inline constexpr std::chrono::milliseconds kCompilerGrace{2000};
 /// compiler's standard input and output, standard error left to the user's console.
 class StandbyCompiler final : public CompilerControl {
  public:
-  /// `compilerPath` is started as it is: a bare name is searched in PATH.
-  explicit StandbyCompiler(std::string compilerPath) : path_(std::move(compilerPath)) {}
+  /// `compilerPath` is started as it is: a bare name is searched in PATH. With `timeoutSeconds`
+  /// above 0, a compiler that takes longer over its greeting or a compile request is killed,
+  /// and CompilerError() says so.
+  explicit StandbyCompiler(std::string compilerPath, int timeoutSeconds = 0)
+      : path_(std::move(compilerPath)), timeoutSeconds_(timeoutSeconds) {}
   ~StandbyCompiler() override { StopCompiler(); }
 
   bool StartCompiler(const std::string& options) override;
@@ -33,10 +36,13 @@ class StandbyCompiler final : public CompilerControl {
   void ReadStageMessages();
   void SkipMacroBlock();
   std::string ReadResponse();
-  void NoteLeftover();
+  void StartClock();
+  void NoteHowItEnded();
   void EndProcess();
 
   std::string path_;
+  int timeoutSeconds_;
+  Deadline limit_{kWaitForever};
   Process process_;
   std::string version_;
   std::string error_;

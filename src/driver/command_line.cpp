@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string_view>
 
 #include "driver/run_seed.h"
@@ -21,8 +22,10 @@ enum class OptionId {
   Files,
   Version,
   Help,
+  Timeout,
+  Junit,
   Seed,
-  Test
+  Test,
 };
 
 struct Option {
@@ -39,6 +42,7 @@ constexpr Option kOptions[] = {
     {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
+    {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
 };
 
@@ -50,8 +54,8 @@ struct SlashForm {
 constexpr SlashForm kSlashForms[] = {
     {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
     {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/SEED", "-s"},
-    {"/TEST", "-k"},
+    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},          {"/SEED", "-s"},   {"/TEST", "-k"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -74,26 +78,47 @@ const Option* FindOption(std::string_view parameter) {
   return nullptr;
 }
 
-bool Refuse(std::string problem, CommandLineResult& result) {
-  result.Action = CommandAction::InvalidArgument;
-  result.Problem = std::move(problem);
+// A number of seconds: decimal digits only, 0 for no limit. `seconds` changes only on success.
+bool ReadSeconds(const std::string& text, int& seconds) {
+  const char* end = text.data() + text.size();
+  int value = 0;
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return false;
+  seconds = value;
+  return true;
+}
+
+// An option that needs its argument ends the walk without one; `given` is the option as typed.
+bool Needs(const std::string& argument, std::string_view given, std::string_view what,
+           CommandLineResult& result) {
+  if (!argument.empty()) return true;
+  result = {CommandAction::BadArgument, "",
+            "Missing " + std::string(what) + " after " + std::string(given)};
+  return false;
+}
+
+// An option's argument that is not what `need` says ends the walk; the argument is quoted back.
+bool Refuse(const std::string& need, const std::string& argument, CommandLineResult& result) {
+  result.Action = CommandAction::BadArgument;
+  result.Problem = argument.empty() ? need : need + ", not: " + argument;
   return false;
 }
 
 bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineResult& result) {
-  const std::optional<std::uint64_t> seed = ParseSeed(argument);
-  if (!seed) {
-    const std::string range = "/SEED needs a number from 0 to " + std::to_string(kMaxSeed);
-    return Refuse(argument.empty() ? range + "." : range + ", not: " + argument, result);
-  }
+  const std::optional<std::uint64_t> seed = vorantis::ParseSeed(argument);
+  if (!seed)
+    return Refuse("/SEED needs a number from 0 to " + std::to_string(vorantis::kMaxSeed), argument,
+                  result);
   settings.Seed = *seed;
   result.SeedGiven = true;
   return true;
 }
 
-// Applies one option; returns false when it ends the walk, with `result` filled.
-bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings,
-                 CommandLineResult& result) {
+// Applies one option (`given` as typed); returns false when it ends the walk, with `result`
+// filled.
+bool ApplyOption(OptionId id, std::string_view given, const std::string& argument,
+                 RunSettings& settings, CommandLineResult& result) {
   switch (id) {
     case OptionId::Compiler: settings.CompilerPath = argument; break;
     case OptionId::Gui: settings.GuiMode = true; break;
@@ -105,20 +130,27 @@ bool ApplyOption(OptionId id, const std::string& argument, RunSettings& settings
     case OptionId::Files: {
       std::vector<std::string> entries;
       if (!ReadListFile(argument, &entries)) {
-        result.Action = CommandAction::ListFileUnreadable;
-        result.ListFile = argument;
+        result = {CommandAction::ListFileUnreadable, argument, ""};
         return false;
       }
       for (const std::string& entry : entries) AddInputEntry(settings, entry);
       break;
     }
-    case OptionId::Seed: return ApplySeed(argument, settings, result);
-    case OptionId::Test:
-      if (argument.empty()) return Refuse("/TEST needs a test name pattern.", result);
-      settings.TestPatterns.push_back(argument);
+    case OptionId::Timeout:
+      if (!ReadSeconds(argument, settings.TimeoutSeconds))
+        return Refuse("/TIMEOUT needs a whole number of seconds", argument, result);
       break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
+    case OptionId::Junit:
+      if (!Needs(argument, given, "XML file", result)) return false;
+      settings.JunitFile = argument;
+      break;
+    case OptionId::Seed: return ApplySeed(argument, settings, result);
+    case OptionId::Test:
+      if (!Needs(argument, given, "test name pattern", result)) return false;
+      settings.TestPatterns.push_back(argument);
+      break;
   }
   return true;
 }
@@ -130,7 +162,9 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.CompilerPath.clear();
   settings.ReportFile.clear();
   settings.DebugSourceFile.clear();
+  settings.JunitFile.clear();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
+  settings.TimeoutSeconds = 0;
   settings.Seed = 0;
   settings.TestPatterns.clear();
   CommandLineResult result;
@@ -145,7 +179,7 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
     // An option's argument is the next parameter, whatever it looks like.
     std::string argument;
     if (option->takesArgument && i + 1 < parameters.size()) argument = parameters[++i];
-    if (!ApplyOption(option->id, argument, settings, result)) return result;
+    if (!ApplyOption(option->id, parameter, argument, settings, result)) return result;
   }
   return result;
 }

@@ -36,18 +36,17 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
   return windows;
 }
 
-// A command line that cannot be run: said on the console, or in a message box with "/GUI"
-// (standard error when there is no window either). `boxText` splits its lines by CR LF.
-int ReportCommandLineProblem(const Start& start, const std::string& line,
+// A command line that cannot run: `lines` on the console, or in a message box with GuiMode.
+int ReportCommandLineProblem(const Start& start, const std::vector<std::string>& lines,
                              const std::string& boxText) {
   if (!start.settings.GuiMode) {
-    Print(start.out, "Vorantis: " + line);
+    for (const std::string& line : lines) Print(start.out, line);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
     windows->ShowMessageBox(boxText);
   } else {
-    start.errors << "Vorantis: " << line << '\n';  // not lost either
+    for (const std::string& line : lines) start.errors << line << '\n';  // not lost either
   }
   return kFailure;
 }
@@ -89,12 +88,15 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
       return kSuccess;
     case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
-      return ReportCommandLineProblem(start, "Cannot read listfile: " + commandLine.ListFile,
+      return ReportCommandLineProblem(start,
+                                      {"Vorantis: Cannot read listfile: " + commandLine.ListFile},
                                       "Cannot read listfile:\r\n" + commandLine.ListFile);
-    case CommandAction::InvalidArgument:
-      return ReportCommandLineProblem(start, commandLine.Problem, commandLine.Problem);
+    case CommandAction::BadArgument:
+      return ReportCommandLineProblem(
+          start, {"Vorantis: " + commandLine.Problem, "Try 'Vorantis /?' for more information"},
+          commandLine.Problem + "\r\nTry 'Vorantis /?' for more information");
     case CommandAction::Run: break;
   }
-  if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
+  if (!commandLine.SeedGiven) settings.Seed = vorantis::DefaultSeed();
   return RunFromCommandLine(start);
 }

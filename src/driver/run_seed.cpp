@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <random>
 
+namespace vorantis {
+
 std::optional<std::uint64_t> ParseSeed(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
@@ -21,3 +23,5 @@ std::uint64_t DefaultSeed() {
   std::random_device device;
   return std::uniform_int_distribution<std::uint64_t>(0, 999999999)(device);
 }
+
+}  // namespace vorantis

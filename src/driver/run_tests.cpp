@@ -12,8 +12,10 @@
 #include "driver/test_selection.h"
 #include "execution/run_test_program.h"
 #include "platform/private_directory.h"
+#include "platform/system_info.h"
 #include "platform/termination.h"
 #include "report/html_report.h"
+#include "report/junit_report.h"
 #include "sources/generated_program.h"
 
 namespace {
@@ -80,7 +82,8 @@ class TestRun {
       : directory_(settings.TemporaryDirectory),
         settings_(settings),
         report_(settings, report),
-        events_({&report_, &output}),
+        junit_(settings, clock_, HostName()),
+        events_(Listeners(output)),
         compiler_(compiler),
         scanEvents_(events_),
         reporting_{settings, events_} {}
@@ -101,11 +104,14 @@ class TestRun {
   void KeepDebugCopy(const std::string& source);
   void KeepCompilerTexts();
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
+  std::vector<RunListener*> Listeners(RunListener& output);
 
   // First, so that it goes last, once the test programs have gone.
   RunDirectory directory_;
   RunSettings& settings_;
   HtmlReport report_;
+  SystemJunitClock clock_;
+  JunitReport junit_;
   EventFanOut events_;
   CompilerControl& compiler_;
   ScanEvents scanEvents_;
@@ -113,9 +119,15 @@ class TestRun {
   RunCounters counters_;
   vorantis::MessageFields fields_;
   CompilerVariants variants_;
-  std::vector<FileSelection> files_;
+  std::vector<vorantis::FileSelection> files_;
   const std::vector<std::string>* excluded_ = nullptr;  // of the file being run
 };
+
+// The JUnit file is one more output, only when it is asked for.
+std::vector<RunListener*> TestRun::Listeners(RunListener& output) {
+  if (settings_.JunitFile.empty()) return {&report_, &output};
+  return {&report_, &junit_, &output};
+}
 
 RunResult TestRun::Run() {
   settings_.RunStartTime = Now();
@@ -150,6 +162,7 @@ bool TestRun::CheckOutputTargets() {
   const Output outputs[] = {
       {"/DEBUG", settings_.DebugSourceFile, kGeneratedProgramStart, true, "a generated program"},
       {"/REPORT", settings_.ReportFile, kReportStart, false, "a Vorantis report"},
+      {"/JUNIT", settings_.JunitFile, kJunitStart, false, "a JUnit file"},
   };
   for (const Output& output : outputs) {
     const TargetProblem problem =
@@ -168,7 +181,8 @@ bool TestRun::CheckOutputTargets() {
 
 // With "/TEST", only the files with a selected test take part; a run without any ends here.
 bool TestRun::SelectFiles() {
-  TestSelection selection = SelectTests(settings_.InputFiles, settings_.TestPatterns);
+  vorantis::TestSelection selection =
+      vorantis::SelectTests(settings_.InputFiles, settings_.TestPatterns);
   if (!settings_.TestPatterns.empty() && selection.selectedTests == 0) {
     Raise(NoTestMatches{});
     return false;
@@ -208,11 +222,14 @@ bool TestRun::RunFile(int index) {
   if (RunCancelled(settings_)) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
-  const int tests = WriteTestProgram(path, source, variants_, scanEvents_);
+  std::vector<std::string> testNames;
+  const int tests = WriteTestProgram(path, source, variants_, scanEvents_, &testNames);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
-    const int selected = std::max(tests - static_cast<int>(excluded_->size()), 0);
-    Raise(TestProgramWritten{selected, count});
+    std::erase_if(testNames, [&](const std::string& name) {
+      return std::ranges::find(*excluded_, name) != excluded_->end();
+    });
+    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames});
     if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
@@ -271,14 +288,14 @@ void TestRun::RunLaunches(const LaunchTarget& target) {
   }
 }
 
-// The statistics, the report file, and the time after the run that the outputs need.
+// The statistics, the report and JUnit files, and the time after the run that the outputs need.
 void TestRun::EndRun(bool cancelled) {
   settings_.TestingTime = Now() - settings_.RunStartTime;
   const int failures = counters_.Failures;
   if (cancelled) Raise(Cancelled{});
-  // The report calls only a GUI run aborted by the user; a console run that a termination
-  // signal stopped keeps the status of what it had done.
-  const RunStatus status = settings_.GuiMode && cancelled ? RunStatus::RunAbortedByUser
+  // A termination signal is the user stopping the run as much as Abort is: the report must not
+  // call a run that was cut short complete.
+  const RunStatus status = cancelled ? RunStatus::RunAbortedByUser
                            : failures > 0 && !settings_.IgnoreErrors
                                ? RunStatus::RunAbortedOnFailure
                                : RunStatus::RunCompleted;
@@ -286,6 +303,8 @@ void TestRun::EndRun(bool cancelled) {
                     status, settings_.Seed});
   const std::string& path = settings_.ReportFile;
   if (!path.empty()) Raise(ReportWritten{path, report_.WriteReport(path)});
+  const std::string& junitPath = settings_.JunitFile;
+  if (!junitPath.empty()) Raise(JunitWritten{junitPath, junit_.Write(junitPath)});
   Raise(RunEnded{report_});
 }
 
@@ -311,6 +330,6 @@ RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& outp
 }
 
 RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
-  vorantis::StandbyCompiler compiler(settings.CompilerPath);
+  vorantis::StandbyCompiler compiler(settings.CompilerPath, settings.TimeoutSeconds);
   return RunTests(settings, report, output, compiler);
 }

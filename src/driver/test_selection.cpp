@@ -6,6 +6,7 @@
 #include "platform/wildcard.h"
 #include "sources/scanner.h"
 
+namespace vorantis {
 namespace {
 
 std::string Upper(std::string_view text) {
@@ -61,3 +62,5 @@ TestSelection SelectTests(const std::vector<std::string>& inputFiles,
   }
   return selection;
 }
+
+}  // namespace vorantis

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vorantis {
+
 /// True when `name` (a test procedure's name as the scanner knows it) matches one of
 /// `patterns`: "*" stands for any run of characters, "?" for one, letter case is ignored, and a
 /// pattern may end in "()" as the console shows test names.
@@ -26,3 +28,5 @@ struct TestSelection {
 /// part when one of its tests matches, or when it cannot be read, so that the run reports that.
 TestSelection SelectTests(const std::vector<std::string>& inputFiles,
                           const std::vector<std::string>& patterns);
+
+}  // namespace vorantis

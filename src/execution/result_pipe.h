@@ -46,6 +46,12 @@ class ResultPipe {
   /// slices let a window handle its events in between; a message split across reads is kept.
   /// An oversized frame is not read on: every later call tells of it again.
   PipeRead ReadPipeMessage(std::chrono::milliseconds timeout);
+  /// Call once the program is known to have ended; only the first call counts.
+  void NoteProgramEnd() { end_.NoteEnd(pipe_.ReadEnd(), bytesRead_); }
+  /// From now on, once the pipe's capacity has been read since NoteProgramEnd(), which brings in
+  /// all the program sent, nothing more is read: the whole messages already read still come,
+  /// then Nothing, however much a process it left behind keeps writing.
+  void StopAfterProgramOutput() { bounded_ = true; }
   /// Closes the pipe and removes kPipeVariable; harmless when nothing is open.
   void CloseResultPipe();
 
@@ -53,6 +59,9 @@ class ResultPipe {
   AnonymousPipe pipe_;
   MessageFrameDecoder frames_;
   bool ended_ = false;
+  std::size_t bytesRead_ = 0;
+  WriterEndBound end_;
+  bool bounded_ = false;
 };
 
 }  // namespace vorantis

@@ -20,6 +20,7 @@ enum class LaunchEnd {
   PipeClosed,  // the program went without "END"
   PipeHeld,    // the same, and a process it left behind still holds the pipe open
   Oversized,
+  TimedOut,  // the running test, start-up or shut-down took longer than the time limit
   Cancelled,
 };
 
@@ -35,6 +36,8 @@ class Launch {
  private:
   bool Start();
   LaunchEnd ReadUntilEnd();
+  std::chrono::milliseconds ReadTimeout(std::optional<std::chrono::milliseconds> wait) const;
+  void RestartClock();
   LaunchEnd Dispatch(const std::string& text);
   void StartTest(const PipeMessage& message);
   void SetTestCount(const PipeMessage& message);
@@ -42,7 +45,7 @@ class Launch {
   void RecordFailure(FailureKind kind, const std::string& text);
   void Raise(const RunEvent& event) { out_.Events.OnEvent(event); }
   void SettleProgramEnd(LaunchEnd end);
-  void RecordProgramEnd(const std::string& message);
+  void RecordProgramEnd(FailureKind kind, const std::string& word, const std::string& message);
 
   const LaunchTarget& target_;
   VariantState& variant_;
@@ -55,6 +58,7 @@ class Launch {
   bool heardFrom_ = false;  // something came through the pipe, so the program had opened it
   std::int32_t oversizedLength_ = 0;
   bool failed_ = false;
+  Deadline limit_{kWaitForever};  // when what runs now has taken too long
 };
 
 bool Launch::Run() {
@@ -81,12 +85,19 @@ bool Launch::Start() {
     ++counters_.Failures;
     return false;
   }
+  RestartClock();  // for the start-up procedures
   return true;
 }
 
-// The pipe is read in short slices, so that a window stays responsive, a cancel or a
-// termination signal is seen within moments, and the end of the program is noticed even while
-// a process it left behind keeps the pipe open.
+// Every test, and what runs before the first and after the last, gets the whole time limit.
+void Launch::RestartClock() {
+  const int seconds = out_.Settings.TimeoutSeconds;
+  limit_ = Deadline(seconds > 0 ? std::chrono::seconds(seconds) : kWaitForever);
+}
+
+// The pipe is read in short slices, so that a window stays responsive, a cancel, a termination
+// signal or the time limit is seen within moments, and the end of the program is noticed even
+// while a process it left behind keeps the pipe open.
 LaunchEnd Launch::ReadUntilEnd() {
   // A listener may ask for shorter slices, to handle its events more often.
   const std::chrono::milliseconds slice =
@@ -94,9 +105,15 @@ LaunchEnd Launch::ReadUntilEnd() {
   for (;;) {
     out_.Events.Poll();
     if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
-    // Once the grace after the program's end is over, only what has arrived is still taken.
     const auto wait = program_.ReadWait(slice);
-    const PipeRead read = pipe_.ReadPipeMessage(wait.value_or(std::chrono::milliseconds(0)));
+    if (program_.EndSeen())
+      pipe_.NoteProgramEnd();
+    else if (limit_.Passed())
+      return LaunchEnd::TimedOut;
+    // Once the grace after the program's end is over, the pipe is read only while it holds
+    // something, and no further than what brings in all the program sent.
+    if (!wait) pipe_.StopAfterProgramOutput();
+    const PipeRead read = pipe_.ReadPipeMessage(ReadTimeout(wait));
     switch (read.kind) {
       case PipeRead::Kind::Nothing:
         if (!wait) return LaunchEnd::PipeHeld;
@@ -110,6 +127,12 @@ LaunchEnd Launch::ReadUntilEnd() {
     const LaunchEnd end = Dispatch(read.text);
     if (end != LaunchEnd::Reading) return end;
   }
+}
+
+// The time limit holds only while the program runs; after its end the grace bounds the reading.
+std::chrono::milliseconds Launch::ReadTimeout(std::optional<std::chrono::milliseconds> wait) const {
+  if (!wait) return std::chrono::milliseconds(0);
+  return program_.EndSeen() ? *wait : limit_.Within(*wait);
 }
 
 // The command table of the result pipe.
@@ -150,12 +173,14 @@ void Launch::SetTestCount(const PipeMessage& message) {
 }
 
 void Launch::PassTest() {
+  RestartClock();  // for the after procedures, the next test's before procedures or shut-down
   ++counters_.PassedTests;
   Raise(TestPassed{});
 }
 
 void Launch::StartTest(const PipeMessage& message) {
   runningTest_ = TestNameOf(message);
+  RestartClock();
   ++variant_.TestsStarted;
   Raise(TestStarted{runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
                     target_.VariantIndex, target_.VariantCount});
@@ -163,6 +188,7 @@ void Launch::StartTest(const PipeMessage& message) {
 }
 
 void Launch::RecordFailure(FailureKind kind, const std::string& text) {
+  RestartClock();  // for the after and shut-down procedures that the framework runs next
   Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
                    fields_.Name});
   ++counters_.Failures;
@@ -175,7 +201,7 @@ void Launch::RecordFailure(FailureKind kind, const std::string& text) {
 void Launch::SettleProgramEnd(LaunchEnd end) {
   if (end == LaunchEnd::Oversized) {
     program_.Kill();
-    RecordProgramEnd(DescribeOversizedFrame(oversizedLength_));
+    RecordProgramEnd(FailureKind::Signal, "SIGNAL", DescribeOversizedFrame(oversizedLength_));
     return;
   }
   // A program killed because of a cancel or a termination signal has nothing to tell.
@@ -183,18 +209,24 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
     program_.Kill();
     return;
   }
+  if (end == LaunchEnd::TimedOut) {
+    program_.Kill();
+    RecordProgramEnd(FailureKind::Timeout, "TIMEOUT",
+                     DescribeTimeout(out_.Settings.TimeoutSeconds));
+    return;
+  }
   const ExitStatus status = WaitForTestProgramEnd(program_);
   if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) return;
   if (RunCancelled(out_.Settings)) return;
   std::string message = DescribeProgramEnd(status, heardFrom_);
   if (end == LaunchEnd::PipeHeld) message += kLeftoverKilled;
-  RecordProgramEnd(message);
+  RecordProgramEnd(FailureKind::Signal, "SIGNAL", message);
 }
 
-// Kind "SIGNAL" for the test that was running, the program's end as its message.
-void Launch::RecordProgramEnd(const std::string& message) {
-  Raise(TestFailed{FailureKind::Signal, "SIGNAL", target_.InputFile, "", target_.VariantLabel,
-                   message, runningTest_});
+// A failure of the test that was running, which the program could not report itself.
+void Launch::RecordProgramEnd(FailureKind kind, const std::string& word,
+                              const std::string& message) {
+  Raise(TestFailed{kind, word, target_.InputFile, "", target_.VariantLabel, message, runningTest_});
   ++counters_.Failures;
   failed_ = true;
 }

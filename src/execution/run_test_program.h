@@ -42,9 +42,13 @@ bool RunCancelled(RunSettings& settings);
 /// program that cannot be started, a program that ends without "END" (kind "SIGNAL" for the
 /// test that was running, with how it ended as its message: exit code 2 before anything came
 /// through the pipe says that it could not connect) and a message longer than kMaxFrameLength
-/// (the same kind, the program killed at once). Once the program has ended, the pipe is read on
-/// for kLeftoverGrace at most: a process it left behind holding the pipe open is killed and the
-/// message says so. The pipe is read in short slices, no longer than the listeners' poll
+/// (the same kind, the program killed at once). With settings.TimeoutSeconds above 0, a test
+/// that runs longer (from its "TEST:" to its "TESTOK" or failure), and the start-up before the
+/// first test or what runs after the last, has the program's process group killed and fails
+/// with kind "TIMEOUT". Once the program has ended, the pipe is read on while it holds
+/// something, but after kLeftoverGrace no further than the pipe's capacity past the end, which
+/// brings in all the program sent: a process it left behind holding the pipe open is killed and
+/// the message says so. The pipe is read in short slices, no longer than the listeners' poll
 /// interval, with Poll() between them; a cancel or a termination signal kills the program at
 /// once, without an event. Nothing the program started is left running, and nothing as a
 /// zombie. Returns true when a failure arrived during this launch.

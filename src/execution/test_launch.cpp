@@ -46,6 +46,10 @@ std::string DescribeProgramEnd(const ExitStatus& status, bool heardFrom) {
   return "The program is still running.";
 }
 
+std::string DescribeTimeout(int seconds) {
+  return "The test ran longer than " + std::to_string(seconds) + " seconds.";
+}
+
 std::string DescribeOversizedFrame(std::int32_t length) {
   return "The program sent a message of " + std::to_string(length) + " bytes, more than the " +
          std::to_string(kMaxFrameLength) + " bytes allowed.";

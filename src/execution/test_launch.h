@@ -47,6 +47,9 @@ std::string DescribeProgramEnd(const ExitStatus& status, bool heardFrom = true);
 inline constexpr const char* kLeftoverKilled =
     " A process it left running kept the pipe open and was killed.";
 
+/// The message for a test that ran past the time limit of `seconds`.
+std::string DescribeTimeout(int seconds);
+
 /// The message for a frame announcing `length` bytes, more than kMaxFrameLength.
 std::string DescribeOversizedFrame(std::int32_t length);
 

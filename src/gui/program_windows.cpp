@@ -3,6 +3,8 @@
 
 #include "program_windows.h"
 
+#include <cstdlib>
+
 #include "progress_window.h"
 #include "report/window_listener.h"
 #include "start_window.h"
@@ -55,5 +57,7 @@ std::unique_ptr<ProgramWindows> MakeProgramWindows(QtToolkit& toolkit, RunSettin
 std::unique_ptr<ProgramWindows> CreateProgramWindows(RunSettings& settings, std::string* error) {
   auto toolkit = vorantis::QtToolkit::Create(error);
   if (!toolkit) return nullptr;
+  // Lets tests of the built program see its windows open and then close them as a user would.
+  if (std::getenv("VORANTIS_CLOSE_WINDOWS_WHEN_WAITING")) toolkit->CloseWindowsWhenWaiting();
   return std::make_unique<vorantis::OwningProgramWindows>(std::move(toolkit), settings);
 }

@@ -24,6 +24,10 @@ std::chrono::milliseconds Deadline::Left() const {
   return std::max(left, std::chrono::milliseconds(0));
 }
 
+std::chrono::milliseconds Deadline::Within(std::chrono::milliseconds wait) const {
+  return forever_ ? wait : std::min(wait, Left());
+}
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
     Close();
@@ -96,6 +100,22 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+std::size_t PipeCapacity(int fd) {
+  const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+  return capacity > 0 ? static_cast<std::size_t>(capacity) : 1024 * 1024;
+}
+
+// The capacity is learnt at the end, since the program may have changed it before.
+void WriterEndBound::NoteEnd(int fd, std::size_t bytesRead) {
+  if (readAtEnd_) return;
+  readAtEnd_ = bytesRead;
+  capacity_ = PipeCapacity(fd);
+}
+
+bool WriterEndBound::AllInHand(std::size_t bytesRead) const {
+  return readAtEnd_ && bytesRead - *readAtEnd_ >= capacity_;
 }
 
 }  // namespace vorantis

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace vorantis {
@@ -15,6 +16,10 @@ class Deadline {
   explicit Deadline(std::chrono::milliseconds timeout);
   /// What is left of the wait, never below 0; kWaitForever for a wait without limit.
   std::chrono::milliseconds Left() const;
+  /// True once the wait is over; never for a wait without limit.
+  bool Passed() const { return Left().count() == 0; }
+  /// The shorter of `wait` (not kWaitForever) and what is left.
+  std::chrono::milliseconds Within(std::chrono::milliseconds wait) const;
 
  private:
   bool forever_;
@@ -63,6 +68,27 @@ int WaitReadable(int fd, std::chrono::milliseconds timeout);
 /// Interrupted system calls are retried.
 ReadResult ReadAvailable(int fd, char* buffer, std::size_t capacity,
                          std::chrono::milliseconds timeout);
+
+/// How many bytes the pipe `fd` holds at most; 1 MiB, the most the system usually lets a pipe
+/// hold, when that cannot be learnt.
+std::size_t PipeCapacity(int fd);
+
+/// The bound on reading a pipe after the program writing it has ended. Whatever the program
+/// wrote before its end was then in the pipe or read already, so once the pipe's capacity has
+/// been read since, all of it is in hand; whatever comes after that comes from processes it left
+/// behind, which must not keep the reader going for ever.
+class WriterEndBound {
+ public:
+  /// Notes that the writer has ended while `bytesRead` had been read from the pipe `fd`; only
+  /// the first call counts.
+  void NoteEnd(int fd, std::size_t bytesRead);
+  /// True once, since the end was noted, at least the pipe's capacity has been read.
+  bool AllInHand(std::size_t bytesRead) const;
+
+ private:
+  std::optional<std::size_t> readAtEnd_;
+  std::size_t capacity_ = 0;
+};
 
 /// Writes all of `size` bytes to `fd`. Returns false when the reader has gone or the write
 /// fails; a reader that has gone never raises SIGPIPE in this process.

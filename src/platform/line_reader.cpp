@@ -12,7 +12,7 @@ std::optional<std::string> LineReader::ReadLine(std::chrono::milliseconds timeou
     const std::size_t end = buffer_.find('\n', std::max(start_, searched_));
     if (end != std::string::npos) return TakeLine(end);
     searched_ = buffer_.size();
-    if (ended_ || !Fill(deadline.Left())) break;
+    if (ended_ || !Fill(deadline.Left()) || deadline.Passed()) break;
   }
   if (!ended_ || start_ == buffer_.size()) return std::nullopt;
   return TakeLine(buffer_.size());
@@ -20,10 +20,15 @@ std::optional<std::string> LineReader::ReadLine(std::chrono::milliseconds timeou
 
 // Returns false on a time-out, and once the stream has ended; the reader then stays ended.
 bool LineReader::Fill(std::chrono::milliseconds timeout) {
+  if (bounded_ && end_.AllInHand(bytesRead_)) {
+    Abandon();
+    return false;
+  }
   char chunk[65536];
   const ReadResult result =
       fd_ < 0 ? ReadResult{} : ReadAvailable(fd_, chunk, sizeof chunk, timeout);
-  if (result.kind == ReadResult::Kind::TimedOut) return false;
+  quiet_ = result.kind == ReadResult::Kind::TimedOut;
+  if (quiet_) return false;
   if (result.kind != ReadResult::Kind::Data) {
     ended_ = true;
     return false;
@@ -36,6 +41,7 @@ bool LineReader::Fill(std::chrono::milliseconds timeout) {
     start_ = 0;
   }
   buffer_.append(chunk, result.count);
+  bytesRead_ += result.count;
   return true;
 }
 

@@ -15,14 +15,26 @@ class LineReader {
   explicit LineReader(int fd = -1) : fd_(fd) {}
 
   /// Waits up to `timeout` for a whole line and returns it without its LF and without any CR
-  /// byte. Returns nothing when the time-out passed first, or once the stream has ended: then
-  /// the bytes of an unfinished last line come as a line first, and from then on every call
-  /// returns nothing at once (Ended()), so no wait outlives the stream.
+  /// byte. Returns nothing when the time-out passed first (also while bytes without a line end
+  /// keep coming), or once the stream has ended: then the bytes of an unfinished last line come
+  /// as a line first, and from then on every call returns nothing at once (Ended()), so no wait
+  /// outlives the stream.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = kWaitForever);
   /// True once the stream has ended (or failed, or was abandoned).
   bool Ended() const { return ended_; }
+  /// True when the last wait for bytes ended without any: nothing was there to read.
+  bool Quiet() const { return quiet_; }
   /// Reads nothing more from the descriptor: what has arrived still comes out, then nothing.
-  void Abandon() { ended_ = true; }
+  void Abandon() { ended_ = abandoned_ = true; }
+  /// True when reading stopped though the stream might have gone on.
+  bool Abandoned() const { return abandoned_; }
+  /// Call once the program writing the stream is known to have ended; only the first call
+  /// counts.
+  void NoteWriterEnd() { end_.NoteEnd(fd_, bytesRead_); }
+  /// From now on, once the pipe's capacity has been read since NoteWriterEnd(), which brings in
+  /// all the program wrote, the reader abandons the stream, however much a process it left
+  /// behind keeps writing.
+  void StopAfterWriterOutput() { bounded_ = true; }
 
  private:
   bool Fill(std::chrono::milliseconds timeout);
@@ -33,6 +45,11 @@ class LineReader {
   std::size_t start_ = 0;     // where the first line not yet taken begins in buffer_
   std::size_t searched_ = 0;  // buffer_ holds no LF between start_ and here
   bool ended_ = false;
+  bool quiet_ = false;
+  bool abandoned_ = false;
+  std::size_t bytesRead_ = 0;
+  WriterEndBound end_;
+  bool bounded_ = false;
 };
 
 }  // namespace vorantis

@@ -190,7 +190,7 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   Release();
   status_ = ExitStatus{};
   graceEnd_.reset();
-  outputAbandoned_ = false;
+  readTimedOut_ = false;
   if (options.argv.empty()) {
     *error = "no program given";
     return false;
@@ -224,14 +224,23 @@ bool Process::WriteLine(std::string_view line) {
   return input_.IsOpen() && WriteAll(input_.Get(), text.data(), text.size());
 }
 
-std::optional<std::string> Process::ReadLine() {
+// The limit holds only while the program runs; after its end the grace bounds the reading.
+std::optional<std::string> Process::ReadLine(const Deadline& limit) {
+  readTimedOut_ = false;
   for (;;) {
     const auto wait = ReadWait(kRunningSlice);
-    auto line = lines_.ReadLine(wait.value_or(std::chrono::milliseconds(0)));
+    if (EndSeen()) lines_.NoteWriterEnd();
+    if (!wait) lines_.StopAfterWriterOutput();
+    const auto timeout = !wait       ? std::chrono::milliseconds(0)
+                         : EndSeen() ? *wait
+                                     : limit.Within(*wait);
+    auto line = lines_.ReadLine(timeout);
     if (line || lines_.Ended()) return line;
-    if (!wait) {
+    if (!wait && lines_.Quiet()) {
       lines_.Abandon();  // what it still holds comes out next, then nothing
-      outputAbandoned_ = true;
+    } else if (!EndSeen() && limit.Passed()) {
+      readTimedOut_ = true;
+      return std::nullopt;
     }
   }
 }

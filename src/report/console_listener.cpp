@@ -48,6 +48,10 @@ void ConsoleListener::OnEvent(const RunEvent& event) {
 
 void ConsoleListener::Line(std::string_view text) { PrintLine(out_, ConsoleText(text)); }
 
+void ConsoleListener::Lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) Line(line);
+}
+
 void ConsoleListener::VerboseGap() {
   if (settings_.Verbose) Line("");
 }
@@ -109,42 +113,32 @@ void ConsoleListener::Show(const ProgramRestarted&) {
   if (settings_.Verbose) Line("Restarting Program for remaining tests.");
 }
 
-// The labels line their colons up.
 void ConsoleListener::Show(const TestFailed& e) {
   VerboseGap();
-  Line("     File: " + Shown(e.file));
-  Line("     Line: " + e.line);
-  Line(" Compiled: " + e.variantLabel);
-  Line("     Test: " + e.testName + "()");
-  Line("  Message: " + e.message);
-  Line("");
-  Line("  " + TextsFor(e.kind, e.messageText).closing);
-}
-
-void ConsoleListener::ShowLaunchHead(std::string_view variantLabel, const std::string& path) {
-  VerboseGap();
-  Line("    File : " + Shown(path));
-  Line(" Compiled: " + std::string(variantLabel));
+  Lines(RecordLines(e, Shown(e.file)));
 }
 
 void ConsoleListener::Show(const LaunchFailed& e) {
-  ShowLaunchHead(e.variantLabel, e.inputFile);
-  Line("    Error: " + std::string(TextsFor(e.problem).shown));
+  VerboseGap();
+  Lines(RecordLines(e, Shown(e.inputFile)));
 }
 
 void ConsoleListener::Show(const CompilerFailed& e) {
-  ShowLaunchHead(e.variantLabel, e.inputFile);
-  Line("    Error: Compiler Error");
-  for (const std::string& line : ErrorLines(e.errorText)) Line("  " + line);
+  VerboseGap();
+  Lines(RecordLines(e, Shown(e.inputFile)));
 }
 
 // Without Verbose a warning names its input file, since no progress line did; an error
 // always does.
 void ConsoleListener::Show(const ParserProblem& e) {
-  if (e.warning && settings_.HideWarnings) return;
-  if (!e.warning) VerboseGap();
-  if (!e.warning || !settings_.Verbose) Line("         File : " + Shown(e.mainFile));
-  Line((e.warning ? "Parser Warning: " : "  Parser Error: ") + e.message);
+  if (!e.warning) {
+    VerboseGap();
+    Lines(ParserErrorLines(e, Shown(e.mainFile)));
+    return;
+  }
+  if (settings_.HideWarnings) return;
+  if (!settings_.Verbose) Line("         File : " + Shown(e.mainFile));
+  Line("Parser Warning: " + e.message);
   if (e.file != e.mainFile) Line(" IncludeFile: " + e.file);
   if (e.line != -1) Line("        Line: " + std::to_string(e.line));
 }
@@ -171,5 +165,13 @@ void ConsoleListener::Show(const ReportWritten& e) {
     Line("Cannot create report file: " + e.path);
   } else if (settings_.Verbose) {
     Line("Report written to: " + e.path);
+  }
+}
+
+void ConsoleListener::Show(const JunitWritten& e) {
+  if (!e.written) {
+    Line("Cannot create JUnit file: " + e.path);
+  } else if (settings_.Verbose) {
+    Line("JUnit file written to: " + e.path);
   }
 }

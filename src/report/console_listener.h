@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -43,14 +44,15 @@ class ConsoleListener : public RunListener {
   void Show(const DebugOutput& e);
   void Show(const RunFinished& e);
   void Show(const ReportWritten& e);
+  void Show(const JunitWritten& e);
   /// Events the console does not show.
   template <typename Event>
   void Show(const Event&) {}
 
   void Line(std::string_view text);
+  void Lines(const std::vector<std::string>& lines);
   /// With Verbose, the empty line that sets a record apart from the progress lines.
   void VerboseGap();
-  void ShowLaunchHead(std::string_view variantLabel, const std::string& path);
   std::string Shown(std::string_view path) const;
 
   const RunSettings& settings_;

@@ -13,6 +13,7 @@ FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
       return {"Error caught by OnError library", "Error caught by OnError library!"};
     case FailureKind::Signal:
       return {"Received fatal error signal", "Fatal error signal received!"};
+    case FailureKind::Timeout: return {"Time limit exceeded", "Time limit exceeded!"};
   }
   return {};
 }
@@ -35,6 +36,39 @@ std::vector<std::string> ErrorLines(std::string_view text) {
       lines.back() += c;
     }
   }
+  return lines;
+}
+
+// The labels line their colons up.
+std::vector<std::string> RecordLines(const TestFailed& failure, const std::string& shownFile) {
+  return {"     File: " + shownFile,
+          "     Line: " + failure.line,
+          " Compiled: " + failure.variantLabel,
+          "     Test: " + failure.testName + "()",
+          "  Message: " + failure.message,
+          "",
+          "  " + TextsFor(failure.kind, failure.messageText).closing};
+}
+
+std::vector<std::string> RecordLines(const LaunchFailed& failure, const std::string& shownFile) {
+  return {"    File : " + shownFile, " Compiled: " + failure.variantLabel,
+          "    Error: " + std::string(TextsFor(failure.problem).shown)};
+}
+
+std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile) {
+  std::vector<std::string> lines = {"    File : " + shownFile, " Compiled: " + failure.variantLabel,
+                                    "    Error: Compiler Error"};
+  for (const std::string& line : ErrorLines(failure.errorText))
+    lines.emplace_back("  ").append(line);
+  return lines;
+}
+
+std::vector<std::string> ParserErrorLines(const ParserProblem& error,
+                                          const std::string& shownFile) {
+  std::vector<std::string> lines = {"         File : " + shownFile,
+                                    "  Parser Error: " + error.message};
+  if (error.file != error.mainFile) lines.push_back(" IncludeFile: " + error.file);
+  if (error.line != -1) lines.push_back("        Line: " + std::to_string(error.line));
   return lines;
 }
 

@@ -29,6 +29,14 @@ LaunchProblemTexts TextsFor(LaunchProblem problem);
 /// The lines of a compiler's error text: every CR dropped, cut at every LF.
 std::vector<std::string> ErrorLines(std::string_view text);
 
+/// The console's lines of a record (without the gap Verbose puts before it), which the JUnit
+/// file repeats as the text of the record; `shownFile` is the record's file as it is shown.
+std::vector<std::string> RecordLines(const TestFailed& failure, const std::string& shownFile);
+std::vector<std::string> RecordLines(const LaunchFailed& failure, const std::string& shownFile);
+std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile);
+/// A parser error's lines; a warning's differ and are the console's own.
+std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std::string& shownFile);
+
 /// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
 

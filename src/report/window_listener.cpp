@@ -170,6 +170,10 @@ void WindowListener::Show(const ReportWritten& e) {
   if (!e.written) surface_.ShowMessageBox("Cannot save report file:\r\n" + e.path);
 }
 
+void WindowListener::Show(const JunitWritten& e) {
+  if (!e.written) surface_.ShowMessageBox("Cannot save JUnit file:\r\n" + e.path);
+}
+
 // A run the user aborted closes its window at once. With IgnoreErrors an abort only stopped
 // the tests; the results are still worth a look, so the window waits for Close.
 void WindowListener::Show(const RunEnded& e) {

@@ -46,6 +46,7 @@ class WindowListener : public RunListener {
   void Show(const Cancelled&);
   void Show(const RunFinished& e);
   void Show(const ReportWritten& e);
+  void Show(const JunitWritten& e);
   void Show(const RunEnded& e);
   /// Events the window does not show.
   template <typename Event>

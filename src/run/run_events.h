@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
-/// The four ways a test program reports a failed test.
-enum class FailureKind { Fail, AssertFail, OnError, Signal };
+/// The ways a test fails: the four a test program reports, and running past the time limit.
+enum class FailureKind { Fail, AssertFail, OnError, Signal, Timeout };
 
 /// Why a launch of a test program failed before the program could report anything.
 enum class LaunchProblem { NoPipe, CannotStart };
@@ -60,11 +61,12 @@ struct FileStarted {
   int count = 0;
 };
 
-/// The generated program of the current file holds `tests` tests and is compiled once for
-/// each of `variantCount` compiler variants.
+/// The generated program of the current file holds `tests` tests, named `testNames` in the
+/// order the scan found them, and is compiled once for each of `variantCount` compiler variants.
 struct TestProgramWritten {
   int tests = 0;
   int variantCount = 0;
+  std::vector<std::string> testNames{};
 };
 
 /// Compiler variant `index` (from 0) of `count`, named by `label`, is compiled.
@@ -166,6 +168,12 @@ struct ReportWritten {
   bool written = false;
 };
 
+/// The JUnit file `path` was written, or could not be (not completely).
+struct JunitWritten {
+  std::string path;
+  bool written = false;
+};
+
 /// The run is over; `report` writes its report for as long as the listeners need it (while
 /// this event is being handled).
 struct RunEnded {
@@ -177,4 +185,4 @@ using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunS
                               TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
                               TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
                               FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
-                              RunFinished, ReportWritten, RunEnded, NoTestMatches>;
+                              RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches>;

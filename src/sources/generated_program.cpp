@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "execution/framework_text.h"
+#include "sources/keywords.h"
 #include "sources/scanner.h"
 
 namespace {
@@ -10,8 +11,8 @@ namespace {
 // The lines of a generated program, each written with its CR LF.
 class GeneratedFile : public TestEntryWriter {
  public:
-  explicit GeneratedFile(const std::string& path)
-      : out_(path, std::ios::binary | std::ios::trunc) {}
+  GeneratedFile(const std::string& path, std::vector<std::string>* testNames)
+      : out_(path, std::ios::binary | std::ios::trunc), testNames_(testNames) {}
   bool IsOpen() const { return out_.is_open(); }
 
   void Line(std::string_view text) { out_ << text << "\r\n"; }
@@ -27,10 +28,12 @@ class GeneratedFile : public TestEntryWriter {
     Line("    Data.s \"" + n + "\"");
     Line("    Data.i @" + n + "()");
     Line("  CompilerEndIf");
+    if (testNames_ && kind == scanning::kTestEntryKind) testNames_->push_back(n);
   }
 
  private:
   std::ofstream out_;
+  std::vector<std::string>* testNames_;
 };
 
 // A string constant cannot hold a quote: it is closed, the quote joined as Chr(34), and a new
@@ -78,8 +81,10 @@ void WriteTail(GeneratedFile& out, const std::vector<AssertionRecord>& assertion
 }  // namespace
 
 int WriteTestProgram(const std::string& testFile, const std::string& generatedFile,
-                     CompilerVariants& variants, TestProgramReporter& reporter) {
+                     CompilerVariants& variants, TestProgramReporter& reporter,
+                     std::vector<std::string>* testNames) {
   variants = {"", " /UNICODE"};
+  if (testNames) testNames->clear();
   // The test file is named in a string constant of an include statement, which can hold
   // neither (the toolchain takes no expression but joined constants there).
   if (testFile.find_first_of("\"\r\n") != std::string::npos) {
@@ -88,7 +93,7 @@ int WriteTestProgram(const std::string& testFile, const std::string& generatedFi
         testFile, -1);
     return -1;
   }
-  GeneratedFile out(generatedFile);
+  GeneratedFile out(generatedFile, testNames);
   ScanContext context;
   context.Reset(testFile, out, reporter);
   if (!out.IsOpen()) {

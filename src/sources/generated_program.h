@@ -24,6 +24,8 @@ using CompilerVariants = std::vector<std::string>;
 /// 0 when there is none, after RecordSkippedFile; -1 when the generated file cannot be
 /// created, the test file cannot be read, or its path holds a double quote or a line break
 /// (which no include statement can name; nothing is written then), after a parser error.
-/// Otherwise the generated file is always complete.
+/// Otherwise the generated file is always complete. When `testNames` is given, it receives the
+/// names of those tests as written, in the order found.
 int WriteTestProgram(const std::string& testFile, const std::string& generatedFile,
-                     CompilerVariants& variants, TestProgramReporter& reporter);
+                     CompilerVariants& variants, TestProgramReporter& reporter,
+                     std::vector<std::string>* testNames = nullptr);

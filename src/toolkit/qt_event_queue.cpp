@@ -39,6 +39,8 @@ ToolkitEvent QtToolkit::PollEvent() {
 
 ToolkitEvent QtToolkit::WaitEvent(int timeoutMs) {
   if (impl_->events.empty()) QCoreApplication::processEvents();
+  if (impl_->events.empty() && timeoutMs < 0 && impl_->closeWhenWaiting)
+    impl_->CloseWaitingWindows();
   if (impl_->events.empty()) {
     QEventLoop loop;
     QTimer timer;
@@ -50,6 +52,16 @@ ToolkitEvent QtToolkit::WaitEvent(int timeoutMs) {
     impl_->waiting = nullptr;
   }
   return PollEvent();
+}
+
+void QtToolkit::CloseWindowsWhenWaiting() { impl_->closeWhenWaiting = true; }
+
+// A disabled window waits for another one (the start window during a run), so it stays.
+void QtToolkit::Impl::CloseWaitingWindows() {
+  for (auto& [number, window] : windows) {
+    if (window.widget && window.widget->isVisible() && window.widget->isEnabled())
+      window.widget->close();
+  }
 }
 
 }  // namespace vorantis

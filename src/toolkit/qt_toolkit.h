@@ -100,6 +100,10 @@ class QtToolkit : public DialogToolkit {
   /// Waits for the next event, at most `timeoutMs` milliseconds when it is not negative;
   /// type None after a time-out.
   ToolkitEvent WaitEvent(int timeoutMs = -1);
+  /// For tests of the whole program: from now on, whenever a wait without a time limit finds
+  /// no event (the program waits for the user), the close box of every visible, enabled
+  /// window is clicked first.
+  void CloseWindowsWhenWaiting();
 
   // Modal questions. With a hook set, the hook answers and no dialog is shown.
   void SetRequesterHook(RequesterHook hook);

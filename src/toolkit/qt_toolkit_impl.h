@@ -52,10 +52,13 @@ struct QtToolkit::Impl {
   std::deque<ToolkitEvent> events;
   QEventLoop* waiting = nullptr;  // the loop of a WaitEvent in progress
   RequesterHook requesterHook;
+  bool closeWhenWaiting = false;
 
   void Push(const ToolkitEvent& event);
   int ChooseNumber(int requested, bool isWindow);
   NumberedWindow* WindowWidget(int window) const;
+  /// Clicks the close box of every visible, enabled window.
+  void CloseWaitingWindows();
   QWidget* Widget(int gadget) const;
   const Gadget* Find(int gadget) const;
   /// Creates the widget of a request inside `parent`; sets `inside` for containers.

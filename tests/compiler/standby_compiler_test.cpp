@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
 
 #include "../support/temp_dir.h"
+#include "../support/watchdog.h"
 
 namespace vorantis {
 namespace {
 
 using testing::EnvironmentVariable;
 using testing::TempDir;
+using testing::Watchdog;
 
 // The stand-in compiler (standin_compiler.sh) plays the exchange named by its first option and
 // logs what it was given.
@@ -26,11 +32,31 @@ class StandbyCompilerTest : public ::testing::Test {
     return lines;
   }
 
-  // True once the last stand-in has ended and been reaped (a zombie still answers kill()).
+  // True once the last process the stand-in logged has ended and, when it is this process's
+  // child, been reaped (a zombie still answers kill()). One it left behind is someone else's
+  // to reap, and it gets five seconds to go.
   bool LastCompilerIsGone() const {
     std::vector<std::string> pids = LogLines("PID ");
     if (pids.empty()) return false;
-    return ::kill(std::stoi(pids.back()), 0) != 0 && errno == ESRCH;
+    const pid_t pid = std::stoi(pids.back());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!IsGone(pid)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  static bool IsGone(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    // "pid (name) state parent ...": the name may hold anything, even ") ".
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    char state = '?';
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return state == 'Z' && parent != ::getpid();
   }
 
   TempDir scratch_;
@@ -148,6 +174,43 @@ TEST_F(StandbyCompilerTest, ACompilerThatIgnoresEndIsKilledAfterTheGrace) {
   compiler_.StopCompiler();
   EXPECT_EQ(LogLines("REQ ").back(), "END");
   EXPECT_TRUE(LastCompilerIsGone());
+}
+
+// A compiler that takes longer than the time limit over its greeting or a compile request is
+// killed, and the error says so; one that keeps within it is not disturbed.
+TEST_F(StandbyCompilerTest, ACompilerPastTheTimeLimitIsKilled) {
+  Watchdog watchdog(60);
+  StandbyCompiler limited(STANDIN_COMPILER, 1);
+  const std::string tooLong = "The compiler took longer than 1 seconds.";
+  EXPECT_FALSE(limited.StartCompiler("hangs-before-greeting"));
+  EXPECT_EQ(limited.CompilerError(), tooLong);
+  EXPECT_TRUE(LastCompilerIsGone());
+  for (const char* scenario : {"hangs-in-compile", "hangs-in-linker"}) {
+    ASSERT_TRUE(limited.StartCompiler(scenario)) << scenario;
+    EXPECT_FALSE(limited.CompileProgram("main.kl", "/src/", "main", "")) << scenario;
+    EXPECT_EQ(limited.CompilerError(), tooLong) << scenario;
+    limited.StopCompiler();
+    EXPECT_TRUE(LastCompilerIsGone()) << scenario;
+  }
+  ASSERT_TRUE(limited.StartCompiler("linker-two"));
+  EXPECT_FALSE(limited.CompileProgram("main.kl", "/src/", "main", ""));
+  EXPECT_EQ(limited.CompilerError(), "cannot write /tmp/out\r\ndisk full");
+  limited.StopCompiler();
+}
+
+// A process the compiler left behind that writes without pause does not keep the read going:
+// once the compiler has gone, what it wrote is read, then the rest is given up and the process
+// killed.
+TEST_F(StandbyCompilerTest, AWriterLeftBehindDoesNotHoldTheCompileForEver) {
+  Watchdog watchdog(60);
+  ASSERT_TRUE(compiler_.StartCompiler("dies-leaving-writer"));
+  EXPECT_FALSE(compiler_.CompileProgram("main.kl", "/src/", "main", ""));
+  const std::string& error = compiler_.CompilerError();
+  EXPECT_TRUE(error.starts_with("first\r\n")) << error.substr(0, 100);
+  EXPECT_TRUE(error.ends_with(
+      "\r\nA process the compiler left running kept its output open and was killed."));
+  compiler_.StopCompiler();
+  EXPECT_TRUE(LastCompilerIsGone()) << "the writer it left";
 }
 
 }  // namespace

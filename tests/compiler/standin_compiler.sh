@@ -20,6 +20,7 @@ case "$scenario" in
   odd-second-line) printf 'STARTING\t7\tStand-in\nWHAT\tNOW\n'; exit 0 ;;
   # Fails its start and then hangs instead of exiting.
   start-error-and-hang) printf 'STARTING\t7\tStand-in\nERROR\tbusy\n'; exec sleep 60 ;;
+  hangs-before-greeting) exec sleep 60 ;;
 esac
 printf 'STARTING\t7\tStand-in 5.2 (Linux)\tbuild 9\nREADY\n'
 
@@ -43,6 +44,14 @@ case "$scenario" in
   dies-in-syntax) printf 'ERROR\tSYNTAX\t3\nMESSAGE\tUnexpected end\n'; exit 1 ;;
   dies-in-macro) printf 'ERROR\tSYNTAX\t3\nMACRO\t3\nMESSAGE\tnot counted\n'; exit 1 ;;
   dies-in-linker) printf 'ERROR\tLINKER\nfirst\nsecond'; exit 1 ;;
+  hangs-in-compile) exec sleep 60 ;;
+  hangs-in-linker) printf 'ERROR\tLINKER\nfirst\n'; exec sleep 60 ;;
+  # Goes in the middle of its answer, leaving a process behind that writes lines without pause.
+  dies-leaving-writer)
+    printf 'ERROR\tLINKER\nfirst\n'
+    yes flood &
+    echo "PID $!" >> "$log"
+    exit 1 ;;
 esac
 
 request  # END

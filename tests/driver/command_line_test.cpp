@@ -13,14 +13,17 @@ using Lines = std::vector<std::string>;
 // What a command line left behind, in one comparable text.
 std::string Summary(const CommandLineResult& result, const RunSettings& s,
                     const std::string& base) {
-  static const char* const kActions[] = {"run", "help", "version", "listfile", "invalid"};
+  static const char* const kActions[] = {"run", "help", "version", "listfile", "argument"};
   std::string text = kActions[static_cast<int>(result.Action)];
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
   if (!result.Problem.empty()) text += "(" + result.Problem + ")";
+  if (s.TimeoutSeconds != 0) text += " timeout=" + std::to_string(s.TimeoutSeconds);
   if (result.SeedGiven) text += " seed=" + std::to_string(s.Seed);
+  for (const std::string& pattern : s.TestPatterns) text += " test=" + pattern;
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
+  if (!s.JunitFile.empty()) text += " junit=" + s.JunitFile;
   if (s.GuiMode) text += " gui";
   if (s.Verbose) text += " verbose";
   if (s.HideWarnings) text += " quiet";
@@ -49,6 +52,10 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.BaseDirectory = dir.Path();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
   settings.ReportFile = "stale.html";
+  settings.TimeoutSeconds = 9;
+  settings.JunitFile = "stale.xml";
+  settings.Seed = 5;
+  settings.TestPatterns = {"stale"};
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -85,28 +92,60 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/FILES", "missing.txt", "/GUI"}, "listfile(missing.txt)"},
         CommandLineCase{{"/GUI", "/FILES", "missing.txt"}, "listfile(missing.txt) gui"},
         CommandLineCase{{"/FILES"}, "listfile"},
+        // A time limit is a whole number of seconds; 0 is none. A bad one ends the walk.
+        CommandLineCase{{"/timeout", "5", "a.kl"}, "run timeout=5 a.kl"},
+        CommandLineCase{{"-t", "30"}, "run timeout=30"},
+        CommandLineCase{{"--timeout", "2", "-t", "0"}, "run"},
+        CommandLineCase{{"-T", "5", "--TIMEOUT"}, "run -T 5 --TIMEOUT"},
+        CommandLineCase{{"a.kl", "/TIMEOUT", "soon", "b.kl"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: soon) a.kl"},
+        CommandLineCase{{"a.kl", "/TIMEOUT"},
+                        "argument(/TIMEOUT needs a whole number of seconds) a.kl"},
+        CommandLineCase{{"-t", "-5"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: -5)"},
+        CommandLineCase{{"-t", "+5"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: +5)"},
+        CommandLineCase{{"-t", "5s"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: 5s)"},
+        CommandLineCase{{"-t", "99999999999"},
+                        "argument(/TIMEOUT needs a whole number of seconds, not: 99999999999)"},
+        // The JUnit file: its forms, and no run without its name.
+        CommandLineCase{{"/junit", "a.xml", "-x", "b.xml", "a.kl"}, "run junit=b.xml a.kl"},
+        CommandLineCase{{"--junit", "/GUI", "a.kl"}, "run junit=/GUI a.kl"},
+        CommandLineCase{{"-X", "--JUNIT"}, "run -X --JUNIT"},
+        CommandLineCase{{"a.kl", "/JUNIT"}, "argument(Missing XML file after /JUNIT) a.kl"},
+        CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"},
+        // A seed is a number in the toolchain's range: digits only, no sign, blank or other base.
         CommandLineCase{{"/seed", "42", "a.kl"}, "run seed=42 a.kl"},
         CommandLineCase{{"-s", "0"}, "run seed=0"},
         CommandLineCase{{"--seed", "1", "--seed", "9223372036854775807"},
                         "run seed=9223372036854775807"},
         CommandLineCase{{"-S", "7", "--SEED"}, "run -S 7 --SEED"},
-        CommandLineCase{{"/SEED"}, "invalid(/SEED needs a number from 0 to 9223372036854775807.)"},
+        CommandLineCase{{"/SEED"}, "argument(/SEED needs a number from 0 to 9223372036854775807)"},
         CommandLineCase{{"/SEED", "", "a.kl"},
-                        "invalid(/SEED needs a number from 0 to 9223372036854775807.)"},
-        // Only digits: no sign, no blank, no other base, nothing beyond the toolchain's range.
+                        "argument(/SEED needs a number from 0 to 9223372036854775807)"},
         CommandLineCase{{"/SEED", "9223372036854775808", "/GUI"},
-                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: "
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: "
                         "9223372036854775808)"},
         CommandLineCase{{"-s", "-1"},
-                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: -1)"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: -1)"},
         CommandLineCase{{"-s", "+1"},
-                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: +1)"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: +1)"},
         CommandLineCase{{"-s", " 1"},
-                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not:  1)"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not:  1)"},
         CommandLineCase{{"-s", "0x10"},
-                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: 0x10)"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: 0x10)"},
         CommandLineCase{{"/GUI", "-s", "99999999999999999999999"},
-                        "invalid(/SEED needs a number from 0 to 9223372036854775807, not: "
-                        "99999999999999999999999) gui"}));
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: "
+                        "99999999999999999999999) gui"},
+        // Test patterns add up in order, in every form; a missing one ends the walk.
+        CommandLineCase{{"/test", "Adds*", "a.kl"}, "run test=Adds* a.kl"},
+        CommandLineCase{{"-k", "A?", "--test", "b", "/TeSt", "c()"}, "run test=A? test=b test=c()"},
+        CommandLineCase{{"--test", "/GUI", "a.kl"}, "run test=/GUI a.kl"},
+        CommandLineCase{{"-K", "x", "--TEST"}, "run -K x --TEST"},
+        CommandLineCase{{"a.kl", "-k", "x", "/TEST"},
+                        "argument(Missing test name pattern after /TEST) test=x a.kl"},
+        CommandLineCase{{"--test", "", "a.kl"},
+                        "argument(Missing test name pattern after --test)"}));
 
 }  // namespace

@@ -52,6 +52,11 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/?\n"
                           "/HELP     Display this help.\n"
                           "\n"
+                          "/TIMEOUT <seconds>\n"
+                          "          Stop a test or a compile that takes longer than this\n"
+                          "          and count it as a failure.\n"
+                          "/JUNIT <xml file>\n"
+                          "          Write the results as JUnit XML for CI systems.\n"
                           "/SEED <number>\n"
                           "          Shuffle the tests with this random seed, to repeat\n"
                           "          the order of an earlier run.\n"
@@ -96,15 +101,16 @@ TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) 
     std::vector<std::string> arguments;
     std::string out;
   } cases[] = {
-      {{"a.kl", "/SEED"}, "Vorantis: /SEED needs a number from 0 to 9223372036854775807.\n"},
+      {{"a.kl", "/SEED"}, "Vorantis: /SEED needs a number from 0 to 9223372036854775807\n"},
       {{"-s", "twelve", "a.kl"},
        "Vorantis: /SEED needs a number from 0 to 9223372036854775807, not: twelve\n"},
-      {{"a.kl", "--test"}, "Vorantis: /TEST needs a test name pattern.\n"},
+      {{"a.kl", "--test"}, "Vorantis: Missing test name pattern after --test\n"},
+      {{"a.kl", "--junit"}, "Vorantis: Missing XML file after --junit\n"},
   };
   for (const Case& c : cases) {
     Outcome o = RunVorantis(c.arguments, dir.Path());
     EXPECT_EQ(o.exitCode, 1) << c.out;
-    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.out, c.out + "Try 'Vorantis /?' for more information\n");
   }
 }
 

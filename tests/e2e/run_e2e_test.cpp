@@ -178,6 +178,7 @@ TEST_F(RunTest, RealCompilerRuns) {
       {"ignore-failing-startup", {"/VERBOSE", "/IGNORE", "ignore/startup_fails.kl"}, 1},
       {"variants", {"/VERBOSE", "variants/threads.kl"}, 0},
       {"include-syntax-error", {"include/uses_broken.kl"}, 1},
+      {"include-path-reset", {"/VERBOSE", "include/include_path.kl"}, 0},
       {"missing-input", {"/VERBOSE", "missing.kl", "pass/text.kl"}, 1},
       {"empty-input-list", {"/VERBOSE", "nothing/*.kl"}, 1},
       {"no-compiler", {"pass/text.kl"}, 1, {{"KORVALANG_HOME", nullptr}, {"PATH", "/nonexistent"}}},
@@ -204,6 +205,11 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
       {"standin-leftover-holds-pipe", oneTest, 1, with("program", "leaves-sleeper")},
       {"standin-leftover-after-end", oneTest, 0, with("program", "ends-leaving-sleeper")},
       {"standin-compiler-leftover", oneTest, 1, with("leaves-sleeper", "normal")},
+      {"standin-leftover-writes", oneTest, 1, with("program", "leaves-writer")},
+      {"standin-compiler-timeout",
+       {"/COMPILER", "{standin}", "/VERBOSE", "/TIMEOUT", "1", "mixed/second.kl"},
+       1,
+       with("hangs", "normal")},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -237,12 +243,50 @@ TEST_F(RunTest, TheReportHoldsTheWholeRun) {
   ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "report-outline");
 }
 
+// The outline of a JUnit file (junit_outline.py), which reads it with an XML parser, checks
+// the rules of CI systems' readers (any rule broken is a "RULE:" line) and leaves out what
+// differs from run to run.
+std::string JunitOutline(const std::string& junit, const std::string& scratch) {
+  const std::string outline = scratch + "junit-outline.txt";
+  const std::string command = "python3 " E2E_SOURCE_DIR "/junit_outline.py '" + junit + "' '" +
+                              kFixtures + "' > " + outline;
+  if (std::system(command.c_str()) != 0) return "junit_outline.py failed on " + junit;
+  return Normalized(ReadFile(outline), scratch);
+}
+
+// Passes, every failure kind, a failure outside a test, a compile error, a parser error, a
+// file without tests, debug output and control characters, each variant a suite.
+TEST_F(RunTest, TheJunitFileHoldsTheWholeRun) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  Check({"junit-run",
+         {"/IGNORE", "/JUNIT", junit, "pass/text.kl", "fail/fail.kl", "fail/assert.kl",
+          "fail/onerror.kl", "fail/ends.kl", "fail/debug.kl", "include/uses_broken.kl",
+          "mixed/no_tests.kl", "ignore/startup_fails.kl", "escape/controls.kl", "missing.kl"},
+         1});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "junit-outline");
+}
+
+// Without /IGNORE the run stops at the first failure; the tests it left are skipped, and the
+// files it never reached are not in the file.
+TEST_F(RunTest, TheJunitFileSaysWhyTestsDidNotRun) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  Check(
+      {"junit-stopped", {"-x", junit, "pass/arithmetic.kl", "ignore/five.kl", "pass/text.kl"}, 1});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "junit-stopped-outline");
+}
+
+// A JUnit file cut short is no JUnit file: it is told like a report that cannot be written.
+TEST_F(RunTest, AJunitFileThatCannotBeWrittenCompletelyIsTold) {
+  Check({"junit-cut-short", {"/VERBOSE", "--junit", "/dev/full", "pass/text.kl"}, 0});
+}
+
 // The examples a new user runs first: the passing ones pass, and the failing ones print what
 // the README shows.
 TEST_F(RunTest, Examples) {
   Check({"examples",
-         {"/VERBOSE", "examples/01_assertions.kl", "examples/02_strings.kl",
-          "examples/03_fixtures.kl", "examples/04_debug_output.kl", "examples/05_options.kl"},
+         {"/VERBOSE", "examples/00_first_test.kl", "examples/01_assertions.kl",
+          "examples/02_strings.kl", "examples/03_fixtures.kl", "examples/04_debug_output.kl",
+          "examples/05_options.kl"},
          0,
          {},
          kTop});
@@ -406,6 +450,7 @@ TEST_F(RunTest, OutputsNeverReplaceTestSources) {
       {"debug-over-test-source", {"/DEBUG", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
       {"report-over-input", {"/REPORT", "tests/b.kl", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
       {"debug-over-linked-input", {"/DEBUG", "tests/link.kl", "tests/a.kl"}, 1, {}, here},
+      {"junit-over-input", {"/JUNIT", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
   };
   for (const Case& c : cases) Check(c);
   EXPECT_EQ(ReadFile(tests + "a.kl"), source);
@@ -543,10 +588,65 @@ TEST_F(RunTest, ATerminationSignalEndsTheRunAndAllItStarted) {
     EXPECT_EQ(outcome.exitCode, 128 + signal);
     EXPECT_EQ(outcome.err, "");
     ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), "signal-during-test");
+
     EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
     KillWhatIsLeft(groups);
   }
+}
+
+// The report of a run that a signal stopped says that it was aborted, not that it completed.
+TEST_F(RunTest, TheReportOfASignalledRunSaysItWasAborted) {
+  const std::string report = scratch_.Path() + "report.html";
+  Started run =
+      StartVorantis({"/VERBOSE", "/REPORT", report, "slow/sleeps.kl"}, kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  const std::vector<pid_t> groups = ChildGroups(run.pid);
+  ::kill(run.pid, SIGINT);
+  EXPECT_EQ(FinishVorantis(run).exitCode, 128 + SIGINT);
+  KillWhatIsLeft(groups);
+  const std::string outline = ReportOutline(report, scratch_.Path());
+  EXPECT_NE(outline.find("Testing aborted by the user."), std::string::npos) << outline;
+  EXPECT_EQ(outline.find("All tests completed."), std::string::npos) << outline;
+}
+
+// A test that never ends is killed at the time limit with everything in its process group and
+// fails; without /IGNORE the run ends there, with it the program is relaunched for the rest.
+// The limit also holds each compile, so it leaves room for a compile on a loaded machine.
+TEST_F(RunTest, ATestPastTheTimeLimitIsKilledAndFails) {
+  const Case cases[] = {
+      {"timeout", {"/VERBOSE", "/TIMEOUT", "3", "slow/loops.kl"}, 1},
+      {"timeout-ignore", {"/VERBOSE", "/IGNORE", "-t", "3", "slow/loops.kl"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Started run = StartVorantis(c.arguments, kFixtures, Environment());
+    ASSERT_TRUE(WaitForOutput(run, ": LoopsForever()\n")) << run.outSoFar;
+    const std::vector<pid_t> groups = ChildGroups(run.pid);
+    EXPECT_EQ(groups.size(), 2u) << "the compiler and the test program";
+    const Outcome outcome = FinishVorantis(run);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.err, "");
+    ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), c.name);
+    EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+    KillWhatIsLeft(groups);
+  }
+}
+
+// A run stopped by a signal still writes its JUnit file, with what ran.
+TEST_F(RunTest, AJunitFileHoldsWhatRanBeforeASignal) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  Started run = StartVorantis({"/VERBOSE", "/JUNIT", junit, "pass/text.kl", "slow/sleeps.kl"},
+                              kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  const std::vector<pid_t> groups = ChildGroups(run.pid);
+  ::kill(run.pid, SIGTERM);
+  const Outcome outcome = FinishVorantis(run);
+  KillWhatIsLeft(groups);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGTERM);
+  ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), "junit-signal");
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "junit-signal-outline");
 }
 
 // Killed outright, Vorantis cannot clean up, but its children die with it, and the next run

@@ -2,7 +2,8 @@
 # A stand-in for klcompiler's standby mode, for what the real compiler never does. The scenario
 # comes from E2E_COMPILER: "program" writes an executable that runs STANDIN_PROGRAM; "linker"
 # and "macro" fail the compile; "ignore-end" builds like "program" but never ends by itself;
-# "leaves-sleeper" goes without an answer, leaving a process behind that holds its output open.
+# "leaves-sleeper" goes without an answer, leaving a process behind that holds its output open;
+# "hangs" never answers.
 # With STANDIN_PIDFILE set, its process id and that of the process it leaves behind are appended
 # to that file.
 if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
@@ -17,6 +18,7 @@ while IFS= read -r line; do
           sleep 10 &
           if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi
           exit 1 ;;
+        hangs) exec sleep 60 ;;
         macro) printf 'ERROR\tSYNTAX\t12\nMACRO\t12\nMESSAGE\tnot this one\nMACRO\tCOMPLETE\n'
                printf 'MESSAGE\tBad macro argument.\nOUTPUT\tCOMPLETE\n' ;;
         *) printf '#!/bin/sh\nexec "%s" "$@"\n' "$STANDIN_PROGRAM" > "$target"

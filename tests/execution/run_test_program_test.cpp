@@ -9,12 +9,14 @@
 
 #include "report/console_listener.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace vorantis {
 namespace {
 
 using testing::EnvironmentVariable;
 using testing::TempDir;
+using testing::Watchdog;
 
 // One launch of the stand-in test program, its events shown by the console listener.
 struct LaunchRun {
@@ -67,6 +69,8 @@ TEST(RunTestProgram, CountsWhatTheProgramReports) {
       {"huge-frame", true, 1, 0, {"Big"}},  // not read: the program is killed at once
       // Ended without "END" while a process it started holds the pipe open.
       {"leaves-sleeper", true, 1, 0, {"First"}},
+      // The same, the process writing into the pipe without pause.
+      {"leaves-writer", true, 1, 1, {"First"}},
   };
   for (const Case& c : cases) {
     LaunchRun run;
@@ -118,10 +122,14 @@ TEST(RunTestProgram, TheExpectedTestsAddTheAnnouncedCountToTheTestsStarted) {
   }
 }
 
-// A listener that takes its time over every turn of the read loop, as a window may.
+// A listener that wants to be polled often and takes its time over every turn of the read loop,
+// as a window may.
 class SlowListener : public RunListener {
  public:
   void OnEvent(const RunEvent&) override {}
+  std::optional<std::chrono::milliseconds> PollInterval() const override {
+    return std::chrono::milliseconds(20);
+  }
   void Poll() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 };
 
@@ -167,6 +175,71 @@ TEST(RunTestProgram, ACancelKillsAHangingProgram) {
   EXPECT_EQ(run.variant.ExpectedTests, 1);
   EXPECT_EQ(listener.announcedTests, 1);
   EXPECT_GT(listener.polls, 1);
+}
+
+// A process left behind that writes into the pipe without pause does not keep the launch going:
+// what the program sent is taken, then the rest is given up.
+TEST(RunTestProgram, AWriterLeftBehindDoesNotHoldTheLaunchForEver) {
+  Watchdog watchdog(50);
+  LaunchRun run;
+  EXPECT_TRUE(run.Launch("leaves-writer"));
+  EXPECT_EQ(run.counters.PassedTests, 1);
+  const std::vector<std::string> output = run.Output();
+  ASSERT_GE(output.size(), 5u);
+  EXPECT_EQ(output[4],
+            "  Message: The program ended with exit code 0. A process it left running kept the "
+            "pipe open and was killed.");
+}
+
+// What runs longer than the time limit, counted from the start, from a test's "TEST:" or from
+// its "TESTOK", is killed and fails the test that was running with kind "TIMEOUT"; debug output
+// does not restart the clock.
+TEST(RunTestProgram, WhatRunsPastTheTimeLimitIsKilledAndFails) {
+  struct Case {
+    std::string scenario;
+    std::string test;
+    int passed;
+  } cases[] = {
+      {"hangs", "First", 0},
+      {"hangs-in-startup", "", 0},
+      {"hangs-in-shutdown", "First", 1},
+      {"chatters-for-ever", "First", 0},
+  };
+  for (const Case& c : cases) {
+    Watchdog watchdog(50);
+    LaunchRun run;
+    run.settings.TimeoutSeconds = 1;
+    EXPECT_TRUE(run.Launch(c.scenario)) << c.scenario;
+    EXPECT_EQ(run.counters.Failures, 1) << c.scenario;
+    EXPECT_EQ(run.counters.PassedTests, c.passed) << c.scenario;
+    const std::vector<std::string> output = run.Output();
+    const std::vector<std::string> record{"     Test: " + c.test + "()",
+                                          "  Message: The test ran longer than 1 seconds.", "",
+                                          "  Time limit exceeded!"};
+    ASSERT_GE(output.size(), record.size()) << c.scenario;
+    EXPECT_EQ(std::vector<std::string>(output.end() - 4, output.end()), record) << c.scenario;
+  }
+}
+
+// Each test gets the whole limit: two tests that each keep within it pass, though together they
+// take longer.
+TEST(RunTestProgram, EveryTestGetsTheWholeTimeLimit) {
+  LaunchRun run;
+  run.settings.TimeoutSeconds = 3;
+  EXPECT_FALSE(run.Launch("two-slow-tests"));
+  EXPECT_EQ(run.counters.PassedTests, 2);
+  EXPECT_EQ(run.counters.Failures, 0);
+}
+
+// The limit holds also for a listener that polls in short slices and takes its time over each,
+// as the window does.
+TEST(RunTestProgram, TheTimeLimitHoldsWhileAWindowIsPolled) {
+  Watchdog watchdog(50);
+  LaunchRun run;
+  run.settings.TimeoutSeconds = 1;
+  SlowListener listener;
+  EXPECT_TRUE(run.Launch("hangs", listener));
+  EXPECT_EQ(run.counters.Failures, 1);
 }
 
 }  // namespace

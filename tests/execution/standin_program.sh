@@ -7,6 +7,8 @@ export LC_ALL=C  # lengths count bytes
 pipe="${VORANTIS_COMMUNICATION_PIPE:?}"
 # Starts a process in the background that outlives the program unless it is ended.
 leave_sleeper() { sleep 10 & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
+# Starts a process in the background that writes frames of length 0 into the pipe without pause.
+leave_writer() { cat /dev/zero >&"$pipe" & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
 if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
 
 # A 4-byte little-endian length, from a number that may be negative.
@@ -54,6 +56,8 @@ case "$STANDIN_SCENARIO" in
   many-then-leaves-sleeper)  # 200 TESTOK frames in one write, then gone at once
     printf '\007\000\000\000TESTOK\000%.0s' $(seq 200) >&"$pipe"
     leave_sleeper; exit 0 ;;
+  # Its own messages first, then a writer that outlives it and never stops.
+  leaves-writer) send VORANTIS; send TESTCOUNT:1; send TEST:First; send TESTOK; leave_writer; exit 0 ;;
   ends-leaving-sleeper)
     leave_sleeper
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
@@ -63,5 +67,15 @@ case "$STANDIN_SCENARIO" in
     for m in VORANTIS TESTCOUNT:2 TEST:First BOGUS:word TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
   ends-in-test) send VORANTIS; send TESTCOUNT:2; send TEST:First; send TESTOK; send TEST:Second; exit 0 ;;
   hangs) send VORANTIS; send TESTCOUNT:1; send TEST:First; exec sleep 60 ;;
+  hangs-in-startup) send VORANTIS; send TESTCOUNT:1; exec sleep 60 ;;
+  hangs-in-shutdown) send VORANTIS; send TESTCOUNT:1; send TEST:First; send TESTOK; exec sleep 60 ;;
+  # Debug output every moment does not keep a test that never ends alive.
+  chatters-for-ever)
+    send VORANTIS; send TESTCOUNT:1; send TEST:First
+    while :; do send "MESSAGE:still here"; send UNITDEBUG; sleep 0.05; done ;;
+  # Each test within the limit, both together beyond it.
+  two-slow-tests)
+    for m in VORANTIS TESTCOUNT:2 TEST:First; do send "$m"; done; sleep 1.7
+    send TESTOK; send TEST:Second; sleep 1.7; send TESTOK; send END ;;
   closes-and-lingers) exec {pipe}>&-; exec sleep 60 ;;
 esac

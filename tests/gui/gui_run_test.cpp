@@ -174,6 +174,25 @@ TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {
   EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << "an aborted run does not wait for Close";
 }
 
+// The time limit holds while the window is pumped between the reads of the pipe: the test that
+// would sleep a minute fails as on the console, its closing line in red.
+TEST_F(GuiRun, ATestPastTheTimeLimitFailsInTheWindow) {
+  Files({"slow.kl"});
+  settings.TimeoutSeconds = 3;  // room for the compile, which the limit also holds
+  std::vector<LogLine> log;
+  AtTheEnd([&] {
+    log = Log();
+    ClickGadget(*tk, pw::kAbort);
+  });
+  EXPECT_EQ(Run(), 1);
+  auto logged = [&](const LogLine& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  EXPECT_TRUE(logged({"Test: Waits()", 0x000000}));
+  EXPECT_TRUE(logged({"Message: The test ran longer than 3 seconds.", 0x000000}));
+  EXPECT_TRUE(logged({"  Time limit exceeded!", 0xC00000}));
+}
+
 TEST_F(GuiRun, ReportsAreViewedAndSavedFromTheFinishedRun) {
   Files({"passing.kl"});
   const std::string saved = temp.Path() + "saved";

@@ -104,6 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                   TestFailed{FailureKind::Signal, "SIGNAL", "/work/t.kl", "1", "/UNICODE", "", "S"},
                   Failure("Received fatal error signal", "", "1", "S()")},
         TableCase{
+            "time limit",
+            TestFailed{FailureKind::Timeout, "TIMEOUT", "/work/t.kl", "", "/UNICODE",
+                       "The test ran longer than 5 seconds.", "Loops"},
+            Failure("Time limit exceeded", "The test ran longer than 5 seconds.", "", "Loops()")},
+        TableCase{
             "on error",
             TestFailed{FailureKind::OnError, "ONERROR", "/work/t.kl", "2", "/UNICODE", "m", "O"},
             Failure("Error caught by OnError library", "m", "2", "O()")},

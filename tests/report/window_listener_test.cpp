@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
             {TestFailed{FailureKind::Signal, "SIGNAL", "/work/t.kl", "1", "/UNICODE", "", "S"}},
             {"N|", "N|File: t.kl", "N|Line: 1", "N|Compiled: /UNICODE", "N|Test: S()",
              "N|Message: ", "N|", "E|  Fatal error signal received!", "pump"}},
+        WindowCase{"time limit",
+                   {TestFailed{FailureKind::Timeout, "TIMEOUT", "/work/t.kl", "", "/UNICODE",
+                               "The test ran longer than 5 seconds.", "Loops"}},
+                   {"N|", "N|File: t.kl", "N|Line: ", "N|Compiled: /UNICODE", "N|Test: Loops()",
+                    "N|Message: The test ran longer than 5 seconds.", "N|",
+                    "E|  Time limit exceeded!", "pump"}},
         WindowCase{
             "on error",
             {TestFailed{FailureKind::OnError, "ONERROR", "/work/t.kl", "2", "/UNICODE", "m", "O"}},
@@ -162,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"report not written",
                    {ReportWritten{"/r/missing/report.html", false}},
                    {"box: Cannot save report file:\r\n/r/missing/report.html"}},
+        WindowCase{"JUnit file written", {JunitWritten{"/r/junit.xml", true}}, {}},
+        WindowCase{"JUnit file not written",
+                   {JunitWritten{"/dev/full", false}},
+                   {"box: Cannot save JUnit file:\r\n/dev/full"}},
         WindowCase{
             "a finished run waits for Close", {RunEnded{kNoReport}}, {"finish: wait for close"}},
         WindowCase{"a cancelled run closes at once",

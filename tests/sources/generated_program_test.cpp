@@ -51,14 +51,19 @@ TEST(GeneratedProgram, MatchesTheExpectedFileLineForLine) {
   TempDir out;
   ReportRecorder reporter;
   CompilerVariants variants{"left over"};
+  std::vector<std::string> testNames{"left over"};
   {
     // Relative paths, so that the file does not depend on where the repository lies.
     vorantis::testing::CurrentDirectory inFixtures(fixtures);
-    EXPECT_EQ(WriteTestProgram("tests.kl", out.Path() + "generated.kl", variants, reporter), 3);
+    EXPECT_EQ(
+        WriteTestProgram("tests.kl", out.Path() + "generated.kl", variants, reporter, &testNames),
+        3);
   }
   EXPECT_EQ(WithoutFramework(ReadBytes(out.Path() + "generated.kl")),
             ReadBytes((fixtures / "expected.kl").string()));
   EXPECT_EQ(variants, (CompilerVariants{"", " /UNICODE", " /THREAD", " /UNICODE /THREAD"}));
+  EXPECT_EQ(testNames, (std::vector<std::string>{"Helper", "Compares", "Counts"}))
+      << "the tests only, in the order found, includes too";
   EXPECT_TRUE(reporter.reports.empty());
 }
 

@@ -1,0 +1,211 @@
+#include "report/junit_report.h"
+
+#include <ctime>
+
+#include "report/record_texts.h"
+#include "sources/path_helpers.h"
+
+namespace {
+
+// The failure kinds by the command words of the result pipe, as CI systems show the type.
+std::string KindWord(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::Fail: return "FAIL";
+    case FailureKind::AssertFail: return "ASSERTFAIL";
+    case FailureKind::OnError: return "ONERROR";
+    case FailureKind::Signal: return "SIGNAL";
+    case FailureKind::Timeout: return "TIMEOUT";
+  }
+  return "";
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string JoinedErrorLines(std::string_view errorText) {
+  std::string text = Joined(ErrorLines(errorText));
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::chrono::steady_clock::time_point SystemJunitClock::Monotonic() const {
+  return std::chrono::steady_clock::now();
+}
+
+std::int64_t SystemJunitClock::WallSeconds() const {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+JunitReport::Case JunitReport::NewCase(std::string name, Outcome outcome, std::string file) {
+  Case testCase;
+  testCase.name = std::move(name);
+  testCase.outcome = outcome;
+  testCase.file = std::move(file);
+  return testCase;
+}
+
+void JunitReport::OnEvent(const RunEvent& event) {
+  std::visit([this](const auto& e) { Keep(e); }, event);
+}
+
+std::string JunitReport::Shown(const std::string& path) const {
+  return MakeRelativePath(settings_.BaseDirectory, path);
+}
+
+void JunitReport::Keep(const RunStarted& e) {
+  suites_.clear();
+  suiteOpen_ = false;
+  running_ = -1;
+  cancelled_ = false;
+  compilerVersion_ = e.compilerVersion;
+}
+
+void JunitReport::Keep(const FileStarted& e) {
+  CloseSuite();
+  file_ = e.path;
+  testNames_.clear();
+}
+
+void JunitReport::Keep(const TestProgramWritten& e) { testNames_ = e.testNames; }
+
+// Every test of the file is in the suite from the start, so that each one appears exactly
+// once, whether it runs or not.
+void JunitReport::Keep(const VariantStarted& e) {
+  CloseSuite();
+  OpenSuite(e.label);
+  for (const std::string& name : testNames_) suites_.back().cases.push_back(NewCase(name));
+}
+
+void JunitReport::OpenSuite(const std::string& variant) {
+  Suite suite;
+  suite.file = Shown(file_);
+  suite.name = variant.empty() ? suite.file : suite.file + " [" + variant + "]";
+  suite.variant = variant;
+  suite.timestamp = clock_.WallSeconds();
+  suite.started = clock_.Monotonic();
+  suites_.push_back(std::move(suite));
+  suiteOpen_ = true;
+  running_ = -1;
+}
+
+// Problems found before any variant: the file's own suite.
+JunitReport::Suite& JunitReport::FileSuite() {
+  if (!suiteOpen_) OpenSuite("");
+  return suites_.back();
+}
+
+// A test still running when its suite ends was stopped by a cancel.
+void JunitReport::CloseSuite() {
+  if (!suiteOpen_) return;
+  EndRunningCase(Outcome::Interrupted);
+  Suite& suite = suites_.back();
+  suite.time =
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() - suite.started);
+  suiteOpen_ = false;
+}
+
+JunitReport::Case* JunitReport::RunningCase() {
+  return suiteOpen_ && running_ >= 0 ? &suites_.back().cases[running_] : nullptr;
+}
+
+void JunitReport::EndRunningCase(Outcome outcome) {
+  Case* running = RunningCase();
+  if (!running) return;
+  running->outcome = outcome;
+  running->time =
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() - running->started);
+  running_ = -1;
+}
+
+void JunitReport::Keep(const TestStarted& e) {
+  if (!suiteOpen_) return;
+  std::vector<Case>& cases = suites_.back().cases;
+  std::size_t i = 0;
+  while (i < cases.size() && !(cases[i].name == e.name && cases[i].outcome == Outcome::NotRun)) ++i;
+  if (i == cases.size()) cases.push_back(NewCase(e.name));
+  cases[i].outcome = Outcome::Running;
+  cases[i].started = clock_.Monotonic();
+  cases[i].file = suites_.back().file;
+  running_ = static_cast<int>(i);
+}
+
+void JunitReport::Keep(const TestPassed&) { EndRunningCase(Outcome::Passed); }
+
+void JunitReport::Keep(const TestFailed& e) {
+  const std::string shownFile = Shown(e.file);
+  Case* running = RunningCase();
+  if (!running) {
+    const std::string procedure = e.testName.empty() ? "" : " " + e.testName + "()";
+    AddError("Outside a test:" + procedure, KindWord(e.kind), e.message, RecordLines(e, shownFile));
+  } else {
+    running->type = KindWord(e.kind);
+    running->message = e.message;
+    running->text = Joined(RecordLines(e, shownFile));
+    if (!shownFile.empty()) running->file = shownFile;
+    running->line = e.line;
+    EndRunningCase(Outcome::Failed);
+  }
+  suites_.back().stoppedAtFailure = true;
+}
+
+void JunitReport::Keep(const LaunchFailed& e) {
+  const std::string problem(TextsFor(e.problem).shown);
+  AddError("Test program: " + problem, "LAUNCH", problem, RecordLines(e, Shown(e.inputFile)));
+  suites_.back().stoppedAtFailure = true;
+}
+
+void JunitReport::Keep(const CompilerFailed& e) {
+  AddError("Compiler error", "COMPILER", JoinedErrorLines(e.errorText),
+           RecordLines(e, Shown(e.inputFile)));
+  suites_.back().notCompiled = true;
+}
+
+void JunitReport::Keep(const ParserProblem& e) {
+  if (e.warning) return;
+  AddError("Parser error", "PARSER", e.message, ParserErrorLines(e, Shown(e.mainFile)));
+}
+
+// A file without tests shows as one skipped case, so that CI lists it too.
+void JunitReport::Keep(const FileSkipped&) {
+  Suite& suite = FileSuite();
+  Case skipped = NewCase("(no tests)", Outcome::Skipped, suite.file);
+  skipped.message = "No valid ProcedureUnit Keywords found. Skipping this file.";
+  suite.cases.push_back(std::move(skipped));
+}
+
+void JunitReport::AddError(std::string name, std::string type, std::string message,
+                           const std::vector<std::string>& lines) {
+  Suite& suite = FileSuite();
+  Case error = NewCase(std::move(name), Outcome::Error, suite.file);
+  error.type = std::move(type);
+  error.message = std::move(message);
+  error.text = Joined(lines);
+  suite.cases.push_back(std::move(error));
+}
+
+void JunitReport::Keep(const DebugOutput& e) {
+  if (Case* running = RunningCase()) {
+    running->output += e.message + "\n";
+  } else if (suiteOpen_) {
+    suites_.back().output += e.message + "\n";
+  }
+}
+
+// The relaunch runs the tests the failure left.
+void JunitReport::Keep(const ProgramRestarted&) {
+  if (suiteOpen_) suites_.back().stoppedAtFailure = false;
+}
+
+void JunitReport::Keep(const FileFinished&) { CloseSuite(); }
+
+void JunitReport::Keep(const Cancelled&) {
+  CloseSuite();
+  cancelled_ = true;
+}
+
+void JunitReport::Keep(const RunFinished&) { CloseSuite(); }
