@@ -26,6 +26,7 @@ struct Start {
   std::ostream& out;
   std::ostream& errors;
   const WindowsFactory& createWindows;
+  bool colourOut;
 };
 
 // No usable display is "the window cannot be created": said on standard error, exit 1.
@@ -64,7 +65,7 @@ int RunFromCommandLine(const Start& start) {
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   if (!settings.GuiMode) {
-    ConsoleListener console(settings, start.out);
+    ConsoleListener console(settings, start.out, start.colourOut);
     return ExitCode(RunTests(settings, report, console));
   }
   auto windows = OpenWindows(start);
@@ -75,8 +76,8 @@ int RunFromCommandLine(const Start& start) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
-               std::ostream& errors, const WindowsFactory& createWindows) {
-  const Start start{settings, out, errors, createWindows};
+               std::ostream& errors, const WindowsFactory& createWindows, bool colourOut) {
+  const Start start{settings, out, errors, createWindows, colourOut};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
     return windows ? windows->StartWindow() : kFailure;

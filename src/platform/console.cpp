@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <unistd.h>
+#include <cstdlib>
+
 #include "platform/sigpipe_block.h"
 
 void PrintLine(std::ostream& out, std::string_view text) {
@@ -9,3 +12,9 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.flush();
   out.clear();
 }
+
+namespace vorantis {
+
+bool ColourWanted(int fd) { return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr; }
+
+}  // namespace vorantis
