@@ -1,7 +1,6 @@
 #include "driver/test_selection.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/wildcard.h"
 #include "sources/scanner.h"
@@ -9,10 +8,13 @@
 namespace vorantis {
 namespace {
 
+// Names are Korvalang identifiers, so ASCII letters are all there is to fold, whatever the
+// locale says about other bytes.
 std::string Upper(std::string_view text) {
   std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
   return upper;
 }
 

@@ -245,11 +245,14 @@ TEST_F(RunTest, TheReportHoldsTheWholeRun) {
 
 // The outline of a JUnit file (junit_outline.py), which reads it with an XML parser, checks
 // the rules of CI systems' readers (any rule broken is a "RULE:" line) and leaves out what
-// differs from run to run.
-std::string JunitOutline(const std::string& junit, const std::string& scratch) {
+// differs from run to run. With `patterns`, only the tests they select must be in the file.
+std::string JunitOutline(const std::string& junit, const std::string& scratch,
+                         const std::vector<std::string>& patterns = {}) {
   const std::string outline = scratch + "junit-outline.txt";
-  const std::string command = "python3 " E2E_SOURCE_DIR "/junit_outline.py '" + junit + "' '" +
-                              kFixtures + "' > " + outline;
+  std::string command =
+      "python3 " E2E_SOURCE_DIR "/junit_outline.py '" + junit + "' '" + kFixtures + "'";
+  for (const std::string& pattern : patterns) command += " '" + pattern + "'";
+  command += " > " + outline;
   if (std::system(command.c_str()) != 0) return "junit_outline.py failed on " + junit;
   return Normalized(ReadFile(outline), scratch);
 }
@@ -411,13 +414,48 @@ TEST_F(RunTest, TestSelectionRunsOnlyTheMatchingTests) {
     options.insert(options.end(), files.begin(), files.end());
     return options;
   };
+  const std::string junit = scratch_.Path() + "junit.xml";
   const Case cases[] = {
       {"test-one-name", with({"/TEST", "golf"}), 0},
       {"test-pattern", with({"-k", "?o*()"}), 0},
-      {"test-two-options", with({"--test", "Alpha", "/test", "Join*"}), 0},
+      {"test-two-options", with({"--test", "Alpha", "/test", "Join*", "/JUNIT", junit}), 0},
       {"test-no-match", with({"/TEST", "Zulu*"}), 1},
   };
   for (const Case& c : cases) Check(c);
+  // The JUnit file holds the selected tests alone, of the two-option run before.
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path(), {"Alpha", "Join*"}),
+                    "test-two-options-junit");
+}
+
+// The SGR codes of a run as text that an expected file shows.
+std::string CodesShown(std::string text) {
+  return std::regex_replace(text, std::regex("\x1B"), "<ESC>");
+}
+
+std::string WithoutCodes(std::string text) {
+  return std::regex_replace(text, std::regex("\x1B\\[[0-9;]*m"), "");
+}
+
+// Colour only on a terminal, and there not when NO_COLOR is set, whatever its value; the text
+// between the codes is the text of a run into a pipe.
+TEST_F(RunTest, ATerminalShowsTheLinesInColour) {
+  const std::vector<std::string> arguments = {"/VERBOSE",          "/IGNORE",
+                                              "fail/debug.kl",     "pass/text.kl",
+                                              "mixed/no_tests.kl", "warn/options_in_include.kl"};
+  auto run = [&](StandardStreams streams, const char* noColour) {
+    const Outcome outcome =
+        Run({"colour", arguments, 1, {{"NO_COLOR", noColour}}, kFixtures, streams});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "");
+    return Normalized(outcome.out, scratch_.Path());
+  };
+  const std::string piped = run(StandardStreams::Captured, nullptr);
+  EXPECT_EQ(piped.find('\x1B'), std::string::npos);
+  const std::string coloured = run(StandardStreams::Terminal, nullptr);
+  ExpectMatchesFile(CodesShown(coloured), "colour-terminal");
+  EXPECT_EQ(WithoutCodes(coloured), piped);
+  EXPECT_EQ(run(StandardStreams::Terminal, "1"), piped);
+  EXPECT_EQ(run(StandardStreams::Terminal, ""), piped);
 }
 
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
