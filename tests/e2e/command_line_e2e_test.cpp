@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,13 @@ TEST_F(VorantisCommandTest, HelpIsPrintedLineForLineAndEndsTheRun) {
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.out, kHelp);
   }
+  // The README shows it as it prints on x64, but for its closing empty line.
+  const std::size_t banner = VersionBanner().size() + 1;
+  std::ostringstream readme;
+  readme << std::ifstream(SOURCE_TOP "/README.md").rdbuf();
+  EXPECT_NE(readme.str().find("```\nVorantis 1.1 (Linux - x64)\n" +
+                              kHelp.substr(banner, kHelp.size() - banner - 1) + "```\n"),
+            std::string::npos);
 }
 
 TEST_F(VorantisCommandTest, VersionIsOneLine) {
