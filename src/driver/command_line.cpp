@@ -9,6 +9,8 @@
 #include "sources/input_files.h"
 #include "sources/list_file.h"
 
+namespace vorantis {
+
 namespace {
 
 enum class OptionId {
@@ -106,10 +108,9 @@ bool Refuse(const std::string& need, const std::string& argument, CommandLineRes
 }
 
 bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineResult& result) {
-  const std::optional<std::uint64_t> seed = vorantis::ParseSeed(argument);
+  const std::optional<std::uint64_t> seed = ParseSeed(argument);
   if (!seed)
-    return Refuse("/SEED needs a number from 0 to " + std::to_string(vorantis::kMaxSeed), argument,
-                  result);
+    return Refuse("/SEED needs a number from 0 to " + std::to_string(kMaxSeed), argument, result);
   settings.Seed = *seed;
   result.SeedGiven = true;
   return true;
@@ -183,3 +184,5 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   }
   return result;
 }
+
+}  // namespace vorantis

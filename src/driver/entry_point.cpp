@@ -13,6 +13,8 @@
 #include "report/console_listener.h"
 #include "report/report_state.h"
 
+namespace vorantis {
+
 namespace {
 
 constexpr int kSuccess = 0;
@@ -98,6 +100,8 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
           commandLine.Problem + "\r\nTry 'Vorantis /?' for more information");
     case CommandAction::Run: break;
   }
-  if (!commandLine.SeedGiven) settings.Seed = vorantis::DefaultSeed();
+  if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
   return RunFromCommandLine(start);
 }
+
+}  // namespace vorantis

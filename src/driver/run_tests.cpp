@@ -18,6 +18,8 @@
 #include "report/junit_report.h"
 #include "sources/generated_program.h"
 
+namespace vorantis {
+
 namespace {
 
 using vorantis::CompilerControl;
@@ -119,7 +121,7 @@ class TestRun {
   RunCounters counters_;
   vorantis::MessageFields fields_;
   CompilerVariants variants_;
-  std::vector<vorantis::FileSelection> files_;
+  std::vector<FileSelection> files_;
   const std::vector<std::string>* excluded_ = nullptr;  // of the file being run
 };
 
@@ -181,8 +183,7 @@ bool TestRun::CheckOutputTargets() {
 
 // With "/TEST", only the files with a selected test take part; a run without any ends here.
 bool TestRun::SelectFiles() {
-  vorantis::TestSelection selection =
-      vorantis::SelectTests(settings_.InputFiles, settings_.TestPatterns);
+  TestSelection selection = SelectTests(settings_.InputFiles, settings_.TestPatterns);
   if (!settings_.TestPatterns.empty() && selection.selectedTests == 0) {
     Raise(NoTestMatches{});
     return false;
@@ -333,3 +334,5 @@ RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& outp
   vorantis::StandbyCompiler compiler(settings.CompilerPath, settings.TimeoutSeconds);
   return RunTests(settings, report, output, compiler);
 }
+
+}  // namespace vorantis

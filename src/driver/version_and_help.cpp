@@ -1,5 +1,7 @@
 #include "driver/version_and_help.h"
 
+namespace vorantis {
+
 std::vector<std::string_view> HelpText() {
   return {
       VersionBanner(),
@@ -50,3 +52,5 @@ std::vector<std::string_view> HelpText() {
       "",
   };
 }
+
+}  // namespace vorantis

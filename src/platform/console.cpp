@@ -5,6 +5,8 @@
 
 #include "platform/sigpipe_block.h"
 
+namespace vorantis {
+
 void PrintLine(std::ostream& out, std::string_view text) {
   // `vorantis ... | head` must not end the run half-way, with its temporary files left behind.
   vorantis::SigpipeBlock block;
@@ -12,8 +14,6 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.flush();
   out.clear();
 }
-
-namespace vorantis {
 
 bool ColourWanted(int fd) { return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr; }
 

@@ -7,6 +7,8 @@
 
 #include "run/run_events.h"
 
+namespace vorantis {
+
 /// What a test failure is called: in the report's "Error" row, and in the closing line of the
 /// console and the window (there after two blanks).
 struct FailureTexts {
@@ -42,3 +44,5 @@ std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
 
 /// After the statistics of a run with failures: how to run the tests in the same order again.
 std::string RepeatOrderLine(std::uint64_t seed);
+
+}  // namespace vorantis

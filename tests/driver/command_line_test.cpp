@@ -4,7 +4,9 @@
 
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 namespace {
 
@@ -149,3 +151,5 @@ INSTANTIATE_TEST_SUITE_P(
                         "argument(Missing test name pattern after --test)"}));
 
 }  // namespace
+
+}  // namespace vorantis

@@ -22,7 +22,7 @@ void PrintTo(const MatchCase& c, std::ostream* out) {
   for (const std::string& pattern : c.patterns) *out << " " << pattern;
 }
 
-class TestPatternTest : public ::testing::TestWithParam<MatchCase> {};
+class TestPatternTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(TestPatternTest, MatchesTheWholeNameWithWildcardsAndAnyCase) {
   EXPECT_EQ(MatchesTestPatterns(GetParam().name, GetParam().patterns), GetParam().matches);
@@ -30,7 +30,7 @@ TEST_P(TestPatternTest, MatchesTheWholeNameWithWildcardsAndAnyCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TestPatternTest,
-    ::testing::Values(MatchCase{"AddsTwo", {"AddsTwo"}, true},
+    testing::Values(MatchCase{"AddsTwo", {"AddsTwo"}, true},
                     MatchCase{"AddsTwo", {"addstwo"}, true}, MatchCase{"addsTwo", {"ADDS*"}, true},
                     MatchCase{"AddsTwo", {"AddsTwo()"}, true},  // as the console shows it
                     MatchCase{"AddsTwo", {"Adds"}, false},      // a whole name, not a part
@@ -59,10 +59,10 @@ struct SelectionCase {
 
 void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.description; }
 
-class SelectTestsTest : public ::testing::TestWithParam<SelectionCase> {};
+class SelectTestsTest : public testing::TestWithParam<SelectionCase> {};
 
 TEST_P(SelectTestsTest, KeepsTheFilesWithASelectedTestAndExcludesTheirOthers) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   // Procedures that run around the tests are not tests and are never excluded.
   const std::string math = dir.Write("math.kl",
                                      "ProcedureUnitStartup Connect()\nEndProcedure\n"
@@ -85,7 +85,7 @@ TEST_P(SelectTestsTest, KeepsTheFilesWithASelectedTestAndExcludesTheirOthers) {
 // A file that cannot be read stays in every run, so that the run reports it.
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectTestsTest,
-    ::testing::Values(
+    testing::Values(
         SelectionCase{"no patterns: every file whole",
                       {},
                       {"math.kl:", "missing.kl:", "text.kl:", "none.kl:"},

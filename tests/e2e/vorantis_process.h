@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// How one run of the vorantis binary ended.
 struct Outcome {
@@ -202,4 +202,4 @@ inline std::vector<pid_t> LiveOnes(const std::vector<pid_t>& pids) {
   });
 }
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support

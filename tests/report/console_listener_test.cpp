@@ -11,6 +11,8 @@
 #include "recording_surface.h"
 #include "run/version_banner.h"
 
+namespace vorantis {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -324,3 +326,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot create report file: /r/x.html"}}));
 
 }  // namespace
+
+}  // namespace vorantis
