@@ -54,9 +54,9 @@ TEST(Process, PassesArgumentsWithoutAnyShellInterpretation) {
 }
 
 TEST(Process, SetsVariablesForTheProgramAloneOverTheOwnEnvironment) {
-  testing::EnvironmentVariable kept("VORANTIS_TEST_KEPT", "kept");
-  testing::EnvironmentVariable longer("VORANTIS_TEST_AB", "a longer name");
-  testing::EnvironmentVariable replaced("VORANTIS_TEST_A", "old");
+  test_support::EnvironmentVariable kept("VORANTIS_TEST_KEPT", "kept");
+  test_support::EnvironmentVariable longer("VORANTIS_TEST_AB", "a longer name");
+  test_support::EnvironmentVariable replaced("VORANTIS_TEST_A", "old");
   Process process;
   std::string error;
   ASSERT_TRUE(
