@@ -41,6 +41,11 @@ std::vector<std::string_view> HelpText() {
       "          and count it as a failure.",
       "/JUNIT <xml file>",
       "          Write the results as JUnit XML for CI systems.",
+      "/JOBS <n>",
+      "          Test n files at once; 0 for one per processor core.",
+      "/SHARD <k/n>",
+      "          Test only share k of n of the input files, so that",
+      "          n CI jobs test one suite together.",
       "",
   };
 }

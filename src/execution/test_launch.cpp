@@ -20,7 +20,8 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
                      .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
                      .input = StreamSetup::Null,
                      .output = StreamSetup::Null,
-                     .handedDescriptor = pipe.ChildDescriptor()},
+                     .handedDescriptor = pipe.ChildDescriptor(),
+                     .environment = {pipe.EnvironmentEntry()}},
                     error);
   pipe.ReleaseChildDescriptor();
   return started;

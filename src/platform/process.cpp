@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,6 +28,8 @@ struct ChildFailure {
 // async-signal-safe functions.
 struct ChildPlan {
   std::vector<char*> argv;
+  std::vector<std::string> environmentText;
+  std::vector<char*> environment;  // the program's whole environment
   const char* workingDirectory = nullptr;
   FileDescriptor input;   // becomes descriptor 0 in the child
   FileDescriptor output;  // becomes descriptor 1 in the child
@@ -80,7 +83,7 @@ void BecomeGroupLeader(const ChildPlan& plan, const TerminationSignalsBlock& sig
     failure.step = ChildFailure::ChangeDirectory;
     if (!plan.workingDirectory || ::chdir(plan.workingDirectory) == 0) {
       failure.step = ChildFailure::Execute;
-      ::execvp(plan.argv[0], plan.argv.data());
+      ::execvpe(plan.argv[0], plan.argv.data(), plan.environment.data());
     }
   }
   failure.error = errno;
@@ -107,6 +110,21 @@ std::string ProgramPath(const ProcessOptions& options) {
   if (options.workingDirectory.empty() || program.find('/') == std::string::npos) return program;
   std::error_code ignored;
   return std::filesystem::absolute(program, ignored).string();
+}
+
+std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// Vorantis's own environment with `additions`, each replacing an entry of its name.
+void PlanEnvironment(const std::vector<std::string>& additions, ChildPlan& plan) {
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view name = EntryName(*entry);
+    if (std::none_of(additions.begin(), additions.end(),
+                     [&](const std::string& added) { return EntryName(added) == name; }))
+      plan.environmentText.emplace_back(*entry);
+  }
+  plan.environmentText.insert(plan.environmentText.end(), additions.begin(), additions.end());
+  for (std::string& entry : plan.environmentText) plan.environment.push_back(entry.data());
+  plan.environment.push_back(nullptr);
 }
 
 // The report pipe closes without a word when exec succeeds.
@@ -184,6 +202,7 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   plan.argv.push_back(nullptr);
   if (!options.workingDirectory.empty()) plan.workingDirectory = options.workingDirectory.c_str();
   plan.handed = options.handedDescriptor;
+  PlanEnvironment(options.environment, plan);
   pid_t pid = Spawn(plan, options, error);
   if (pid < 0) return false;
   pid_ = pid;

@@ -29,6 +29,10 @@ struct ProcessOptions {
   /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for
   /// none.
   int handedDescriptor = -1;
+  /// "NAME=value" entries that the program's environment holds besides (or instead of an entry
+  /// of the same name in) Vorantis's own: set for one program only, never in Vorantis, where
+  /// programs started at once from several threads would see each other's values.
+  std::vector<std::string> environment{};
 };
 
 /// How a program ended, as far as is known.
