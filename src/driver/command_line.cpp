@@ -42,10 +42,8 @@ constexpr Option kOptions[] = {
     {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
-    {OptionId::Timeout, "-t", "--timeout", true},
-    {OptionId::Junit, "-x", "--junit", true},
-    {OptionId::Jobs, "-j", "--jobs", true},
-    {OptionId::Shard, "", "--shard", true},
+    {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
+    {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
 };
 
 struct SlashForm {
@@ -54,9 +52,9 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
+    {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"},    {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},      {"/FILES", "-f"},
+    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},       {"/TIMEOUT", "-t"},
     {"/JUNIT", "-x"},          {"/JOBS", "-j"},   {"/SHARD", "--shard"},
 };
 
@@ -147,9 +145,11 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       break;
     case OptionId::Jobs:
       if (!ReadNumber(argument, settings.Jobs) || settings.Jobs > kMaxJobs)
-        return Refuse("/JOBS needs a number of files to test at once, from 0 (one per processor "
-                      "core) to " + std::to_string(kMaxJobs),
-                      argument, result);
+        return Refuse(
+            "/JOBS needs a number of files to test at once, from 0 (one per processor "
+            "core) to " +
+                std::to_string(kMaxJobs),
+            argument, result);
       break;
     case OptionId::Shard:
       if (!ReadShard(argument, settings.ShardIndex, settings.ShardCount))

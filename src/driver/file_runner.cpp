@@ -100,8 +100,8 @@ void FileRunner::RunVariant(const std::string& path, const CompilerVariantSetup&
     return;
   }
   events_.Poll();
-  const bool compiled = compiler->CompileProgram(source, DirectoryOf(path), target.Executable,
-                                                 setup.ThreadFlag);
+  const bool compiled =
+      compiler->CompileProgram(source, DirectoryOf(path), target.Executable, setup.ThreadFlag);
   KeepCompilerTexts(*compiler, outcome);
   if (!compiled) {
     // A compiler that failed once may be in any state; the next file gets a new one.

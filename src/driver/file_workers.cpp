@@ -84,8 +84,7 @@ void FileWorkers::Record(int index, const RunEvent& event) {
 void FileWorkers::Finish(int index, FileOutcome outcome) {
   {
     std::lock_guard lock(mutex_);
-    if (outcome.Counters.Failures > 0 && !ignoreErrors_ && index < lastNeeded_)
-      lastNeeded_ = index;
+    if (outcome.Counters.Failures > 0 && !ignoreErrors_ && index < lastNeeded_) lastNeeded_ = index;
     files_[index].Outcome = std::move(outcome);
     files_[index].Done = true;
   }

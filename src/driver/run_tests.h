@@ -24,8 +24,8 @@ int WorkerCount(int jobs, int files);
 /// one to check that the compiler works, which then stays for the files, and one per option
 /// string and worker, kept from file to file (settings.Jobs workers, see WorkerCount; with
 /// more than one, each has its own temporary names, compilers and test program, and the
-/// outputs still see the events of one file after the other, in input order). Everything the run has
-/// to tell goes as events to `output` and to the run's HTML report, which is kept in `report`
+/// outputs still see the events of one file after the other, in input order). Everything the run
+/// has to tell goes as events to `output` and to the run's HTML report, which is kept in `report`
 /// and written to ReportFile at the end. Without input files, when an output target must not
 /// be written, when the compiler cannot be started, or when `output` cannot be opened, it
 /// returns a failure count of 1 without statistics or report. Copies the compiler's version

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "termination.h"
@@ -114,7 +115,8 @@ std::string ProgramPath(const ProcessOptions& options) {
 
 std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
-// Vorantis's own environment with `additions`, each replacing an entry of its name.
+// Vorantis's own environment with `additions`, each replacing an entry of its name; an
+// addition without "=" only removes its name.
 void PlanEnvironment(const std::vector<std::string>& additions, ChildPlan& plan) {
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view name = EntryName(*entry);
@@ -122,7 +124,8 @@ void PlanEnvironment(const std::vector<std::string>& additions, ChildPlan& plan)
                      [&](const std::string& added) { return EntryName(added) == name; }))
       plan.environmentText.emplace_back(*entry);
   }
-  plan.environmentText.insert(plan.environmentText.end(), additions.begin(), additions.end());
+  std::copy_if(additions.begin(), additions.end(), std::back_inserter(plan.environmentText),
+               [](const std::string& added) { return added.find('=') != std::string::npos; });
   for (std::string& entry : plan.environmentText) plan.environment.push_back(entry.data());
   plan.environment.push_back(nullptr);
 }

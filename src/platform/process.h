@@ -30,8 +30,9 @@ struct ProcessOptions {
   /// none.
   int handedDescriptor = -1;
   /// "NAME=value" entries that the program's environment holds besides (or instead of an entry
-  /// of the same name in) Vorantis's own: set for one program only, never in Vorantis, where
-  /// programs started at once from several threads would see each other's values.
+  /// of the same name in) Vorantis's own, and "NAME" for one it must not have: set for one
+  /// program only, never in Vorantis, where programs started at once from several threads
+  /// would see each other's values.
   std::vector<std::string> environment{};
 };
 

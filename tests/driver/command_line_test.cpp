@@ -18,6 +18,9 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
   if (!result.Problem.empty()) text += "(" + result.Problem + ")";
   if (s.TimeoutSeconds != 0) text += " timeout=" + std::to_string(s.TimeoutSeconds);
+  if (s.Jobs != 1) text += " jobs=" + std::to_string(s.Jobs);
+  if (s.ShardCount != 0)
+    text += " shard=" + std::to_string(s.ShardIndex) + "/" + std::to_string(s.ShardCount);
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
@@ -52,6 +55,8 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.ReportFile = "stale.html";
   settings.TimeoutSeconds = 9;
   settings.JunitFile = "stale.xml";
+  settings.Jobs = 5;
+  settings.ShardIndex = settings.ShardCount = 2;
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -110,6 +115,48 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--junit", "/GUI", "a.kl"}, "run junit=/GUI a.kl"},
         CommandLineCase{{"-X", "--JUNIT"}, "run -X --JUNIT"},
         CommandLineCase{{"a.kl", "/JUNIT"}, "argument(Missing XML file after /JUNIT) a.kl"},
-        CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"}));
+        CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"},
+        // Files at once: 0 is one per processor core; no run with a bad number.
+        CommandLineCase{{"/jobs", "4", "a.kl"}, "run jobs=4 a.kl"},
+        CommandLineCase{{"-j", "0", "--jobs", "64"}, "run jobs=64"},
+        CommandLineCase{{"--jobs", "3", "-j", "1"}, "run"},
+        CommandLineCase{{"-J", "2", "--JOBS"}, "run -J 2 --JOBS"},
+        CommandLineCase{{"a.kl", "/JOBS"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64) a.kl"},
+        CommandLineCase{{"-j", "65"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64, not: 65)"},
+        CommandLineCase{{"-j", "-1"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64, not: -1)"},
+        CommandLineCase{{"--jobs", "two"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64, not: two)"},
+        // A share k of n, 1 <= k <= n; the slash and the long form only.
+        CommandLineCase{{"/shard", "1/3", "a.kl"}, "run shard=1/3 a.kl"},
+        CommandLineCase{{"--shard", "3/3", "--shard", "1/1"}, "run shard=1/1"},
+        CommandLineCase{{"-s", "1/2", "--SHARD"}, "run -s 1/2 --SHARD"},
+        CommandLineCase{{"a.kl", "/SHARD"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n) "
+                        "a.kl"},
+        CommandLineCase{{"--shard", "0/3"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 0/3)"},
+        CommandLineCase{{"--shard", "4/3"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 4/3)"},
+        CommandLineCase{{"--shard", "1/0"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 1/0)"},
+        CommandLineCase{{"--shard", "x"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: x)"},
+        CommandLineCase{{"--shard", "1/3/5"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 1/3/5)"},
+        CommandLineCase{{"--shard", "1 /3"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 1 /3)"}));
 
 }  // namespace

@@ -128,35 +128,50 @@ TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   EXPECT_EQ(window.events.back(), "finish: wait for close");
 }
 
-// A compiler that plays a script: each start answers from `starts` (true once it runs out),
-// and every compile fails with `compileError`.
+// What the compilers of a run are told and answer: each start answers from `starts` (true once
+// it runs out), and a compile succeeds only while `compiles` says so (false once it runs out).
+struct CompilerScript {
+  std::vector<bool> starts;
+  std::string startError;
+  std::vector<bool> compiles;
+  std::string compileError;
+  bool diesWhenIdle = false;  // a started compiler has gone by the time it is needed
+  std::vector<std::string> calls;
+  std::size_t nextStart = 0;
+  std::size_t nextCompile = 0;
+};
+
+// One compiler of a run, playing the shared script; a compile that succeeds writes no program.
 class ScriptedCompiler : public vorantis::CompilerControl {
  public:
+  explicit ScriptedCompiler(CompilerScript& script) : script_(script) {}
   bool StartCompiler(const std::string& options) override {
-    calls.push_back("start \"" + options + "\"");
-    const bool started = next_ >= starts.size() || starts[next_];
-    ++next_;
-    version_ = started ? "Scripted 1.0" : "";
-    error_ = started ? "" : startError;
-    return started;
+    script_.calls.push_back("start \"" + options + "\"");
+    running_ = script_.nextStart >= script_.starts.size() || script_.starts[script_.nextStart];
+    ++script_.nextStart;
+    version_ = running_ ? "Scripted 1.0" : "";
+    error_ = running_ ? "" : script_.startError;
+    return running_;
   }
   bool CompileProgram(const std::string&, const std::string&, const std::string&,
                       const std::string& threadFlag) override {
-    calls.push_back("compile" + threadFlag);
-    error_ = compileError;
-    return false;
+    script_.calls.push_back("compile" + threadFlag);
+    const std::size_t n = script_.nextCompile++;
+    const bool compiled = n < script_.compiles.size() && script_.compiles[n];
+    error_ = compiled ? "" : script_.compileError;
+    return compiled;
   }
-  void StopCompiler() override { calls.push_back("stop"); }
+  bool IsRunning() override { return running_ && !script_.diesWhenIdle; }
+  void StopCompiler() override {
+    if (running_) script_.calls.push_back("stop");
+    running_ = false;
+  }
   const std::string& CompilerVersion() const override { return version_; }
   const std::string& CompilerError() const override { return error_; }
 
-  std::vector<bool> starts;
-  std::string startError;
-  std::string compileError;
-  std::vector<std::string> calls;
-
  private:
-  std::size_t next_ = 0;
+  CompilerScript& script_;
+  bool running_ = false;
   std::string version_;
   std::string error_;
 };
@@ -169,6 +184,9 @@ struct CompilerCase {
   int failures;
   std::vector<std::string> calls;
   std::vector<std::string> console;  // without the statistics line
+  std::vector<bool> compiles = {};
+  std::vector<std::string> files = {"t.kl"};
+  bool diesWhenIdle = false;
 };
 
 TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
@@ -178,7 +196,7 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        "",
        false,
        1,
-       {"start \"\"", "stop", "start \"\"", "compile", "stop"},
+       {"start \"\"", "compile", "stop"},
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  t.kl (2): Syntax error.", "  Assert(",
         "Stats: Failure after 0 successful tests in 1 files."}},
@@ -203,10 +221,28 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        "Unknown option",
        true,
        2,
-       {"start \"\"", "stop", "start \"\"", "start \" /UNICODE\""},
+       {"start \"\"", "start \"\"", "start \" /UNICODE\""},
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  Unknown option", "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
-        "  Unknown option", "Stats: 2 failures, 0 successful tests in 1 files."}},
+        "  Unknown option", "Stats: 2 failures, 0 successful tests in 1 files."},
+       {},
+       {"t.kl"},
+       true},
+      {"compilers kept from file to file, and one that failed started anew",
+       {},
+       "",
+       true,
+       4,
+       {"start \"\"", "compile", "start \" /UNICODE\"", "compile", "stop", "compile",
+        "start \" /UNICODE\"", "compile", "stop", "stop"},
+       // A compile that succeeds writes no program here, so every launch fails.
+       {"    File : t.kl", " Compiled: (no parameters)", "    Error: Cannot execute program.",
+        "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
+        "  t.kl (2): Syntax error.", "  Assert(", "    File : u.kl", " Compiled: (no parameters)",
+        "    Error: Cannot execute program.", "    File : u.kl", " Compiled: /UNICODE",
+        "    Error: Cannot execute program.", "Stats: 4 failures, 0 successful tests in 2 files."},
+       {true, false, true, true},
+       {"t.kl", "u.kl"}},
   };
   for (const CompilerCase& c : cases) {
     TempDir dir;
@@ -214,17 +250,17 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     settings.BaseDirectory = dir.Path();
     settings.TemporaryDirectory = dir.MakeDirectory("tmp");
     settings.IgnoreErrors = c.ignoreErrors;
-    settings.InputFiles = {
-        dir.Write("t.kl", "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n")};
-    ScriptedCompiler compiler;
-    compiler.starts = c.starts;
-    compiler.startError = c.startError;
-    compiler.compileError = "t.kl (2): Syntax error.\r\nAssert(";
+    for (const std::string& file : c.files)
+      settings.InputFiles.push_back(
+          dir.Write(file, "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n"));
+    CompilerScript script{c.starts, c.startError, c.compiles, "t.kl (2): Syntax error.\r\nAssert(",
+                          c.diesWhenIdle};
+    auto makeCompiler = [&script] { return std::make_unique<ScriptedCompiler>(script); };
     std::ostringstream out;
     ConsoleListener console(settings, out);
     ReportState report;
-    EXPECT_EQ(RunTests(settings, report, console, compiler).Failures, c.failures) << c.name;
-    EXPECT_EQ(compiler.calls, c.calls) << c.name;
+    EXPECT_EQ(RunTests(settings, report, console, makeCompiler).Failures, c.failures) << c.name;
+    EXPECT_EQ(script.calls, c.calls) << c.name;
     std::vector<std::string> lines;
     std::istringstream in(out.str());
     for (std::string line; std::getline(in, line);) lines.push_back(line);

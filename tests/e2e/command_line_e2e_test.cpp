@@ -57,6 +57,11 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "          and count it as a failure.\n"
                           "/JUNIT <xml file>\n"
                           "          Write the results as JUnit XML for CI systems.\n"
+                          "/JOBS <n>\n"
+                          "          Test n files at once; 0 for one per processor core.\n"
+                          "/SHARD <k/n>\n"
+                          "          Test only share k of n of the input files, so that\n"
+                          "          n CI jobs test one suite together.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
