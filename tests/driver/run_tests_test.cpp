@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "../report/recording_surface.h"
@@ -126,6 +127,46 @@ TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   EXPECT_TRUE(Run(window).Cancelled);
   EXPECT_FALSE(settings.CancelRequested);
   EXPECT_EQ(window.events.back(), "finish: wait for close");
+}
+
+// The window's lines, labels and bars, without what depends on how long things take: the pumps
+// between them and the time the run took.
+std::vector<std::string> Shown(const Window& window) {
+  std::vector<std::string> shown;
+  for (const std::string& event : window.events) {
+    if (event != "pump")
+      shown.push_back(std::regex_replace(event, std::regex(R"(\(\d+ min, \d+ sec\))"), "(time)"));
+  }
+  return shown;
+}
+
+// Files tested at once show in the window as one worker shows them: each file's lines, labels
+// and bars together and in input order, a failure and the files around it included.
+TEST_F(RunTestsInWindow, FilesTestedAtOnceShowWhatOneWorkerShows) {
+  settings.IgnoreErrors = true;
+  settings.InputFiles.push_back(
+      dir.Write("c.kl", "ProcedureUnit Breaks()\n  Assert(1 = 2)\nEndProcedure\n"));
+  settings.InputFiles.push_back(dir.Write("d.kl", "ProcedureUnit Works()\nEndProcedure\n"));
+  Window one(settings, "");
+  Run(one);
+  settings.Jobs = 2;
+  Window two(settings, "");
+  EXPECT_EQ(Run(two).Failures, 2);
+  EXPECT_EQ(Shown(two), Shown(one));
+  EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
+}
+
+// A cancel while files are tested at once stops them all: the file being shown tells how far
+// it came, no later file is shown, and nothing is left behind.
+TEST_F(RunTestsInWindow, ACancelStopsFilesTestedAtOnce) {
+  settings.InputFiles.push_back(dir.Write("c.kl", "ProcedureUnit Works()\nEndProcedure\n"));
+  settings.Jobs = 2;
+  Window window(settings, "Processing file 2 of 3");
+  const RunResult result = Run(window);
+  EXPECT_TRUE(result.Cancelled);
+  EXPECT_FALSE(window.Saw("file label: Processing file 3 of 3"));
+  EXPECT_EQ(window.events.back(), "finish: close at once");
+  EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
 }
 
 // What the compilers of a run are told and answer: each start answers from `starts` (true once
