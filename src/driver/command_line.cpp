@@ -143,14 +143,17 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       if (!ReadNumber(argument, settings.TimeoutSeconds))
         return Refuse("/TIMEOUT needs a whole number of seconds", argument, result);
       break;
-    case OptionId::Jobs:
-      if (!ReadNumber(argument, settings.Jobs) || settings.Jobs > kMaxJobs)
+    case OptionId::Jobs: {
+      int jobs = 0;
+      if (!ReadNumber(argument, jobs) || jobs > kMaxJobs)
         return Refuse(
-            "/JOBS needs a number of files to test at once, from 0 (one per processor "
-            "core) to " +
+            "/JOBS needs a number of files to test at once, from 0 (one per "
+            "processor core) to " +
                 std::to_string(kMaxJobs),
             argument, result);
+      settings.Jobs = jobs;
       break;
+    }
     case OptionId::Shard:
       if (!ReadShard(argument, settings.ShardIndex, settings.ShardCount))
         return Refuse("/SHARD needs k/n, this run's share k of n, with 1 <= k <= n", argument,
