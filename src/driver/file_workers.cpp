@@ -3,7 +3,16 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/private_directory.h"
+
 namespace vorantis {
+
+namespace {
+
+// A worker's own directory inside the run's: this, the process id, "_" and six characters.
+constexpr const char* kWorkerDirectoryPrefix = "Vorantis_Worker";
+
+}  // namespace
 
 // A worker's listener: keeps the events of its current file, and turns a stop of that file
 // into the worker's CancelRequested, which its runner looks at between steps and while it
@@ -32,7 +41,7 @@ FileWorkers::FileWorkers(const RunSettings& settings, int workers,
       files_(settings.InputFiles.size()),
       lastNeeded_(std::numeric_limits<int>::max()) {
   for (int w = 0; w < workers; ++w)
-    threads_.emplace_back(&FileWorkers::Work, this, settings, std::cref(makeCompiler),
+    threads_.emplace_back(&FileWorkers::Work, this, w, settings, std::cref(makeCompiler),
                           w == 0 ? std::move(ready) : nullptr);
 }
 
@@ -47,9 +56,17 @@ void FileWorkers::Stop() {
 }
 
 // The runner (and its compilers) lives and ends on the worker's own thread: a program dies
-// with the thread that started it.
-void FileWorkers::Work(RunSettings settings, const CompilerMaker& makeCompiler,
+// with the thread that started it. Each worker takes its temporary names in a directory of its
+// own: a compiler replaces its target (deletes it and makes it anew), and in that moment another
+// worker would find the name free and take it too. A worker without a directory of its own
+// works in the run's directory if it is the first, and not at all otherwise.
+void FileWorkers::Work(int worker, RunSettings settings, const CompilerMaker& makeCompiler,
                        std::unique_ptr<CompilerControl> ready) {
+  PrivateDirectory directory;
+  if (directory.Create(settings.TemporaryDirectory, kWorkerDirectoryPrefix))
+    settings.TemporaryDirectory = directory.Path();
+  else if (worker > 0)
+    return;
   settings.CancelRequested = false;
   Recorder recorder(*this, settings);
   FileRunner runner(settings, recorder, makeCompiler, std::move(ready));

@@ -29,7 +29,8 @@ struct FileProgress {
 };
 
 /// Runs the input files on up to `workers` threads at once, each with a FileRunner, settings,
-/// temporary names and compilers of its own, taking the files in input order. A worker's events
+/// compilers and a directory for its temporary names of its own (inside the run's), taking
+/// the files in input order. A worker's events
 /// are held for the reader, which asks for the files in input order (Take) and passes their
 /// events on as they come: the outputs see one run, as a single worker would have made it.
 /// Without IgnoreErrors, once a file has failed, the files after it are not taken up, and those
@@ -53,7 +54,7 @@ class FileWorkers {
 
  private:
   class Recorder;
-  void Work(RunSettings settings, const CompilerMaker& makeCompiler,
+  void Work(int worker, RunSettings settings, const CompilerMaker& makeCompiler,
             std::unique_ptr<CompilerControl> ready);
   bool NextFile(int& index);
   void Record(int index, const RunEvent& event);

@@ -249,6 +249,21 @@ TEST_F(RunTest, FilesTestedAtOnceShowTheOneWorkerRun) {
   EXPECT_EQ(together.out.find("pass/text.kl"), std::string::npos) << together.out;
 }
 
+// A compiler replaces its target: it deletes it and makes it anew. Files tested at once never
+// take a name that another one's compiler has just deleted.
+TEST_F(RunTest, FilesTestedAtOnceNeverShareATemporaryName) {
+  std::vector<std::string> arguments{"/COMPILER", "{standin}", "/VERBOSE"};
+  for (const char* file : {"pass/arithmetic.kl", "pass/text.kl", "mixed/second.kl",
+                           "variants/threads.kl", "ignore/five.kl", "include/include_path.kl"})
+    arguments.push_back(file);
+  const EnvironmentChanges replaces{{"E2E_COMPILER", "replaces"}, {"STANDIN_SCENARIO", "normal"}};
+  const Outcome alone = Run({"names-alone", arguments, 0, replaces});
+  arguments.insert(arguments.begin(), {"/JOBS", "2"});
+  const Outcome together = Run({"names-together", arguments, 0, replaces});
+  EXPECT_EQ(together.exitCode, 0);
+  EXPECT_EQ(Normalized(together.out, scratch_.Path()), Normalized(alone.out, scratch_.Path()));
+}
+
 // The report and the JUnit file of files tested at once are those of one worker, byte for byte
 // but for the times, with and without /IGNORE; so is the debug copy of the last file with tests.
 TEST_F(RunTest, FilesTestedAtOnceWriteTheOneWorkerReportAndJunitFile) {
