@@ -5,7 +5,8 @@
 namespace vorantis {
 
 /// The compiler as the test run driver uses it: one standby compiler per compiler variant,
-/// started, asked for one compile and stopped. StandbyCompiler talks to the real program.
+/// started once and asked for one compile after another until it is stopped. StandbyCompiler
+/// talks to the real program.
 /// No read waits on a compiler that has ended: its output is read on for a moment only, and
 /// when a process it left behind held that output open, CompilerError() ends with a line that
 /// says so and the process is killed with the compiler.
@@ -25,6 +26,10 @@ class CompilerControl {
   /// A path holding a line break is refused before anything is sent.
   virtual bool CompileProgram(const std::string& source, const std::string& includeDirectory,
                               const std::string& target, const std::string& threadFlag) = 0;
+
+  /// True while a started compiler has not ended (by itself, by StopCompiler or by being
+  /// killed after a time-out).
+  virtual bool IsRunning() = 0;
 
   /// Ends the compiler; one that has not gone 2000 ms after being asked is killed. Harmless
   /// when none is running.

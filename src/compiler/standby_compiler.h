@@ -25,6 +25,7 @@ class StandbyCompiler final : public CompilerControl {
   bool StartCompiler(const std::string& options) override;
   bool CompileProgram(const std::string& source, const std::string& includeDirectory,
                       const std::string& target, const std::string& threadFlag) override;
+  bool IsRunning() override { return process_.IsRunning(); }
   void StopCompiler() override;
   const std::string& CompilerVersion() const override { return version_; }
   const std::string& CompilerError() const override { return error_; }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/run_seed.h"
+#include "driver/run_tests.h"
 #include "sources/input_files.h"
 #include "sources/list_file.h"
 
@@ -28,6 +29,8 @@ enum class OptionId {
   Junit,
   Seed,
   Test,
+  Jobs,
+  Shard,
 };
 
 struct Option {
@@ -46,6 +49,7 @@ constexpr Option kOptions[] = {
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
     {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
+    {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
 };
 
 struct SlashForm {
@@ -57,7 +61,8 @@ constexpr SlashForm kSlashForms[] = {
     {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
     {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
     {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},          {"/SEED", "-s"},   {"/TEST", "-k"},
+    {"/JUNIT", "-x"},          {"/SEED", "-s"},   {"/TEST", "-k"},    {"/JOBS", "-j"},
+    {"/SHARD", "--shard"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -80,14 +85,26 @@ const Option* FindOption(std::string_view parameter) {
   return nullptr;
 }
 
-// A number of seconds: decimal digits only, 0 for no limit. `seconds` changes only on success.
-bool ReadSeconds(const std::string& text, int& seconds) {
+// A whole number: decimal digits only. `number` changes only on success.
+bool ReadNumber(std::string_view text, int& number) {
   const char* end = text.data() + text.size();
   int value = 0;
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || stop != end) return false;
-  seconds = value;
+  number = value;
+  return true;
+}
+
+// "k/n" with 1 <= k <= n. `index` and `count` change only on success.
+bool ReadShard(std::string_view text, int& index, int& count) {
+  const std::size_t slash = text.find('/');
+  int k = 0, n = 0;
+  if (slash == std::string_view::npos || !ReadNumber(text.substr(0, slash), k) ||
+      !ReadNumber(text.substr(slash + 1), n) || k < 1 || k > n)
+    return false;
+  index = k;
+  count = n;
   return true;
 }
 
@@ -138,8 +155,24 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       break;
     }
     case OptionId::Timeout:
-      if (!ReadSeconds(argument, settings.TimeoutSeconds))
+      if (!ReadNumber(argument, settings.TimeoutSeconds))
         return Refuse("/TIMEOUT needs a whole number of seconds", argument, result);
+      break;
+    case OptionId::Jobs: {
+      int jobs = 0;
+      if (!ReadNumber(argument, jobs) || jobs > kMaxJobs)
+        return Refuse(
+            "/JOBS needs a number of files to test at once, from 0 (one per "
+            "processor core) to " +
+                std::to_string(kMaxJobs),
+            argument, result);
+      settings.Jobs = jobs;
+      break;
+    }
+    case OptionId::Shard:
+      if (!ReadShard(argument, settings.ShardIndex, settings.ShardCount))
+        return Refuse("/SHARD needs k/n, this run's share k of n, with 1 <= k <= n", argument,
+                      result);
       break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
@@ -168,6 +201,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.TimeoutSeconds = 0;
   settings.Seed = 0;
   settings.TestPatterns.clear();
+  settings.Jobs = 1;
+  settings.ShardIndex = settings.ShardCount = 0;
   CommandLineResult result;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];

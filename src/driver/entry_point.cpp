@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
+#include "driver/shard.h"
 #include "driver/version_and_help.h"
 #include "platform/console.h"
 #include "platform/termination.h"
@@ -62,8 +63,24 @@ int ExitCode(const RunResult& result) {
   return passed ? kSuccess : kFailure;
 }
 
+// With /SHARD the run takes its share of the input files. A share without files is no
+// failure: a CI matrix may have more jobs than a suite has files.
+bool TakeShare(const Start& start) {
+  RunSettings& settings = start.settings;
+  if (settings.ShardCount == 0 || settings.InputFiles.empty()) return true;
+  const std::size_t all = settings.InputFiles.size();
+  settings.InputFiles =
+      vorantis::ShareOf(settings.InputFiles, settings.ShardIndex, settings.ShardCount);
+  if (!settings.InputFiles.empty()) return true;
+  Print(start.out, "Vorantis: Share " + std::to_string(settings.ShardIndex) + "/" +
+                       std::to_string(settings.ShardCount) + " holds none of the " +
+                       std::to_string(all) + " input files; nothing to test.");
+  return false;
+}
+
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
+  if (!TakeShare(start)) return kSuccess;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   if (!settings.GuiMode) {

@@ -1,16 +1,17 @@
 #include "driver/run_tests.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <ctime>
-#include <filesystem>
+#include <thread>
 
 #include "compiler/standby_compiler.h"
-#include "driver/compiler_variant.h"
+#include "driver/file_workers.h"
 #include "driver/output_targets.h"
-#include "driver/temp_file_names.h"
 #include "driver/test_selection.h"
 #include "execution/run_test_program.h"
+#include "platform/descriptor.h"
 #include "platform/private_directory.h"
 #include "platform/system_info.h"
 #include "platform/termination.h"
@@ -23,17 +24,19 @@ namespace vorantis {
 namespace {
 
 using vorantis::CompilerControl;
-using vorantis::LaunchReporting;
-using vorantis::LaunchTarget;
+using vorantis::CompilerMaker;
+using vorantis::FileOutcome;
+using vorantis::FileProgress;
+using vorantis::FileRunner;
+using vorantis::FileWorkers;
+using vorantis::kRunningSlice;
+using vorantis::RecordedEvent;
 using vorantis::RunCancelled;
-using vorantis::VariantState;
 
 // The name of a run's own temporary directory: this, the process id, "_" and six characters.
 constexpr const char* kRunDirectoryPrefix = "Vorantis_Run";
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 // A run's temporary files go into a directory of its own inside TemporaryDirectory, so that
 // runs sharing that directory never touch each other's files, and none of them outlives the
@@ -56,55 +59,47 @@ class RunDirectory {
   vorantis::PrivateDirectory directory_;
 };
 
-// What the writer of the generated program finds, raised as events of the run.
-class ScanEvents : public TestProgramReporter {
+// The JUnit file's clocks: the system's, except while a worker's event is passed on, which
+// carries the times it was raised at.
+class EventClock : public JunitClock {
  public:
-  explicit ScanEvents(RunListener& events) : events_(events) {}
-  void RecordParserError(std::string_view message, const std::string& testFile,
-                         const std::string& file, int line) override {
-    events_.OnEvent(ParserProblem{false, std::string(message), testFile, file, line});
+  std::chrono::steady_clock::time_point Monotonic() const override {
+    return event_ ? event_->Monotonic : system_.Monotonic();
   }
-  void RecordParserWarning(std::string_view message, const std::string& testFile,
-                           const std::string& file, int line) override {
-    events_.OnEvent(ParserProblem{true, std::string(message), testFile, file, line});
+  std::int64_t WallSeconds() const override {
+    return event_ ? event_->WallSeconds : system_.WallSeconds();
   }
-  void RecordSkippedFile(const std::string& testFile) override {
-    events_.OnEvent(FileSkipped{testFile});
-  }
+  void PassingOn(const RecordedEvent* event) { event_ = event; }
 
  private:
-  RunListener& events_;
+  SystemJunitClock system_;
+  const RecordedEvent* event_ = nullptr;
 };
 
-// One call of RunTests: the compiler, the listeners and the counts of the run.
+// One call of RunTests: the listeners, the compilers and the counts of the run.
 class TestRun {
  public:
   TestRun(RunSettings& settings, ReportState& report, RunListener& output,
-          CompilerControl& compiler)
+          CompilerMaker makeCompiler)
       : directory_(settings.TemporaryDirectory),
         settings_(settings),
         report_(settings, report),
         junit_(settings, clock_, HostName()),
         events_(Listeners(output)),
-        compiler_(compiler),
-        scanEvents_(events_),
-        reporting_{settings, events_} {}
+        makeCompiler_(std::move(makeCompiler)) {}
 
   RunResult Run();
 
  private:
   bool CheckOutputTargets();
-  bool CheckCompiler();
   bool SelectFiles();
-  bool RunFile(int index);
-  void RunVariant(const std::string& path, const std::string& variant, int index, int count,
-                  const std::string& source, const std::string& executable);
-  void RunLaunches(const LaunchTarget& target);
-  void RecordCompilerError(const std::string& label, const std::string& path);
+  std::unique_ptr<CompilerControl> CheckCompiler();
+  void RunInOrder(std::unique_ptr<CompilerControl> ready);
+  void RunAtOnce(int workers, std::unique_ptr<CompilerControl> ready);
+  bool PassOnFile(FileWorkers& workers, int index);
+  bool Settle(const FileOutcome& outcome);
   void EndRun(bool cancelled);
-  bool ShouldStop();
-  void KeepDebugCopy(const std::string& source);
-  void KeepCompilerTexts();
+  void KeepDebugCopy(const std::string& text);
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
   std::vector<RunListener*> Listeners(RunListener& output);
 
@@ -112,17 +107,12 @@ class TestRun {
   RunDirectory directory_;
   RunSettings& settings_;
   HtmlReport report_;
-  SystemJunitClock clock_;
+  EventClock clock_;
   JunitReport junit_;
   EventFanOut events_;
-  CompilerControl& compiler_;
-  ScanEvents scanEvents_;
-  LaunchReporting reporting_;
+  CompilerMaker makeCompiler_;
   RunCounters counters_;
-  vorantis::MessageFields fields_;
-  CompilerVariants variants_;
-  std::vector<FileSelection> files_;
-  const std::vector<std::string>* excluded_ = nullptr;  // of the file being run
+  std::vector<FileSelection> files_;  ///< what the run tests, in input order
 };
 
 // The JUnit file is one more output, only when it is asked for.
@@ -138,13 +128,14 @@ RunResult TestRun::Run() {
     Raise(NoInputFiles{});
     return {.Failures = 1};
   }
-  if (!CheckOutputTargets() || !SelectFiles() || !CheckCompiler()) return {.Failures = 1};
-  const int count = static_cast<int>(files_.size());
-  for (int index = 0; index < count; ++index) {
-    const bool goOn = RunFile(index);
-    Raise(FileFinished{files_[index].path});
-    if (!goOn) break;
-  }
+  if (!CheckOutputTargets() || !SelectFiles()) return {.Failures = 1};
+  std::unique_ptr<CompilerControl> ready = CheckCompiler();
+  if (!ready) return {.Failures = 1};
+  const int workers = WorkerCount(settings_.Jobs, static_cast<int>(files_.size()));
+  if (workers > 1)
+    RunAtOnce(workers, std::move(ready));
+  else
+    RunInOrder(std::move(ready));
   // Taken before the window's Close button sets CancelRequested as well.
   const bool cancelled = RunCancelled(settings_);
   EndRun(cancelled);
@@ -192,101 +183,78 @@ bool TestRun::SelectFiles() {
   return true;
 }
 
-bool TestRun::CheckCompiler() {
-  const bool started = compiler_.StartCompiler("");
-  KeepCompilerTexts();
-  if (!started && RunCancelled(settings_)) return false;  // a termination signal: nothing to tell
+// The compiler that answered the check stays ready for the first files.
+std::unique_ptr<CompilerControl> TestRun::CheckCompiler() {
+  std::unique_ptr<CompilerControl> compiler = makeCompiler_();
+  const bool started = compiler->StartCompiler("");
+  settings_.CompilerVersion = compiler->CompilerVersion();
+  settings_.CompilerError = compiler->CompilerError();
+  if (!started && RunCancelled(settings_)) return nullptr;  // a termination signal: nothing to tell
   if (!started) {
     Raise(CompilerMissing{settings_.CompilerError});
-    return false;
+    return nullptr;
   }
   // The run cannot be shown at all when its output cannot be opened (exit code 1).
   if (!events_.OpenOutput()) {
-    compiler_.StopCompiler();
-    return false;
+    compiler->StopCompiler();
+    return nullptr;
   }
   Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(files_.size()), settings_.Seed});
-  compiler_.StopCompiler();
-  return true;
+  return compiler;
 }
 
-void TestRun::KeepCompilerTexts() {
-  settings_.CompilerVersion = compiler_.CompilerVersion();
-  settings_.CompilerError = compiler_.CompilerError();
-}
-
-// The road of one input file; false when the run stops here.
-bool TestRun::RunFile(int index) {
-  const std::string& path = files_[index].path;
-  excluded_ = &files_[index].excluded;
-  Raise(FileStarted{path, index, static_cast<int>(files_.size())});
-  if (RunCancelled(settings_)) return false;
-  const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
-  const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
-  std::vector<std::string> testNames;
-  const int tests = WriteTestProgram(path, source, variants_, scanEvents_, &testNames);
-  if (tests > 0) {
-    const int count = static_cast<int>(variants_.size());
-    std::erase_if(testNames, [&](const std::string& name) {
-      return std::ranges::find(*excluded_, name) != excluded_->end();
-    });
-    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames});
-    if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
-    for (int v = 0; v < count; ++v) {
-      RunVariant(path, variants_[v], v, count, source, executable);
-      if (ShouldStop()) break;
-    }
-    ++counters_.TestedFiles;
-  } else if (tests < 0) {
-    ++counters_.Failures;
+// One file after the other on this thread, every event passed on as it is raised.
+void TestRun::RunInOrder(std::unique_ptr<CompilerControl> ready) {
+  FileRunner runner(settings_, files_, events_, makeCompiler_, std::move(ready));
+  const int count = static_cast<int>(files_.size());
+  for (int index = 0; index < count; ++index) {
+    if (!Settle(runner.Run(index))) break;
   }
-  ::unlink(source.c_str());
-  ::unlink(executable.c_str());
-  return !ShouldStop();
 }
 
-void TestRun::RunVariant(const std::string& path, const std::string& variant, int index, int count,
-                         const std::string& source, const std::string& executable) {
-  const CompilerVariantSetup setup = SetUpCompilerVariant(variant);
-  Raise(VariantStarted{setup.Label, index, count});
-  if (RunCancelled(settings_)) return;
-  if (!compiler_.StartCompiler(setup.Options)) {
-    KeepCompilerTexts();
-    RecordCompilerError(setup.Label, path);
-    return;
+// Several files at once; their events are passed on file by file in input order, those of the
+// first unfinished file as they come, so that the outputs show the one-worker run.
+void TestRun::RunAtOnce(int workers, std::unique_ptr<CompilerControl> ready) {
+  FileWorkers files(settings_, files_, workers, makeCompiler_, std::move(ready));
+  const int count = static_cast<int>(files_.size());
+  for (int index = 0; index < count; ++index) {
+    if (!PassOnFile(files, index)) break;
   }
-  events_.Poll();
-  const bool compiled =
-      compiler_.CompileProgram(source, DirectoryOf(path), executable, setup.ThreadFlag);
-  KeepCompilerTexts();
-  if (!compiled)
-    RecordCompilerError(setup.Label, path);
-  else
-    RunLaunches({executable, path, setup.Label, index, count});
-  compiler_.StopCompiler();
 }
 
-// A compiler killed by a termination signal has nothing to tell.
-void TestRun::RecordCompilerError(const std::string& label, const std::string& path) {
-  if (RunCancelled(settings_)) return;
-  Raise(CompilerFailed{label, settings_.CompilerError, path});
-  ++counters_.Failures;
-}
-
-// With IgnoreErrors a launch that ended on a failure is repeated without the tests it started.
-// A failure before any test started would only repeat itself, so it ends the launches. The tests
-// that "/TEST" leaves out are excluded from the first launch on.
-void TestRun::RunLaunches(const LaunchTarget& target) {
-  VariantState variant;
-  variant.ExclusionList = *excluded_;
+// Passes on the events of file `index` until it is done; false when the run stops after it.
+// A cancel stops every file, and the run ends once this one has told how it stopped.
+bool TestRun::PassOnFile(FileWorkers& workers, int index) {
+  const auto interval = events_.PollInterval().value_or(kRunningSlice);
+  bool cancelled = false;
   for (;;) {
-    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) Raise(ProgramRestarted{});
+    FileProgress progress = workers.Take(index, interval);
+    for (const RecordedEvent& recorded : progress.Events) {
+      clock_.PassingOn(&recorded);
+      Raise(recorded.Event);
+      clock_.PassingOn(nullptr);
+    }
     events_.Poll();
-    const int startedBefore = variant.TestsStarted;
-    const bool failed = RunTestProgram(target, variant, fields_, counters_, reporting_);
-    if (!failed || !settings_.IgnoreErrors || RunCancelled(settings_)) return;
-    if (variant.TestsStarted == startedBefore) return;
+    if (!cancelled && RunCancelled(settings_)) {
+      workers.Stop();
+      cancelled = true;
+    }
+    if (progress.Done) return Settle(progress.Outcome) && !cancelled;
+    if (cancelled && !progress.Taken) return false;
   }
+}
+
+// Adds a finished file to the run; false when the run stops after it.
+bool TestRun::Settle(const FileOutcome& outcome) {
+  counters_.Failures += outcome.Counters.Failures;
+  counters_.PassedTests += outcome.Counters.PassedTests;
+  counters_.TestedFiles += outcome.Counters.TestedFiles;
+  if (outcome.Compiler) {
+    settings_.CompilerVersion = outcome.Compiler->Version;
+    settings_.CompilerError = outcome.Compiler->Error;
+  }
+  if (!outcome.DebugSource.empty()) KeepDebugCopy(outcome.DebugSource);
+  return outcome.GoOn;
 }
 
 // The statistics, the report and JUnit files, and the time after the run that the outputs need.
@@ -310,29 +278,37 @@ void TestRun::EndRun(bool cancelled) {
 }
 
 // The old copy is removed first, so that a link standing at that name is replaced, never
-// written through; unlink() leaves a directory of that name alone.
-void TestRun::KeepDebugCopy(const std::string& source) {
-  ::unlink(settings_.DebugSourceFile.c_str());
-  std::error_code ignored;
-  std::filesystem::copy_file(source, settings_.DebugSourceFile, ignored);
-}
-
-bool TestRun::ShouldStop() {
-  return (counters_.Failures > 0 && !settings_.IgnoreErrors) || RunCancelled(settings_);
+// written through; unlink() leaves a directory of that name alone, and the copy is then not
+// made. Like the generated program, the copy is for this user alone.
+void TestRun::KeepDebugCopy(const std::string& text) {
+  const std::string& path = settings_.DebugSourceFile;
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  vorantis::WriteAll(fd, text.data(), text.size());
+  ::close(fd);
 }
 
 }  // namespace
 
+int WorkerCount(int jobs, int files) {
+  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(std::min(jobs, kMaxJobs), 1, std::max(files, 1));
+}
+
 RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output,
-                   CompilerControl& compiler) {
-  // Outlives the run, whose compiler and test programs it kills when a signal comes.
+                   const CompilerMaker& makeCompiler) {
+  // Outlives the run, whose compilers and test programs it kills when a signal comes.
   vorantis::TerminationSignals signals;
-  return TestRun(settings, report, output, compiler).Run();
+  return TestRun(settings, report, output, makeCompiler).Run();
 }
 
 RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
-  vorantis::StandbyCompiler compiler(settings.CompilerPath, settings.TimeoutSeconds);
-  return RunTests(settings, report, output, compiler);
+  const std::string path = settings.CompilerPath;
+  const int timeout = settings.TimeoutSeconds;
+  return RunTests(settings, report, output, [path, timeout] {
+    return std::make_unique<vorantis::StandbyCompiler>(path, timeout);
+  });
 }
 
 }  // namespace vorantis

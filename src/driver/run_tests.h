@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compiler/compiler_control.h"
+#include "driver/file_runner.h"
 #include "report/report_state.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -14,8 +15,19 @@ struct RunResult {
   bool Cancelled = false;  ///< stopped by the user's Abort or by a termination signal
 };
 
-/// Performs a whole test run over settings.InputFiles with `compiler`. Everything the run has
-/// to tell goes as events to `output` and to the run's HTML report, which is kept in `report`
+/// The most files a run takes on at once.
+inline constexpr int kMaxJobs = 64;
+
+/// How many workers a run over `files` input files uses for /JOBS `jobs`: one per processor for
+/// 0, never more than kMaxJobs nor than there are files, and at least 1.
+int WorkerCount(int jobs, int files);
+
+/// Performs a whole test run over settings.InputFiles with the compilers `makeCompiler` makes:
+/// one to check that the compiler works, which then stays for the files, and one per option
+/// string and worker, kept from file to file (settings.Jobs workers, see WorkerCount; with
+/// more than one, each has its own temporary names, compilers and test program, and the
+/// outputs still see the events of one file after the other, in input order). Everything the run
+/// has to tell goes as events to `output` and to the run's HTML report, which is kept in `report`
 /// and written to ReportFile at the end. Without input files, when an output target must not
 /// be written, when the compiler cannot be started, or when `output` cannot be opened, it
 /// returns a failure count of 1 without statistics or report. Copies the compiler's version
@@ -24,7 +36,7 @@ struct RunResult {
 /// with it, also after a cancel or a termination signal (SIGINT, SIGTERM, SIGHUP), which stops
 /// the run like a cancel once the compiler and test program are killed.
 RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output,
-                   vorantis::CompilerControl& compiler);
+                   const vorantis::CompilerMaker& makeCompiler);
 
 /// The same run with the standby compiler at settings.CompilerPath.
 RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output);

@@ -49,6 +49,11 @@ std::vector<std::string_view> HelpText() {
       "/TEST <pattern>",
       "          Run only the tests whose names match the pattern",
       "          (* and ? allowed, case ignored). May be repeated.",
+      "/JOBS <n>",
+      "          Test n files at once; 0 for one per processor core.",
+      "/SHARD <k/n>",
+      "          Test only share k of n of the input files, so that",
+      "          n CI jobs test one suite together.",
       "",
   };
 }

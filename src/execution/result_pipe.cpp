@@ -1,15 +1,15 @@
 #include "result_pipe.h"
 
-#include <cstdlib>
-
 namespace vorantis {
 
 bool ResultPipe::CreateResultPipe() {
   CloseResultPipe();
   std::string ignored;
-  if (!pipe_.Create(&ignored)) return false;
-  ::setenv(kPipeVariable, std::to_string(pipe_.WriteEnd()).c_str(), 1);
-  return true;
+  return pipe_.Create(&ignored);
+}
+
+std::string ResultPipe::EnvironmentEntry() const {
+  return std::string(kPipeVariable) + "=" + std::to_string(pipe_.WriteEnd());
 }
 
 PipeRead ResultPipe::ReadPipeMessage(std::chrono::milliseconds timeout) {
@@ -43,7 +43,6 @@ void ResultPipe::CloseResultPipe() {
   bytesRead_ = 0;
   end_ = WriterEndBound();
   bounded_ = false;
-  ::unsetenv(kPipeVariable);
 }
 
 }  // namespace vorantis

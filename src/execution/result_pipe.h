@@ -26,7 +26,7 @@ struct PipeRead {
 };
 
 /// The channel from one launch of a test program to Vorantis: an anonymous pipe whose write end
-/// only the program inherits, its descriptor number published in kPipeVariable.
+/// only the program inherits, its descriptor number given to the program in kPipeVariable.
 class ResultPipe {
  public:
   ResultPipe() = default;
@@ -34,9 +34,11 @@ class ResultPipe {
   ResultPipe& operator=(const ResultPipe&) = delete;
   ~ResultPipe() { CloseResultPipe(); }
 
-  /// Creates the pipe and sets kPipeVariable in this process's environment to the number of the
-  /// write end, so that the program started next inherits both. False when no pipe can be made.
+  /// Creates the pipe. False when none can be made.
   bool CreateResultPipe();
+  /// The program's environment entry kPipeVariable=<number of the write end>
+  /// (ProcessOptions::environment); Vorantis's own environment never holds it.
+  std::string EnvironmentEntry() const;
   /// The write end to hand to the program (ProcessOptions::handedDescriptor); -1 once released.
   int ChildDescriptor() const { return pipe_.WriteEnd(); }
   /// Drops Vorantis's own copy of the write end; call it right after the program has started,
@@ -52,7 +54,7 @@ class ResultPipe {
   /// all the program sent, nothing more is read: the whole messages already read still come,
   /// then Nothing, however much a process it left behind keeps writing.
   void StopAfterProgramOutput() { bounded_ = true; }
-  /// Closes the pipe and removes kPipeVariable; harmless when nothing is open.
+  /// Closes the pipe; harmless when nothing is open.
   void CloseResultPipe();
 
  private:

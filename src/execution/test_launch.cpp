@@ -21,7 +21,8 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
                      .input = StreamSetup::Null,
                      .output = StreamSetup::Null,
                      .handedDescriptor = pipe.ChildDescriptor(),
-                     .environment = {std::string(kSeedVariable) + "=" + std::to_string(seed)}},
+                     .environment = {pipe.EnvironmentEntry(),
+                                     std::string(kSeedVariable) + "=" + std::to_string(seed)}},
                     error);
   pipe.ReleaseChildDescriptor();
   return started;

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "termination.h"
@@ -28,7 +29,8 @@ struct ChildFailure {
 // async-signal-safe functions.
 struct ChildPlan {
   std::vector<char*> argv;
-  std::vector<char*> environment;  // empty: Vorantis's own
+  std::vector<std::string> environmentText;
+  std::vector<char*> environment;  // the program's whole environment
   const char* workingDirectory = nullptr;
   FileDescriptor input;   // becomes descriptor 0 in the child
   FileDescriptor output;  // becomes descriptor 1 in the child
@@ -82,10 +84,7 @@ void BecomeGroupLeader(const ChildPlan& plan, const TerminationSignalsBlock& sig
     failure.step = ChildFailure::ChangeDirectory;
     if (!plan.workingDirectory || ::chdir(plan.workingDirectory) == 0) {
       failure.step = ChildFailure::Execute;
-      if (plan.environment.empty())
-        ::execvp(plan.argv[0], plan.argv.data());
-      else
-        ::execvpe(plan.argv[0], plan.argv.data(), plan.environment.data());
+      ::execvpe(plan.argv[0], plan.argv.data(), plan.environment.data());
     }
   }
   failure.error = errno;
@@ -114,21 +113,21 @@ std::string ProgramPath(const ProcessOptions& options) {
   return std::filesystem::absolute(program, ignored).string();
 }
 
-// Vorantis's own environment with `changes` ("NAME=value") put over it, as the entries of the
-// program's environment; empty when there are no changes.
-std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& changes) {
-  if (changes.empty()) return {};
-  auto changed = [&](std::string_view entry) {
-    const std::string_view name = entry.substr(0, entry.find('=') + 1);
-    return std::any_of(changes.begin(), changes.end(),
-                       [&](const std::string& change) { return change.starts_with(name); });
-  };
-  std::vector<std::string> entries;
+std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// Vorantis's own environment with `additions`, each replacing an entry of its name; an
+// addition without "=" only removes its name.
+void PlanEnvironment(const std::vector<std::string>& additions, ChildPlan& plan) {
   for (char** entry = environ; *entry; ++entry) {
-    if (!changed(*entry)) entries.emplace_back(*entry);
+    const std::string_view name = EntryName(*entry);
+    if (std::none_of(additions.begin(), additions.end(),
+                     [&](const std::string& added) { return EntryName(added) == name; }))
+      plan.environmentText.emplace_back(*entry);
   }
-  entries.insert(entries.end(), changes.begin(), changes.end());
-  return entries;
+  std::copy_if(additions.begin(), additions.end(), std::back_inserter(plan.environmentText),
+               [](const std::string& added) { return added.find('=') != std::string::npos; });
+  for (std::string& entry : plan.environmentText) plan.environment.push_back(entry.data());
+  plan.environment.push_back(nullptr);
 }
 
 // The report pipe closes without a word when exec succeeds.
@@ -204,11 +203,9 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   argv[0] = ProgramPath(options);
   for (std::string& argument : argv) plan.argv.push_back(argument.data());
   plan.argv.push_back(nullptr);
-  std::vector<std::string> environment = ProgramEnvironment(options.environment);
-  for (std::string& entry : environment) plan.environment.push_back(entry.data());
-  if (!environment.empty()) plan.environment.push_back(nullptr);
   if (!options.workingDirectory.empty()) plan.workingDirectory = options.workingDirectory.c_str();
   plan.handed = options.handedDescriptor;
+  PlanEnvironment(options.environment, plan);
   pid_t pid = Spawn(plan, options, error);
   if (pid < 0) return false;
   pid_ = pid;

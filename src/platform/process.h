@@ -29,8 +29,10 @@ struct ProcessOptions {
   /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for
   /// none.
   int handedDescriptor = -1;
-  /// Variables ("NAME=value") set for the program alone, over Vorantis's own environment, which
-  /// stays as it is.
+  /// "NAME=value" entries that the program's environment holds besides (or instead of an entry
+  /// of the same name in) Vorantis's own, and "NAME" for one it must not have: set for one
+  /// program only, never in Vorantis, where programs started at once from several threads
+  /// would see each other's values.
   std::vector<std::string> environment{};
 };
 

@@ -22,6 +22,9 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (s.TimeoutSeconds != 0) text += " timeout=" + std::to_string(s.TimeoutSeconds);
   if (result.SeedGiven) text += " seed=" + std::to_string(s.Seed);
   for (const std::string& pattern : s.TestPatterns) text += " test=" + pattern;
+  if (s.Jobs != 1) text += " jobs=" + std::to_string(s.Jobs);
+  if (s.ShardCount != 0)
+    text += " shard=" + std::to_string(s.ShardIndex) + "/" + std::to_string(s.ShardCount);
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
@@ -58,6 +61,8 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.JunitFile = "stale.xml";
   settings.Seed = 5;
   settings.TestPatterns = {"stale"};
+  settings.Jobs = 5;
+  settings.ShardIndex = settings.ShardCount = 2;
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -147,8 +152,49 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-K", "x", "--TEST"}, "run -K x --TEST"},
         CommandLineCase{{"a.kl", "-k", "x", "/TEST"},
                         "argument(Missing test name pattern after /TEST) test=x a.kl"},
-        CommandLineCase{{"--test", "", "a.kl"},
-                        "argument(Missing test name pattern after --test)"}));
+        CommandLineCase{{"--test", "", "a.kl"}, "argument(Missing test name pattern after --test)"},
+        // Files at once: 0 is one per processor core; no run with a bad number.
+        CommandLineCase{{"/jobs", "4", "a.kl"}, "run jobs=4 a.kl"},
+        CommandLineCase{{"-j", "0", "--jobs", "64"}, "run jobs=64"},
+        CommandLineCase{{"--jobs", "3", "-j", "1"}, "run"},
+        CommandLineCase{{"-J", "2", "--JOBS"}, "run -J 2 --JOBS"},
+        CommandLineCase{{"a.kl", "/JOBS"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64) a.kl"},
+        CommandLineCase{{"-j", "65"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64, not: 65)"},
+        CommandLineCase{{"-j", "-1"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64, not: -1)"},
+        CommandLineCase{{"--jobs", "two"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64, not: two)"},
+        // A share k of n, 1 <= k <= n; the slash and the long form only.
+        CommandLineCase{{"/shard", "1/3", "a.kl"}, "run shard=1/3 a.kl"},
+        CommandLineCase{{"--shard", "3/3", "--shard", "1/1"}, "run shard=1/1"},
+        CommandLineCase{{"-S", "1/2", "--SHARD"}, "run -S 1/2 --SHARD"},
+        CommandLineCase{{"a.kl", "/SHARD"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n) "
+                        "a.kl"},
+        CommandLineCase{{"--shard", "0/3"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 0/3)"},
+        CommandLineCase{{"--shard", "4/3"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 4/3)"},
+        CommandLineCase{{"--shard", "1/0"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 1/0)"},
+        CommandLineCase{{"--shard", "x"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: x)"},
+        CommandLineCase{{"--shard", "1/3/5"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 1/3/5)"},
+        CommandLineCase{{"--shard", "1 /3"},
+                        "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
+                        "not: 1 /3)"}));
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "../report/recording_surface.h"
@@ -130,35 +131,90 @@ TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   EXPECT_EQ(window.events.back(), "finish: wait for close");
 }
 
-// A compiler that plays a script: each start answers from `starts` (true once it runs out),
-// and every compile fails with `compileError`.
+// The window's lines, labels and bars, without what depends on how long things take: the pumps
+// between them and the time the run took.
+std::vector<std::string> Shown(const Window& window) {
+  std::vector<std::string> shown;
+  for (const std::string& event : window.events) {
+    if (event != "pump")
+      shown.push_back(std::regex_replace(event, std::regex(R"(\(\d+ min, \d+ sec\))"), "(time)"));
+  }
+  return shown;
+}
+
+// Files tested at once show in the window as one worker shows them: each file's lines, labels
+// and bars together and in input order, a failure and the files around it included.
+TEST_F(RunTestsInWindow, FilesTestedAtOnceShowWhatOneWorkerShows) {
+  settings.IgnoreErrors = true;
+  settings.InputFiles.push_back(
+      dir.Write("c.kl", "ProcedureUnit Breaks()\n  Assert(1 = 2)\nEndProcedure\n"));
+  settings.InputFiles.push_back(dir.Write("d.kl", "ProcedureUnit Works()\nEndProcedure\n"));
+  Window one(settings, "");
+  Run(one);
+  settings.Jobs = 2;
+  Window two(settings, "");
+  EXPECT_EQ(Run(two).Failures, 2);
+  EXPECT_EQ(Shown(two), Shown(one));
+  EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
+}
+
+// A cancel while files are tested at once stops them all: the file being shown tells how far
+// it came, no later file is shown, and nothing is left behind.
+TEST_F(RunTestsInWindow, ACancelStopsFilesTestedAtOnce) {
+  settings.InputFiles.push_back(dir.Write("c.kl", "ProcedureUnit Works()\nEndProcedure\n"));
+  settings.Jobs = 2;
+  Window window(settings, "Processing file 2 of 3");
+  const RunResult result = Run(window);
+  EXPECT_TRUE(result.Cancelled);
+  EXPECT_FALSE(window.Saw("file label: Processing file 3 of 3"));
+  EXPECT_EQ(window.events.back(), "finish: close at once");
+  EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
+}
+
+// What the compilers of a run are told and answer: each start answers from `starts` (true once
+// it runs out), and a compile succeeds only while `compiles` says so (false once it runs out).
+struct CompilerScript {
+  std::vector<bool> starts;
+  std::string startError;
+  std::vector<bool> compiles;
+  std::string compileError;
+  bool diesWhenIdle = false;  // a started compiler has gone by the time it is needed
+  std::vector<std::string> calls;
+  std::size_t nextStart = 0;
+  std::size_t nextCompile = 0;
+};
+
+// One compiler of a run, playing the shared script; a compile that succeeds writes no program.
 class ScriptedCompiler : public vorantis::CompilerControl {
  public:
+  explicit ScriptedCompiler(CompilerScript& script) : script_(script) {}
   bool StartCompiler(const std::string& options) override {
-    calls.push_back("start \"" + options + "\"");
-    const bool started = next_ >= starts.size() || starts[next_];
-    ++next_;
-    version_ = started ? "Scripted 1.0" : "";
-    error_ = started ? "" : startError;
-    return started;
+    script_.calls.push_back("start \"" + options + "\"");
+    running_ = script_.nextStart >= script_.starts.size() || script_.starts[script_.nextStart];
+    ++script_.nextStart;
+    version_ = running_ ? "Scripted 1.0" : "";
+    error_ = running_ ? "" : script_.startError;
+    return running_;
   }
   bool CompileProgram(const std::string&, const std::string&, const std::string&,
                       const std::string& threadFlag) override {
-    calls.push_back("compile" + threadFlag);
-    error_ = compileError;
-    return false;
+    script_.calls.push_back("compile" + threadFlag);
+    const std::size_t n = script_.nextCompile++;
+    const bool compiled = n < script_.compiles.size() && script_.compiles[n];
+    error_ = compiled ? "" : script_.compileError;
+    return compiled;
   }
-  void StopCompiler() override { calls.push_back("stop"); }
+  bool IsRunning() override { return running_ && !script_.diesWhenIdle; }
+  void StopCompiler() override {
+    if (running_) script_.calls.push_back("stop");
+    running_ = false;
+  }
   const std::string& CompilerVersion() const override { return version_; }
   const std::string& CompilerError() const override { return error_; }
 
-  std::vector<bool> starts;
-  std::string startError;
-  std::string compileError;
-  std::vector<std::string> calls;
-
  private:
-  std::size_t next_ = 0;
+  CompilerScript& script_;
+  bool running_ = false;
   std::string version_;
   std::string error_;
 };
@@ -171,6 +227,9 @@ struct CompilerCase {
   int failures;
   std::vector<std::string> calls;
   std::vector<std::string> console;  // without the statistics line
+  std::vector<bool> compiles = {};
+  std::vector<std::string> files = {"t.kl"};
+  bool diesWhenIdle = false;
 };
 
 TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
@@ -180,7 +239,7 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        "",
        false,
        1,
-       {"start \"\"", "stop", "start \"\"", "compile", "stop"},
+       {"start \"\"", "compile", "stop"},
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  t.kl (2): Syntax error.", "  Assert(",
         "Stats: Failure after 0 successful tests in 1 files.",
@@ -206,11 +265,30 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        "Unknown option",
        true,
        2,
-       {"start \"\"", "stop", "start \"\"", "start \" /UNICODE\""},
+       {"start \"\"", "start \"\"", "start \" /UNICODE\""},
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  Unknown option", "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
         "  Unknown option", "Stats: 2 failures, 0 successful tests in 1 files.",
-        "Random seed: 31 (repeat this order with /SEED 31)"}},
+        "Random seed: 31 (repeat this order with /SEED 31)"},
+       {},
+       {"t.kl"},
+       true},
+      {"compilers kept from file to file, and one that failed started anew",
+       {},
+       "",
+       true,
+       4,
+       {"start \"\"", "compile", "start \" /UNICODE\"", "compile", "stop", "compile",
+        "start \" /UNICODE\"", "compile", "stop", "stop"},
+       // A compile that succeeds writes no program here, so every launch fails.
+       {"    File : t.kl", " Compiled: (no parameters)", "    Error: Cannot execute program.",
+        "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
+        "  t.kl (2): Syntax error.", "  Assert(", "    File : u.kl", " Compiled: (no parameters)",
+        "    Error: Cannot execute program.", "    File : u.kl", " Compiled: /UNICODE",
+        "    Error: Cannot execute program.", "Stats: 4 failures, 0 successful tests in 2 files.",
+        "Random seed: 31 (repeat this order with /SEED 31)"},
+       {true, false, true, true},
+       {"t.kl", "u.kl"}},
   };
   for (const CompilerCase& c : cases) {
     TempDir dir;
@@ -219,17 +297,17 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     settings.TemporaryDirectory = dir.MakeDirectory("tmp");
     settings.IgnoreErrors = c.ignoreErrors;
     settings.Seed = 31;
-    settings.InputFiles = {
-        dir.Write("t.kl", "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n")};
-    ScriptedCompiler compiler;
-    compiler.starts = c.starts;
-    compiler.startError = c.startError;
-    compiler.compileError = "t.kl (2): Syntax error.\r\nAssert(";
+    for (const std::string& file : c.files)
+      settings.InputFiles.push_back(
+          dir.Write(file, "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n"));
+    CompilerScript script{c.starts, c.startError, c.compiles, "t.kl (2): Syntax error.\r\nAssert(",
+                          c.diesWhenIdle};
+    auto makeCompiler = [&script] { return std::make_unique<ScriptedCompiler>(script); };
     std::ostringstream out;
     ConsoleListener console(settings, out);
     ReportState report;
-    EXPECT_EQ(RunTests(settings, report, console, compiler).Failures, c.failures) << c.name;
-    EXPECT_EQ(compiler.calls, c.calls) << c.name;
+    EXPECT_EQ(RunTests(settings, report, console, makeCompiler).Failures, c.failures) << c.name;
+    EXPECT_EQ(script.calls, c.calls) << c.name;
     std::vector<std::string> lines;
     std::istringstream in(out.str());
     for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -67,6 +67,11 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/TEST <pattern>\n"
                           "          Run only the tests whose names match the pattern\n"
                           "          (* and ? allowed, case ignored). May be repeated.\n"
+                          "/JOBS <n>\n"
+                          "          Test n files at once; 0 for one per processor core.\n"
+                          "/SHARD <k/n>\n"
+                          "          Test only share k of n of the input files, so that\n"
+                          "          n CI jobs test one suite together.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {

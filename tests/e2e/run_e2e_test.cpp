@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +213,117 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
        with("hangs", "normal")},
   };
   for (const Case& c : cases) Check(c);
+}
+
+// Files tested at once (/JOBS 2) show the run one worker shows, line for line: every file's
+// lines together and in input order, the files after a failure that already ran left out, and
+// the outputs that a stopped run, a parser error or a missing file make.
+TEST_F(RunTest, FilesTestedAtOnceShowTheOneWorkerRun) {
+  const Case cases[] = {
+      {"passing-verbose", {"/VERBOSE", "pass/arithmetic.kl", "pass/text.kl"}, 0},
+      {"failure-kinds",
+       {"/VERBOSE", "/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl", "fail/ends.kl",
+        "fail/debug.kl"},
+       1},
+      {"failure-kinds-silent",
+       {"/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl", "fail/ends.kl",
+        "fail/debug.kl"},
+       1},
+      {"first-file-fails",
+       {"/VERBOSE", "mixed/no_tests.kl", "mixed/first_fails.kl", "mixed/second.kl"},
+       1},
+      {"missing-input", {"/VERBOSE", "missing.kl", "pass/text.kl"}, 1},
+  };
+  for (Case c : cases) {
+    c.arguments.insert(c.arguments.begin(), {"/JOBS", "2"});
+    Check(c);
+  }
+  // More files than workers, the failure late, files after it running when it comes.
+  std::vector<std::string> failing{"-j", "2", "/VERBOSE"};
+  for (int i = 0; i < 3; ++i) failing.push_back("pass/arithmetic.kl");
+  failing.insert(failing.end(), {"fail/assert.kl", "pass/text.kl", "variants/threads.kl"});
+  const Outcome alone = RunVorantis({failing.begin() + 2, failing.end()}, kFixtures, Environment());
+  const Outcome together = Run({"late-failure", failing, 1});
+  EXPECT_EQ(together.exitCode, alone.exitCode);
+  EXPECT_EQ(Normalized(together.out, scratch_.Path()), Normalized(alone.out, scratch_.Path()));
+  EXPECT_EQ(together.out.find("pass/text.kl"), std::string::npos) << together.out;
+}
+
+// A compiler replaces its target: it deletes it and makes it anew. Files tested at once never
+// take a name that another one's compiler has just deleted.
+TEST_F(RunTest, FilesTestedAtOnceNeverShareATemporaryName) {
+  std::vector<std::string> arguments{"/COMPILER", "{standin}", "/VERBOSE"};
+  for (const char* file : {"pass/arithmetic.kl", "pass/text.kl", "mixed/second.kl",
+                           "variants/threads.kl", "ignore/five.kl", "include/include_path.kl"})
+    arguments.push_back(file);
+  const EnvironmentChanges replaces{{"E2E_COMPILER", "replaces"}, {"STANDIN_SCENARIO", "normal"}};
+  const Outcome alone = Run({"names-alone", arguments, 0, replaces});
+  arguments.insert(arguments.begin(), {"/JOBS", "2"});
+  const Outcome together = Run({"names-together", arguments, 0, replaces});
+  EXPECT_EQ(together.exitCode, 0);
+  EXPECT_EQ(Normalized(together.out, scratch_.Path()), Normalized(alone.out, scratch_.Path()));
+}
+
+// The report and the JUnit file of files tested at once are those of one worker, byte for byte
+// but for the times, with and without /IGNORE; so is the debug copy of the last file with tests.
+TEST_F(RunTest, FilesTestedAtOnceWriteTheOneWorkerReportAndJunitFile) {
+  const std::vector<std::string> files{
+      "pass/text.kl",      "fail/assert.kl",         "fail/debug.kl",  "warn/options_in_include.kl",
+      "mixed/no_tests.kl", "include/uses_broken.kl", "ignore/five.kl", "pass/arithmetic.kl"};
+  auto outputs = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = options;
+    for (const char* output : {"/REPORT", "/JUNIT", "/DEBUG"})
+      arguments.insert(arguments.end(),
+                       {output, scratch_.Path() + std::string(output).substr(1) + ".out"});
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const Outcome outcome = Run({"outputs", arguments, 1});
+    std::string text = Normalized(outcome.out, scratch_.Path());
+    for (const char* output : {"REPORT", "JUNIT", "DEBUG"})
+      text += ReadFile(scratch_.Path() + output + ".out");
+    // Times, dates and durations; nothing else differs.
+    for (const char* pattern :
+         {R"(time="[0-9.]+")", R"(timestamp="[0-9T:-]+")", R"(\d+ minutes, \d+ seconds)",
+          R"(\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d)", R"(\d+ min, \d+ sec)"})
+      text = std::regex_replace(text, std::regex(pattern), "<time>");
+    return text;
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"/IGNORE"}, std::vector<std::string>{}}) {
+    std::vector<std::string> atOnce = options;
+    atOnce.insert(atOnce.end(), {"/JOBS", "2"});
+    EXPECT_EQ(outputs(atOnce), outputs(options)) << (options.empty() ? "stopped" : "/IGNORE");
+  }
+}
+
+// Shares 1/3, 2/3 and 3/3 test every file exactly once, each file in the share of its position
+// in the sorted list, whatever order the files are given in; a share without files is no
+// failure. Each share may test its files at once.
+TEST_F(RunTest, SharesTestEveryFileOnce) {
+  const std::vector<std::string> files{"pass/text.kl",        "mixed/second.kl",
+                                       "pass/arithmetic.kl",  "include/include_path.kl",
+                                       "variants/threads.kl", "warn/options_in_include.kl",
+                                       "mixed/no_tests.kl"};
+  // The sorted list: include/include_path, mixed/no_tests, mixed/second, pass/arithmetic,
+  // pass/text, variants/threads, warn/options_in_include.
+  const std::vector<std::vector<std::string>> shares{
+      {"include/include_path.kl", "pass/arithmetic.kl", "warn/options_in_include.kl"},
+      {"mixed/no_tests.kl", "pass/text.kl"},
+      {"mixed/second.kl", "variants/threads.kl"}};
+  for (int k = 1; k <= 3; ++k) {
+    std::vector<std::string> arguments{"/VERBOSE", "/SHARD", std::to_string(k) + "/3", "-j", "2"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const Outcome outcome = Run({"share", arguments, 0});
+    EXPECT_EQ(outcome.exitCode, 0);
+    std::set<std::string> tested;
+    const std::regex preparing(R"(Preparing file \d+ of \d+: (\S+))");
+    for (std::sregex_iterator m(outcome.out.begin(), outcome.out.end(), preparing), end; m != end;
+         ++m)
+      tested.insert((*m)[1]);
+    const std::vector<std::string>& share = shares[k - 1];
+    EXPECT_EQ(tested, std::set<std::string>(share.begin(), share.end())) << outcome.out;
+  }
+  Check({"share-without-files", {"--shard", "4/4", "pass/text.kl", "pass/arithmetic.kl"}, 0});
+  Check({"empty-input-list", {"/VERBOSE", "--shard", "1/2", "nothing/*.kl"}, 1});
 }
 
 // The outline of a report (report_outline.py), without what differs from run to run: the date,
@@ -631,6 +743,26 @@ TEST_F(RunTest, ATerminationSignalEndsTheRunAndAllItStarted) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
     KillWhatIsLeft(groups);
   }
+}
+
+// A signal while two files are tested at once ends both test programs and all the compilers,
+// and leaves no temporary file; the output is the first file's, as far as it came.
+TEST_F(RunTest, ATerminationSignalEndsFilesTestedAtOnce) {
+  Started run = StartVorantis({"/VERBOSE", "/JOBS", "2", "slow/sleeps.kl", "slow/loops.kl"},
+                              kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  // Two compilers and two test programs, once the second file's program runs as well.
+  std::vector<pid_t> groups;
+  for (int i = 0; i < 500 && (groups = ChildGroups(run.pid)).size() < 4; ++i) ::usleep(20 * 1000);
+  EXPECT_EQ(groups.size(), 4u);
+  ::kill(run.pid, SIGTERM);
+  const Outcome outcome = FinishVorantis(run);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(outcome.err, "");
+  ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), "jobs-signal");
+  EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+  KillWhatIsLeft(groups);
 }
 
 // The report of a run that a signal stopped says that it was aborted, not that it completed.

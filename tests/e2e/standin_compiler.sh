@@ -3,7 +3,8 @@
 # comes from E2E_COMPILER: "program" writes an executable that runs STANDIN_PROGRAM; "linker"
 # and "macro" fail the compile; "ignore-end" builds like "program" but never ends by itself;
 # "leaves-sleeper" goes without an answer, leaving a process behind that holds its output open;
-# "hangs" never answers.
+# "hangs" never answers; "replaces" builds like "program" but, like klcompiler, deletes the target
+# first and makes it anew, here a moment later, and fails if someone else has taken the name.
 # With STANDIN_PIDFILE set, its process id and that of the process it leaves behind are appended
 # to that file.
 if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
@@ -19,6 +20,16 @@ while IFS= read -r line; do
           if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi
           exit 1 ;;
         hangs) exec sleep 60 ;;
+        replaces)
+          rm -f "$target"
+          sleep 0.2
+          if [ -e "$target" ]; then
+            printf 'ERROR\tLINKER\nsomeone else took %s\nOUTPUT\tCOMPLETE\n' "$target"
+            continue
+          fi
+          printf '#!/bin/sh\nexec "%s" "$@"\n' "$STANDIN_PROGRAM" > "$target"
+          chmod +x "$target"
+          echo SUCCESS ;;
         macro) printf 'ERROR\tSYNTAX\t12\nMACRO\t12\nMESSAGE\tnot this one\nMACRO\tCOMPLETE\n'
                printf 'MESSAGE\tBad macro argument.\nOUTPUT\tCOMPLETE\n' ;;
         *) printf '#!/bin/sh\nexec "%s" "$@"\n' "$STANDIN_PROGRAM" > "$target"

@@ -166,7 +166,8 @@ class FrameworkProgram : public ::testing::Test {
     arguments.insert(arguments.begin(), executable);
     EXPECT_TRUE(program.Start({.argv = arguments,
                                .output = StreamSetup::Pipe,
-                               .handedDescriptor = pipe.ChildDescriptor()},
+                               .handedDescriptor = pipe.ChildDescriptor(),
+                               .environment = {pipe.EnvironmentEntry()}},
                               &error))
         << error;
     pipe.ReleaseChildDescriptor();
@@ -438,9 +439,15 @@ TEST_F(FrameworkProgram, WithoutAPipeToWriteToTheProgramEndsWithCode2) {
     Process process;
     std::string error;
     ASSERT_TRUE(pipe.CreateResultPipe());
-    EnvironmentVariable variable(kPipeVariable, value);
-    ASSERT_TRUE(StartTestProgram(program, TestFile("one.kl"), {}, 0, pipe, process, &error))
+    const std::string entry = std::string(kPipeVariable) + (value ? "=" + std::string(value) : "");
+    ASSERT_TRUE(process.Start({.argv = TestProgramArguments(program, {}),
+                               .input = StreamSetup::Null,
+                               .output = StreamSetup::Null,
+                               .handedDescriptor = pipe.ChildDescriptor(),
+                               .environment = {entry}},
+                              &error))
         << error;
+    pipe.ReleaseChildDescriptor();
     Launch launch = ReadToEnd(pipe, process);
     EXPECT_TRUE(launch.messages.empty()) << (value ? value : "unset");
     ExpectExit(launch, 2);

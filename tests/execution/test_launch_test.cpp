@@ -99,14 +99,26 @@ TEST_F(TestLaunchTest, StartsTheProgramWithExclusionsAndSeedInTheInputFilesDirec
   EXPECT_STREQ(std::getenv("KORVALANG_SEED"), "5");
 }
 
-TEST_F(TestLaunchTest, TheVariableNamesTheChildsDescriptorOnlyWhileThePipeIsOpen) {
+// Programs started at once from several threads each get their own descriptor's number; one
+// left in Vorantis's environment is neither used nor changed.
+TEST_F(TestLaunchTest, OnlyTheProgramGetsTheVariableNamingItsDescriptor) {
+  EnvironmentVariable stale(kPipeVariable, "99");
+  EnvironmentVariable choice("STANDIN_SCENARIO", "arguments");
   ResultPipe pipe;
+  Process program;
+  std::string error;
   ASSERT_TRUE(pipe.CreateResultPipe());
-  const char* value = std::getenv(kPipeVariable);
-  ASSERT_NE(value, nullptr);
-  EXPECT_EQ(value, std::to_string(pipe.ChildDescriptor()));
-  pipe.CloseResultPipe();
-  EXPECT_EQ(std::getenv(kPipeVariable), nullptr);
+  const int descriptor = pipe.ChildDescriptor();
+  ASSERT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), {}, 0, pipe, program, &error))
+      << error;
+  std::vector<std::string> messages;
+  PipeRead read;
+  while ((read = pipe.ReadPipeMessage(kWaitForever)).kind == PipeRead::Kind::Message)
+    messages.push_back(read.text);
+  WaitForTestProgramEnd(program);
+  ASSERT_EQ(messages.size(), 6u);
+  EXPECT_EQ(messages[3], "VARIABLE:" + std::to_string(descriptor));
+  EXPECT_STREQ(std::getenv(kPipeVariable), "99");
 }
 
 TEST_F(TestLaunchTest, AMissingProgramIsReportedAndThePipeStaysUsable) {

@@ -83,6 +83,26 @@ TEST(Process, RunsInTheGivenWorkingDirectory) {
   EXPECT_EQ(process.ReadLine(), std::filesystem::canonical(scratch.Path()).string());
 }
 
+// The program's own variables: added, replaced or removed for it alone; the rest is ours.
+TEST(Process, GivesTheProgramItsOwnVariablesAndKeepsTheCallersOnes) {
+  test_support::EnvironmentVariable kept("PROCESS_TEST_KEPT", "kept");
+  test_support::EnvironmentVariable replaced("PROCESS_TEST_REPLACED", "old");
+  test_support::EnvironmentVariable removed("PROCESS_TEST_REMOVED", "there");
+  Process process;
+  std::string error;
+  ASSERT_TRUE(process.Start(
+      {.argv = Shell("echo \"$PROCESS_TEST_KEPT,$PROCESS_TEST_REPLACED,$PROCESS_TEST_ADDED,"
+                     "${PROCESS_TEST_REMOVED-unset}\""),
+       .output = StreamSetup::Pipe,
+       .environment = {"PROCESS_TEST_REPLACED=new", "PROCESS_TEST_ADDED=a=b",
+                       "PROCESS_TEST_REMOVED"}},
+      &error))
+      << error;
+  EXPECT_EQ(process.ReadLine(), "kept,new,a=b,unset");
+  EXPECT_STREQ(std::getenv("PROCESS_TEST_REPLACED"), "old");
+  EXPECT_EQ(std::getenv("PROCESS_TEST_ADDED"), nullptr);
+}
+
 TEST(Process, RelativeProgramPathIsTakenFromTheCallersDirectory) {
   TempDir scratch;
   scratch.Write("tools/hello.sh", "#!/bin/sh\necho hello from tools\n", true);

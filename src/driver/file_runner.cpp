@@ -1,0 +1,172 @@
+#include "driver/file_runner.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "driver/temp_file_names.h"
+
+namespace vorantis {
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// What the writer of the generated program finds, raised as events of the run.
+class ScanEvents : public TestProgramReporter {
+ public:
+  explicit ScanEvents(RunListener& events) : events_(events) {}
+  void RecordParserError(std::string_view message, const std::string& testFile,
+                         const std::string& file, int line) override {
+    events_.OnEvent(ParserProblem{false, std::string(message), testFile, file, line});
+  }
+  void RecordParserWarning(std::string_view message, const std::string& testFile,
+                           const std::string& file, int line) override {
+    events_.OnEvent(ParserProblem{true, std::string(message), testFile, file, line});
+  }
+  void RecordSkippedFile(const std::string& testFile) override {
+    events_.OnEvent(FileSkipped{testFile});
+  }
+
+ private:
+  RunListener& events_;
+};
+
+}  // namespace
+
+FileRunner::FileRunner(RunSettings& settings, const std::vector<FileSelection>& files,
+                       RunListener& events, CompilerMaker makeCompiler,
+                       std::unique_ptr<CompilerControl> ready)
+    : settings_(settings),
+      files_(files),
+      events_(events),
+      makeCompiler_(std::move(makeCompiler)),
+      reporting_{settings, events} {
+  if (ready) compilers_[""] = std::move(ready);
+}
+
+FileRunner::~FileRunner() {
+  for (auto& [options, compiler] : compilers_) compiler->StopCompiler();
+}
+
+FileOutcome FileRunner::Run(int index) {
+  const FileSelection& file = files_[index];
+  const std::string& path = file.path;
+  FileOutcome outcome;
+  Raise(FileStarted{path, index, static_cast<int>(files_.size())});
+  outcome.GoOn = !RunCancelled(settings_) && RunTests(file, outcome);
+  Raise(FileFinished{path});
+  return outcome;
+}
+
+// Writes, compiles and runs the file; false when the run stops here.
+bool FileRunner::RunTests(const FileSelection& file, FileOutcome& outcome) {
+  const std::string& path = file.path;
+  RunCounters& counters = outcome.Counters;
+  const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
+  const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
+  std::vector<std::string> testNames;
+  ScanEvents scanEvents(events_);
+  const int tests = WriteTestProgram(path, source, variants_, scanEvents, &testNames);
+  if (tests > 0) {
+    const int count = static_cast<int>(variants_.size());
+    ++counters.TestedFiles;
+    std::erase_if(testNames, [&](const std::string& name) {
+      return std::ranges::find(file.excluded, name) != file.excluded.end();
+    });
+    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames});
+    if (!settings_.DebugSourceFile.empty()) outcome.DebugSource = ReadWhole(source);
+    for (int v = 0; v < count; ++v) {
+      const CompilerVariantSetup setup = SetUpCompilerVariant(variants_[v]);
+      RunVariant(file, setup, {executable, path, setup.Label, v, count}, source, outcome);
+      if (ShouldStop(counters)) break;
+    }
+  } else if (tests < 0) {
+    ++counters.Failures;
+  }
+  ::unlink(source.c_str());
+  ::unlink(executable.c_str());
+  return !ShouldStop(counters);
+}
+
+void FileRunner::RunVariant(const FileSelection& file, const CompilerVariantSetup& setup,
+                            const LaunchTarget& target, const std::string& source,
+                            FileOutcome& outcome) {
+  const std::string& path = file.path;
+  Raise(VariantStarted{setup.Label, target.VariantIndex, target.VariantCount});
+  if (RunCancelled(settings_)) return;
+  CompilerControl* compiler = ReadyCompiler(setup.Options, outcome);
+  if (!compiler) {
+    RecordCompilerError(setup.Label, path, outcome.Counters);
+    return;
+  }
+  events_.Poll();
+  const bool compiled =
+      compiler->CompileProgram(source, DirectoryOf(path), target.Executable, setup.ThreadFlag);
+  KeepCompilerTexts(*compiler, outcome);
+  if (!compiled) {
+    // A compiler that failed once may be in any state; the next file gets a new one.
+    compiler->StopCompiler();
+    compilers_.erase(setup.Options);
+    RecordCompilerError(setup.Label, path, outcome.Counters);
+    return;
+  }
+  RunLaunches(target, file.excluded, outcome.Counters);
+}
+
+// The compiler kept for `options`, or a new one when there is none or it has ended since;
+// nullptr when none can be started.
+CompilerControl* FileRunner::ReadyCompiler(const std::string& options, FileOutcome& outcome) {
+  std::unique_ptr<CompilerControl>& kept = compilers_[options];
+  if (kept && kept->IsRunning()) return kept.get();
+  if (!kept) kept = makeCompiler_();
+  if (kept->StartCompiler(options)) return kept.get();
+  KeepCompilerTexts(*kept, outcome);
+  compilers_.erase(options);
+  return nullptr;
+}
+
+// A compiler killed by a termination signal has nothing to tell.
+void FileRunner::RecordCompilerError(const std::string& label, const std::string& path,
+                                     RunCounters& counters) {
+  if (RunCancelled(settings_)) return;
+  Raise(CompilerFailed{label, settings_.CompilerError, path});
+  ++counters.Failures;
+}
+
+// With IgnoreErrors a launch that ended on a failure is repeated without the tests it started.
+// A failure before any test started would only repeat itself, so it ends the launches. The tests
+// that "/TEST" leaves out are excluded from the first launch on.
+void FileRunner::RunLaunches(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                             RunCounters& counters) {
+  VariantState variant;
+  variant.ExclusionList = excluded;
+  for (;;) {
+    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) Raise(ProgramRestarted{});
+    events_.Poll();
+    const int startedBefore = variant.TestsStarted;
+    const bool failed = RunTestProgram(target, variant, fields_, counters, reporting_);
+    if (!failed || !settings_.IgnoreErrors || RunCancelled(settings_)) return;
+    if (variant.TestsStarted == startedBefore) return;
+  }
+}
+
+void FileRunner::KeepCompilerTexts(const CompilerControl& compiler, FileOutcome& outcome) {
+  settings_.CompilerVersion = compiler.CompilerVersion();
+  settings_.CompilerError = compiler.CompilerError();
+  outcome.Compiler = CompilerTexts{settings_.CompilerVersion, settings_.CompilerError};
+}
+
+bool FileRunner::ShouldStop(const RunCounters& counters) {
+  return (counters.Failures > 0 && !settings_.IgnoreErrors) || RunCancelled(settings_);
+}
+
+}  // namespace vorantis

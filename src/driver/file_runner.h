@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compiler/compiler_control.h"
+#include "driver/compiler_variant.h"
+#include "driver/test_selection.h"
+#include "execution/run_test_program.h"
+#include "run/run_counters.h"
+#include "run/run_listener.h"
+#include "run/run_settings.h"
+#include "sources/generated_program.h"
+
+namespace vorantis {
+
+/// Makes a standby compiler that is not running yet.
+using CompilerMaker = std::function<std::unique_ptr<CompilerControl>()>;
+
+/// What the compiler said last in a file: its version and its error, as RunSettings keeps them.
+struct CompilerTexts {
+  std::string Version;
+  std::string Error;
+};
+
+/// What one input file came to, besides the events it raised.
+struct FileOutcome {
+  RunCounters Counters;  ///< this file's counts alone
+  /// Set when a compiler was started or asked to compile for this file: what settings'
+  /// CompilerVersion and CompilerError hold after it.
+  std::optional<CompilerTexts> Compiler;
+  /// With DebugSourceFile set, the generated program of a file with tests; else "".
+  std::string DebugSource;
+  bool GoOn = true;  ///< false when the run stops after this file
+};
+
+/// The road of input files through writing, compiling and running, one file at a time: from
+/// FileStarted to FileFinished, every event goes to `events`. Its standby compilers, one per
+/// option string, stay ready from file to file; one whose start or compile failed is ended, and
+/// the next file that needs it starts a new one. Reads its settings (CancelRequested included)
+/// only from `settings`, and writes only its CompilerVersion and CompilerError, so that
+/// runners on several threads, each with settings of its own, share nothing.
+class FileRunner {
+ public:
+  /// `settings`, `files`, `events` and `makeCompiler` must outlive the runner. `ready`, when
+  /// given, is a running compiler started without options, taken as the first one of those
+  /// options.
+  FileRunner(RunSettings& settings, const std::vector<FileSelection>& files, RunListener& events,
+             CompilerMaker makeCompiler, std::unique_ptr<CompilerControl> ready = nullptr);
+  /// Ends the compilers that are still running.
+  ~FileRunner();
+  FileRunner(const FileRunner&) = delete;
+  FileRunner& operator=(const FileRunner&) = delete;
+
+  /// Takes file `index` of `files` through its whole road; the tests it leaves out are
+  /// excluded from its first launch on.
+  FileOutcome Run(int index);
+
+ private:
+  bool RunTests(const FileSelection& file, FileOutcome& outcome);
+  void RunVariant(const FileSelection& file, const CompilerVariantSetup& setup,
+                  const LaunchTarget& target, const std::string& source, FileOutcome& outcome);
+  CompilerControl* ReadyCompiler(const std::string& options, FileOutcome& outcome);
+  void RunLaunches(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                   RunCounters& counters);
+  void RecordCompilerError(const std::string& label, const std::string& path,
+                           RunCounters& counters);
+  void KeepCompilerTexts(const CompilerControl& compiler, FileOutcome& outcome);
+  bool ShouldStop(const RunCounters& counters);
+  void Raise(const RunEvent& event) { events_.OnEvent(event); }
+
+  RunSettings& settings_;
+  const std::vector<FileSelection>& files_;
+  RunListener& events_;
+  CompilerMaker makeCompiler_;
+  std::map<std::string, std::unique_ptr<CompilerControl>> compilers_;  ///< by option string
+  LaunchReporting reporting_;
+  MessageFields fields_;  ///< kept from file to file, as the pipe's fields are
+  CompilerVariants variants_;
+};
+
+}  // namespace vorantis
