@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "compiler/standby_compiler.h"
 #include "driver/compiler_variant.h"
@@ -202,10 +203,12 @@ bool TestRun::RunFile(int index) {
   const std::string& path = settings_.InputFiles[index];
   Raise(FileStarted{path, index, static_cast<int>(settings_.InputFiles.size())});
   if (RunCancelled(settings_)) return false;
-  const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
+  ReservedTempFile generated = ReserveTempFile(settings_.TemporaryDirectory, ".kl");
+  const std::string& source = generated.Path;
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
   std::vector<std::string> testNames;
-  const int tests = WriteTestProgram(path, source, variants_, scanEvents_, &testNames);
+  const int tests =
+      WriteTestProgram(path, std::move(generated.Descriptor), variants_, scanEvents_, &testNames);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
     Raise(TestProgramWritten{tests, count, testNames});

@@ -115,7 +115,8 @@ class FrameworkProgram : public ::testing::Test {
     std::string generated = (Scratch() / "Vorantis_TempFile0.kl").string();
     CompilerVariants variants;
     Reports reports;
-    int tests = WriteTestProgram(testFile, generated, variants, reports);
+    int tests = WriteTestProgram(testFile, FileDescriptor(testing::CreateEmpty(generated)),
+                                 variants, reports);
     if (problems)
       *problems = reports.texts;
     else
@@ -243,7 +244,7 @@ TEST_F(FrameworkProgram, AResidentOfAnotherVersionStopsTheCompile) {
   std::string testFile = scratch_.Write("tests/one.kl", "Procedure OnlyTest()\nEndProcedure\n");
   CompilerVariants variants;
   Reports reports;
-  WriteTestProgram(testFile, generated, variants, reports);
+  WriteTestProgram(testFile, FileDescriptor(testing::CreateEmpty(generated)), variants, reports);
   for (const char* resident :
        {"#Vorantis_ResidentVersion = 99\n", static_cast<const char*>(nullptr)}) {
     std::filesystem::remove_all(home / "residents");
