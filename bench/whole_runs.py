@@ -13,7 +13,7 @@ With --old, the `vorantis` of a second build (an earlier version, say) runs besi
 every round, with the first build's toolchain, so that the change in Vorantis alone shows.
 
 Usage: bench/whole_runs.py [--old OLD_BUILD] [--rounds N] [--files N] [--tests N]
-                           [--failing N N ...] [BUILD]     (BUILD defaults to ./build)
+                           [--failing N,N,...] [BUILD]     (BUILD defaults to ./build)
 """
 import argparse
 import os
@@ -34,7 +34,7 @@ def parse_arguments():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--files", type=int, default=100)
     parser.add_argument("--tests", type=int, default=10000)
-    parser.add_argument("--failing", type=int, nargs="+", default=[100, 200, 300])
+    parser.add_argument("--failing", default="100,200,300", help="counts, comma-separated")
     return parser.parse_args()
 
 
@@ -145,7 +145,7 @@ def main():
         floor = build_floor(work)
         files = one_test_files(f"{work}/files", args.files)
         many = many_tests_file(f"{work}/many.kl", args.tests, False)
-        failing = [(n, many_tests_file(f"{work}/failing{n}.kl", n, True)) for n in args.failing]
+        failing = [(n, many_tests_file(f"{work}/failing{n}.kl", n, True)) for n in map(int, args.failing.split(","))]
         print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f} at the start")
         per_file(runs, floor, files, args.rounds)
         many_tests(runs, many, args.tests, args.rounds)
