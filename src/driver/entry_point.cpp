@@ -5,12 +5,15 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
+#include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
 #include "platform/console.h"
 #include "platform/termination.h"
 #include "report/console_listener.h"
 #include "report/report_state.h"
+
+namespace vorantis {
 
 namespace {
 
@@ -25,6 +28,7 @@ struct Start {
   std::ostream& out;
   std::ostream& errors;
   const WindowsFactory& createWindows;
+  bool colourOut;
 };
 
 // No usable display is "the window cannot be created": said on standard error, exit 1.
@@ -63,7 +67,7 @@ int RunFromCommandLine(const Start& start) {
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   if (!settings.GuiMode) {
-    ConsoleListener console(settings, start.out);
+    ConsoleListener console(settings, start.out, start.colourOut);
     return ExitCode(RunTests(settings, report, console));
   }
   auto windows = OpenWindows(start);
@@ -74,8 +78,8 @@ int RunFromCommandLine(const Start& start) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
-               std::ostream& errors, const WindowsFactory& createWindows) {
-  const Start start{settings, out, errors, createWindows};
+               std::ostream& errors, const WindowsFactory& createWindows, bool colourOut) {
+  const Start start{settings, out, errors, createWindows, colourOut};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
     return windows ? windows->StartWindow() : kFailure;
@@ -96,5 +100,8 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
           commandLine.Problem + "\r\nTry 'Vorantis /?' for more information");
     case CommandAction::Run: break;
   }
+  if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
   return RunFromCommandLine(start);
 }
+
+}  // namespace vorantis

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace vorantis {
+
 namespace {
 
 constexpr int kLastNumber = 999999;
@@ -11,8 +13,8 @@ constexpr int kLastNumber = 999999;
 // Creates the file empty and private, refusing to follow a link, so that nobody can slip a
 // file or link of their own under a name between our choice and our write. False only when
 // something has that name already.
-bool Reserve(const std::string& path, vorantis::FileDescriptor* fd) {
-  *fd = vorantis::FileDescriptor(
+bool Reserve(const std::string& path, FileDescriptor* fd) {
+  *fd = FileDescriptor(
       ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
   // Any other failure (a directory that is missing, say) is reported by whoever writes the file.
   return fd->IsOpen() || errno != EEXIST;
@@ -35,3 +37,5 @@ ReservedTempFile ReserveTempFile(const std::string& temporaryDirectory,
 std::string MakeTempFileName(const std::string& temporaryDirectory, const std::string& extension) {
   return ReserveTempFile(temporaryDirectory, extension).Path;
 }
+
+}  // namespace vorantis

@@ -4,12 +4,14 @@
 
 #include "platform/descriptor.h"
 
+namespace vorantis {
+
 /// A temporary file as ReserveTempFile made it.
 struct ReservedTempFile {
   std::string Path;  ///< "" when no number was free
   /// The descriptor that created the file, open for writing; closed when the file could not be
   /// made for another reason than the name being taken (a missing directory, say).
-  vorantis::FileDescriptor Descriptor;
+  FileDescriptor Descriptor;
 };
 
 /// A free name "Vorantis_TempFile" + number + `extension` (with its dot, or "" for none) in
@@ -24,3 +26,5 @@ ReservedTempFile ReserveTempFile(const std::string& temporaryDirectory,
 /// As ReserveTempFile, for a file that someone else writes: the name alone, "" when no number
 /// is free.
 std::string MakeTempFileName(const std::string& temporaryDirectory, const std::string& extension);
+
+}  // namespace vorantis

@@ -1,6 +1,11 @@
 #include "platform/console.h"
 
+#include <unistd.h>
+#include <cstdlib>
+
 #include "platform/sigpipe_block.h"
+
+namespace vorantis {
 
 void PrintLine(std::ostream& out, std::string_view text) {
   // `vorantis ... | head` must not end the run half-way, with its temporary files left behind.
@@ -9,3 +14,7 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.flush();
   out.clear();
 }
+
+bool ColourWanted(int fd) { return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr; }
+
+}  // namespace vorantis

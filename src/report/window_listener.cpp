@@ -3,6 +3,8 @@
 #include "report/record_texts.h"
 #include "sources/path_helpers.h"
 
+namespace vorantis {
+
 namespace {
 
 std::string Number(int n) { return std::to_string(n); }
@@ -42,6 +44,10 @@ void WindowListener::Show(const CompilerMissing& e) {
 
 void WindowListener::Show(const OutputRefused& e) {
   surface_.ShowMessageBox(e.reason + "\r\n" + e.target);
+}
+
+void WindowListener::Show(const NoTestMatches&) {
+  surface_.ShowMessageBox("No test matches the /TEST patterns.");
 }
 
 // The window is still hidden; it shows once its header is written.
@@ -158,6 +164,7 @@ void WindowListener::Show(const Cancelled&) { cancelled_ = true; }
 void WindowListener::Show(const RunFinished& e) {
   Line("");
   Line(StatisticsLine(e, settings_.IgnoreErrors));
+  if (e.failures > 0) Line(RepeatOrderLine(e.seed));
   Line("");
 }
 
@@ -175,3 +182,5 @@ void WindowListener::Show(const RunEnded& e) {
   if (settings_.IgnoreErrors) settings_.CancelRequested = false;
   surface_.FinishWindow(e.report, !cancelled_ || settings_.IgnoreErrors);
 }
+
+}  // namespace vorantis

@@ -8,6 +8,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// The progress window's side of a run: its log lines and colours, its labels and bars, its
 /// message boxes and its end-of-run wait, written through a ProgressSurface. After each write
 /// the window handles its pending events, so that Abort can reach the run.
@@ -29,6 +31,7 @@ class WindowListener : public RunListener {
   void Show(const NoInputFiles&);
   void Show(const CompilerMissing& e);
   void Show(const OutputRefused& e);
+  void Show(const NoTestMatches&);
   void Show(const RunStarted& e);
   void Show(const FileStarted& e);
   void Show(const TestProgramWritten& e);
@@ -59,3 +62,5 @@ class WindowListener : public RunListener {
   ProgressSurface& surface_;
   bool cancelled_ = false;
 };
+
+}  // namespace vorantis

@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "execution/framework_text.h"
+#include "sources/keywords.h"
 #include "sources/scanner.h"
+
+namespace vorantis {
 
 namespace {
 
@@ -14,7 +17,7 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 // created the file.
 class GeneratedFile : public TestEntryWriter {
  public:
-  GeneratedFile(vorantis::FileDescriptor file, std::vector<std::string>* testNames)
+  GeneratedFile(FileDescriptor file, std::vector<std::string>* testNames)
       : file_(std::move(file)), testNames_(testNames) {}
   ~GeneratedFile() { Flush(); }
   GeneratedFile(const GeneratedFile&) = delete;
@@ -32,7 +35,7 @@ class GeneratedFile : public TestEntryWriter {
   // A failed write leaves the program short, which its compile reports.
   void Flush() {
     if (pending_.empty()) return;
-    vorantis::WriteAll(file_.Get(), pending_.data(), pending_.size());
+    WriteAll(file_.Get(), pending_.data(), pending_.size());
     pending_.clear();
   }
 
@@ -46,11 +49,11 @@ class GeneratedFile : public TestEntryWriter {
     Line("    Data.s \"" + n + "\"");
     Line("    Data.i @" + n + "()");
     Line("  CompilerEndIf");
-    if (testNames_ && kind == "#Vorantis_Test") testNames_->push_back(n);
+    if (testNames_ && kind == scanning::kTestEntryKind) testNames_->push_back(n);
   }
 
  private:
-  vorantis::FileDescriptor file_;
+  FileDescriptor file_;
   std::string pending_;
   std::vector<std::string>* testNames_;
 };
@@ -99,7 +102,7 @@ void WriteTail(GeneratedFile& out, const std::vector<AssertionRecord>& assertion
 
 }  // namespace
 
-int WriteTestProgram(const std::string& testFile, vorantis::FileDescriptor generatedFile,
+int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
                      CompilerVariants& variants, TestProgramReporter& reporter,
                      std::vector<std::string>* testNames) {
   variants = {"", " /UNICODE"};
@@ -125,3 +128,5 @@ int WriteTestProgram(const std::string& testFile, vorantis::FileDescriptor gener
   if (tests == 0) reporter.RecordSkippedFile(testFile);
   return tests;
 }
+
+}  // namespace vorantis

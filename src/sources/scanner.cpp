@@ -5,6 +5,8 @@
 #include "sources/plain_bytes.h"
 #include "sources/source_reader.h"
 
+namespace vorantis {
+
 namespace scanning {
 
 void FileScan::Run(const char* begin, const char* end) {
@@ -71,7 +73,7 @@ const Keyword* FileScan::MatchKeyword(const char* p, const char* wordEnd) const 
   for (const Keyword& keyword : kKeywords) {
     if (keyword.Text.size() != length) continue;
     std::size_t i = 0;
-    while (i < length && (p[i] | 0x20) == (keyword.Text[i] | 0x20)) ++i;
+    while (i < length && Folded(p[i]) == Folded(keyword.Text[i])) ++i;
     if (i == length) return &keyword;
   }
   return nullptr;
@@ -169,3 +171,5 @@ int ScanSourceFile(ScanContext& context, const std::string& file,
   }
   return scan.TestCount();
 }
+
+}  // namespace vorantis

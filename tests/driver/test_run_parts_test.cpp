@@ -12,7 +12,9 @@
 #include "driver/temp_file_names.h"
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 namespace {
 
@@ -117,3 +119,5 @@ TEST(CheckOutputTarget, RefusesInputFilesAndFilesOfAnotherKind) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -22,7 +22,7 @@ namespace vorantis {
 namespace {
 
 namespace pw = progress_window;
-using testing::Requesters;
+using test_support::Requesters;
 
 const std::string kFixtures = std::string(GUI_FIXTURES) + "/";
 
@@ -37,7 +37,7 @@ struct LogLine {
   bool operator==(const LogLine&) const = default;
 };
 
-class GuiRun : public testing::WindowTest {
+class GuiRun : public test_support::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -53,7 +53,9 @@ class GuiRun : public testing::WindowTest {
     for (const char* n : names) settings.InputFiles.push_back(kFixtures + n);
   }
 
-  void AtTheEnd(std::function<void()> atEnd) { testing::AtTheEndOfTheRun(*tk, std::move(atEnd)); }
+  void AtTheEnd(std::function<void()> atEnd) {
+    test_support::AtTheEndOfTheRun(*tk, std::move(atEnd));
+  }
 
   std::vector<LogLine> Log() {
     std::vector<LogLine> out;
@@ -74,7 +76,7 @@ class GuiRun : public testing::WindowTest {
     return RunTests(settings, report, listener).Failures;
   }
 
-  testing::TempDir temp;
+  test_support::TempDir temp;
   RunSettings settings;
   std::unique_ptr<ProgressWindow> window;
 };
@@ -127,6 +129,7 @@ TEST_F(GuiRun, OneFileFoldsTheFileBarAndLogsEveryStepInItsColour) {
 TEST_F(GuiRun, TwoFilesShowTheFileBarAndAFailureInRed) {
   Files({"passing.kl", "failing.kl"});
   settings.IgnoreErrors = true;
+  settings.Seed = 42;
   bool shown = false;
   int fileBar = 0, fileMax = 0;
   std::string fileLabel;
@@ -148,14 +151,17 @@ TEST_F(GuiRun, TwoFilesShowTheFileBarAndAFailureInRed) {
   bool red = false;
   for (const LogLine& l : log) red = red || l.colour == 0xC00000;
   EXPECT_TRUE(red) << "the failure record closes with a red line";
-  EXPECT_EQ(log[log.size() - 2].text.rfind("Stats: ", 0), 0u);
-  EXPECT_NE(log[log.size() - 2].text.find(" failures, "), std::string::npos);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3].text.rfind("Stats: ", 0), 0u);
+  EXPECT_NE(log[log.size() - 3].text.find(" failures, "), std::string::npos);
+  EXPECT_EQ(log[log.size() - 2],
+            (LogLine{"Random seed: 42 (repeat this order with /SEED 42)", 0x000000}));
 }
 
 TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {
   Files({"slow.kl", "passing.kl"});
   std::chrono::steady_clock::time_point clicked;
-  testing::EveryTurnUntil([&] {
+  test_support::EveryTurnUntil([&] {
     if (!tk->WindowExists(pw::kWindow) || !Logged({"  Test 1 of 1: Waits()", 0x808080}))
       return false;
     clicked = std::chrono::steady_clock::now();

@@ -42,7 +42,7 @@ TEST(SavedChoices, WrittenWithBomEmptyFirstLineCrLfAndKeysInOrder) {
 }
 
 TEST(SavedChoices, FileRoundTripIsByteForByte) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = dir.Path() + "Vorantis.prefs";
   SavedChoices c = Sample();
   c.Sources = "/home/me/tests";  // trailing blanks are not kept by the reader
@@ -58,82 +58,53 @@ TEST(SavedChoices, FileRoundTripIsByteForByte) {
 TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
   SavedChoices defaults;
   defaults.Compiler = "found";
+  // The defaults with the changes the bytes of a case make.
+  auto with = [&defaults](auto change) {
+    SavedChoices c = defaults;
+    change(c);
+    return c;
+  };
   struct Case {
     const char* name;
     std::string bytes;
     SavedChoices expected;
   } cases[] = {
-      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n",
-       [] {
-         SavedChoices c;
+      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n", with([](SavedChoices& c) {
          c.Compiler = "/x/klc";
          c.Recursive = true;
-         return c;
-       }()},
+       })},
       {"blanks, tabs and comments",
        "\xEF\xBB\xBF\r\n  ; Compiler = no\r\n\t Sources \t=\t /src \t\r\n"
        "Pattern = *.kb\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
+       with([](SavedChoices& c) {
          c.Sources = "/src";
          c.Pattern = "*.kb";
-         return c;
-       }()},
+       })},
       {"only keys above the first group", "WholeDirectory = 1\r[Other]\rHideWarnings = 1\r",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.WholeDirectory = true;
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.WholeDirectory = true; })},
       {"numbers: sign and digits, anything else 0",
        "IgnoreErrors = +7x\nHideWarnings = yes\n"
        "Recursive = -0\nWholeDirectory =  -99999999999999999999",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
+       with([](SavedChoices& c) {
          c.IgnoreErrors = true;
          c.WholeDirectory = true;
-         return c;
-       }()},
-      {"first = splits", "Pattern = a=b\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Pattern = "a=b";
-         return c;
-       }()},
+       })},
+      {"first = splits", "Pattern = a=b\n", with([](SavedChoices& c) { c.Pattern = "a=b"; })},
       {"Latin-1 without BOM", "Sources = /d\xE9j\xE0\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Sources = "/d\xC3\xA9j\xC3\xA0";
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.Sources = "/d\xC3\xA9j\xC3\xA0"; })},
       {"UTF-8 without BOM", "Sources = /d\xC3\xA9j\xC3\xA0\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Sources = "/d\xC3\xA9j\xC3\xA0";
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.Sources = "/d\xC3\xA9j\xC3\xA0"; })},
       // C0 AF is an overlong "/", not UTF-8: kept as it is, it would reach the windows
       // as text that no UTF-8 reader accepts.
       {"overlong form without BOM is Latin-1", "Sources = /d\xC0\xAF\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Sources = "/d\xC3\x80\xC2\xAF";
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.Sources = "/d\xC3\x80\xC2\xAF"; })},
       {"empty file", "", defaults},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseSavedChoices(c.bytes, defaults), c.expected) << c.name;
 }
 
 TEST(SavedChoices, AMissingFileGivesTheDefaultsAndAnUnwritableOneIsRefused) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   SavedChoices defaults;
   defaults.Compiler = "klcompiler";
   EXPECT_EQ(ReadSavedChoices(dir.Path() + "none.prefs", defaults), defaults);
@@ -141,14 +112,14 @@ TEST(SavedChoices, AMissingFileGivesTheDefaultsAndAnUnwritableOneIsRefused) {
 }
 
 TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   {
-    testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", (dir.Path() + "conf/deep").c_str());
+    test_support::EnvironmentVariable xdg("XDG_CONFIG_HOME", (dir.Path() + "conf/deep").c_str());
     EXPECT_EQ(SettingsFolder(), dir.Path() + "conf/deep/Korvalang/");
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "conf/deep/Korvalang"));
   }
-  testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", nullptr);
-  testing::EnvironmentVariable home("HOME", dir.Path().c_str());
+  test_support::EnvironmentVariable xdg("XDG_CONFIG_HOME", nullptr);
+  test_support::EnvironmentVariable home("HOME", dir.Path().c_str());
   EXPECT_EQ(SettingsFolder(), dir.Path() + ".config/Korvalang/");
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + ".config/Korvalang"));
 }
@@ -156,10 +127,10 @@ TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
 // A relative XDG_CONFIG_HOME is invalid and ignored; taking it would scatter the choices over
 // whatever directory the program was started in.
 TEST(SettingsFolder, ARelativeXdgConfigHomeIsIgnored) {
-  testing::TempDir dir;
-  testing::EnvironmentVariable home("HOME", dir.Path().c_str());
+  test_support::TempDir dir;
+  test_support::EnvironmentVariable home("HOME", dir.Path().c_str());
   for (const char* relative : {"conf", "./conf", "../conf"}) {
-    testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", relative);
+    test_support::EnvironmentVariable xdg("XDG_CONFIG_HOME", relative);
     EXPECT_EQ(SettingsFolder(), dir.Path() + ".config/Korvalang/") << relative;
   }
 }

@@ -7,6 +7,8 @@
 
 #include "recording_surface.h"
 
+namespace vorantis {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -155,11 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"debug output with control characters",
                    {DebugOutput{"\x1B]0;title\x07"}},
                    {"D|Debug: \x1B]0;title\x07", "pump"}},
-        WindowCase{
-            "statistics",
-            {RunFinished{1, 4, 1, 0, RunStatus::RunAbortedOnFailure}},
-            {"N|", "N|Stats: Failure after 4 successful tests in 1 files. (0 min, 0 sec)", "N|"},
-            true},
+        WindowCase{"statistics",
+                   {RunFinished{0, 4, 1, 0, RunStatus::RunCompleted, 17}},
+                   {"N|", "N|Stats: 4 successful tests in 1 files. (0 min, 0 sec)", "N|"},
+                   true},
+        WindowCase{"statistics of a failing run, with the seed that repeats its order",
+                   {RunFinished{1, 4, 1, 0, RunStatus::RunAbortedOnFailure, 17}},
+                   {"N|", "N|Stats: Failure after 4 successful tests in 1 files. (0 min, 0 sec)",
+                    "N|Random seed: 17 (repeat this order with /SEED 17)", "N|"},
+                   true},
         WindowCase{"report written", {ReportWritten{"/r/report.html", true}}, {}},
         WindowCase{"report not written",
                    {ReportWritten{"/r/missing/report.html", false}},
@@ -207,3 +213,5 @@ TEST(WindowListener, OpensTheWindowAndAsksToBePumpedOften) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

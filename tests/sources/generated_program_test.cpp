@@ -11,9 +11,10 @@
 #include "execution/framework_text.h"
 #include "support/temp_dir.h"
 
-using vorantis::FileDescriptor;
-using vorantis::testing::CreateEmpty;
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using test_support::CreateEmpty;
+using test_support::TempDir;
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(GeneratedProgram, MatchesTheExpectedFileLineForLine) {
   std::vector<std::string> testNames{"left over"};
   {
     // Relative paths, so that the file does not depend on where the repository lies.
-    vorantis::testing::CurrentDirectory inFixtures(fixtures);
+    vorantis::test_support::CurrentDirectory inFixtures(fixtures);
     EXPECT_EQ(WriteTestProgram("tests.kl", FileDescriptor(CreateEmpty(out.Path() + "generated.kl")),
                                variants, reporter, &testNames),
               3);
@@ -215,3 +216,5 @@ TEST(GeneratedProgram, ALargeProgramArrivesWholeThroughTheGivenDescriptor) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// A fresh directory under the system temporary directory, removed with its contents
 /// when the object goes away. Path() ends with "/".
@@ -100,4 +100,4 @@ class EnvironmentVariable {
   bool had_ = false;
 };
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support
