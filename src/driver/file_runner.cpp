@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "driver/temp_file_names.h"
 
@@ -71,11 +72,13 @@ FileOutcome FileRunner::Run(int index) {
 bool FileRunner::RunTests(const FileSelection& file, FileOutcome& outcome) {
   const std::string& path = file.path;
   RunCounters& counters = outcome.Counters;
-  const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
+  ReservedTempFile generated = ReserveTempFile(settings_.TemporaryDirectory, ".kl");
+  const std::string& source = generated.Path;
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
   std::vector<std::string> testNames;
   ScanEvents scanEvents(events_);
-  const int tests = WriteTestProgram(path, source, variants_, scanEvents, &testNames);
+  const int tests =
+      WriteTestProgram(path, std::move(generated.Descriptor), variants_, scanEvents, &testNames);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
     ++counters.TestedFiles;

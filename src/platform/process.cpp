@@ -1,12 +1,15 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -19,14 +22,34 @@ namespace vorantis {
 
 namespace {
 
-// What the child reports back through its close-on-exec pipe when it cannot become the program.
+// Why the child could not become the program; it writes this into the plan it shares with
+// Vorantis before it ends.
 struct ChildFailure {
-  enum Step : int { Redirect, ChangeDirectory, Execute } step;
-  int error;
+  enum Step : int { None, Redirect, ChangeDirectory, Execute } step = None;
+  int error = 0;
 };
 
-// Everything the child needs, prepared before the fork so that the child only calls
-// async-signal-safe functions.
+// Blocks every signal while alive. The child shares Vorantis's memory until it execs, so no
+// handler of Vorantis may run in it; and the child's group is registered before a termination
+// handler can look for it.
+class SignalsBlock {
+ public:
+  SignalsBlock() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsBlock() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlock(const SignalsBlock&) = delete;
+  SignalsBlock& operator=(const SignalsBlock&) = delete;
+  const sigset_t& Old() const { return old_; }
+
+ private:
+  sigset_t old_;
+};
+
+// Everything the child needs, prepared before it starts, so that the child only calls
+// async-signal-safe functions and writes to nothing but its own stack and `failure`.
 struct ChildPlan {
   std::vector<char*> argv;
   std::vector<std::string> environmentText;
@@ -35,7 +58,9 @@ struct ChildPlan {
   FileDescriptor input;   // becomes descriptor 0 in the child
   FileDescriptor output;  // becomes descriptor 1 in the child
   int handed = -1;
-  pid_t parent = -1;  // Vorantis, as it was before the fork
+  pid_t parent = -1;       // Vorantis, as it was when the child started
+  sigset_t mask{};         // Vorantis's signal mask, which the program starts with
+  ChildFailure failure{};  // written by the child when it cannot become the program
 };
 
 bool OpenNull(int flags, FileDescriptor* fd, std::string* error) {
@@ -53,28 +78,47 @@ bool OpenStream(StreamSetup setup, bool isInput, FileDescriptor* child, FileDesc
   return isInput ? CreatePipe(child, own, error) : CreatePipe(own, child, error);
 }
 
+// The child's code runs on a stack of its own in Vorantis's memory; the sanitizers' records
+// of that stack would outlive the exec that never returns to them.
+#define VORANTIS_CHILD_CODE __attribute__((no_sanitize("address", "undefined")))
+
 // Puts `fd` under the number `target` for the program. When the caller's own standard
 // stream was closed, the pipe end may already carry that number; dup2 then does nothing, so
 // the close-on-exec flag is cleared instead.
-bool MoveTo(const FileDescriptor& fd, int target) {
+VORANTIS_CHILD_CODE bool MoveTo(const FileDescriptor& fd, int target) {
   if (!fd.IsOpen()) return true;
   if (fd.Get() == target) return ::fcntl(target, F_SETFD, 0) == 0;
   return ::dup2(fd.Get(), target) == target;
 }
 
+// Every caught signal gets its ordinary handling, as exec would give it, before any is let in:
+// a handler of Vorantis must never run in the child.
+VORANTIS_CHILD_CODE void RestoreSignals(const sigset_t& mask) {
+  struct sigaction ordinary {};
+  ordinary.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+      ::sigaction(signal, &ordinary, nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
 // The program leads a process group of its own, so that ending the group ends whatever it
 // started too, and it dies with Vorantis, even when Vorantis is killed outright; a child whose
 // Vorantis went before that was arranged does not start at all.
-void BecomeGroupLeader(const ChildPlan& plan, const TerminationSignalsBlock& signals) {
+VORANTIS_CHILD_CODE void BecomeGroupLeader(const ChildPlan& plan) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != plan.parent) ::_exit(127);
-  signals.RestoreInChild();
+  RestoreSignals(plan.mask);
 }
 
-[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd,
-                                const TerminationSignalsBlock& signals) {
-  BecomeGroupLeader(plan, signals);
+// The child's whole life: it becomes the program, or notes in the plan why not and ends.
+VORANTIS_CHILD_CODE int BecomeProgram(void* argument) {
+  ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+  BecomeGroupLeader(plan);
   ChildFailure failure{ChildFailure::Redirect, 0};
   // The input end is made first, so it has the lowest free number and the output end is
   // never on descriptor 0 while there is an input end to move there.
@@ -88,7 +132,7 @@ void BecomeGroupLeader(const ChildPlan& plan, const TerminationSignalsBlock& sig
     }
   }
   failure.error = errno;
-  [[maybe_unused]] ssize_t ignored = ::write(reportFd, &failure, sizeof failure);
+  plan.failure = failure;
   ::_exit(127);
 }
 
@@ -99,6 +143,7 @@ std::string DescribeFailure(const ChildFailure& failure, const ProcessOptions& o
       return "cannot redirect the streams of " + options.argv[0] + ": " + reason;
     case ChildFailure::ChangeDirectory:
       return "cannot change to directory " + options.workingDirectory + ": " + reason;
+    case ChildFailure::None:
     case ChildFailure::Execute: break;
   }
   return "cannot execute " + options.argv[0] + ": " + reason;
@@ -130,15 +175,6 @@ void PlanEnvironment(const std::vector<std::string>& additions, ChildPlan& plan)
   plan.environment.push_back(nullptr);
 }
 
-// The report pipe closes without a word when exec succeeds.
-bool ReceiveFailure(int fd, ChildFailure* failure) {
-  ssize_t got;
-  do {
-    got = ::read(fd, failure, sizeof *failure);
-  } while (got < 0 && errno == EINTR);
-  return got == sizeof *failure;
-}
-
 ExitStatus DecodeChildInfo(const siginfo_t& info) {
   if (info.si_code == CLD_EXITED) return {ExitStatus::Kind::Exited, info.si_status};
   return {ExitStatus::Kind::Signaled, info.si_status};
@@ -149,37 +185,58 @@ void Reap(pid_t pid) {
   while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
 }
 
-// Forks the child, which becomes its own group's leader, and registers that group before a
-// termination signal can look for it. Returns the process id, or -1 when fork fails.
-pid_t ForkGroupLeader(const ChildPlan& plan, int reportFd) {
-  TerminationSignalsBlock signals;
-  const pid_t pid = ::fork();
-  if (pid == 0) BecomeProgram(plan, reportFd, signals);
-  if (pid < 0) return pid;
-  ::setpgid(pid, pid);  // the child does the same; whichever comes first
-  RegisterChildGroup(pid);
+// The child's stack: room for execvp's own buffers (a PATH entry and a file name, and the
+// arguments again for a script), which it keeps on the stack.
+class ChildStack {
+ public:
+  explicit ChildStack(std::size_t arguments)
+      : size_(64 * 1024 + PATH_MAX + (arguments + 3) * sizeof(char*)) {
+    void* at = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+    base_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+  }
+  ~ChildStack() {
+    if (base_) ::munmap(base_, size_);
+  }
+  ChildStack(const ChildStack&) = delete;
+  ChildStack& operator=(const ChildStack&) = delete;
+  /// The start of the stack for clone (the stack grows down), or nullptr when none was had.
+  char* Top() const { return base_ ? base_ + size_ : nullptr; }
+
+ private:
+  std::size_t size_;
+  char* base_ = nullptr;
+};
+
+// Starts the child as glibc's posix_spawn does, sharing Vorantis's memory and holding Vorantis
+// until it has exec'd or ended, which costs neither a copy of the page tables nor copy-on-write
+// faults afterwards; unlike posix_spawn it can ask to die with Vorantis. Its group is registered
+// before a termination signal can look for it. Returns the process id, or -1 with errno set.
+pid_t CloneGroupLeader(ChildPlan& plan) {
+  ChildStack stack(plan.argv.size());
+  if (!stack.Top()) return -1;
+  SignalsBlock signals;
+  plan.mask = signals.Old();
+  const pid_t pid = ::clone(BecomeProgram, stack.Top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  if (pid > 0) RegisterChildGroup(pid);
   return pid;
 }
 
-// Forks the child and waits until it has either become the program or reported why not.
-// Returns the process id, or -1 with *error filled.
+// Starts the child, which has either become the program or noted why not by the time this
+// returns. Returns the process id, or -1 with *error filled.
 pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) {
-  FileDescriptor reportRead, reportWrite;
-  if (!CreatePipe(&reportRead, &reportWrite, error)) return -1;
   plan.parent = ::getpid();
-  const pid_t pid = ForkGroupLeader(plan, reportWrite.Get());
+  const pid_t pid = CloneGroupLeader(plan);
   if (pid < 0) {
     *error = std::string("cannot start a process: ") + std::strerror(errno);
     return -1;
   }
-  reportWrite.Close();
   plan.input.Close();
   plan.output.Close();
-  ChildFailure failure{};
-  if (!ReceiveFailure(reportRead.Get(), &failure)) return pid;
+  if (plan.failure.step == ChildFailure::None) return pid;
   ForgetChildGroup(pid);
   Reap(pid);
-  *error = DescribeFailure(failure, options);
+  *error = DescribeFailure(plan.failure, options);
   return -1;
 }
 

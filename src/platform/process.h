@@ -54,8 +54,10 @@ inline constexpr std::chrono::milliseconds kRunningSlice{50};
 
 /// One started program, in a process group of its own that it leads, so that whatever it starts
 /// can be ended with it; it is killed outright when Vorantis is (even by SIGKILL), and a
-/// termination signal to Vorantis kills its group (platform/termination.h). Standard error is
-/// always inherited. At most one program per object.
+/// termination signal to Vorantis kills its group (platform/termination.h). The system ties that
+/// to the thread that called Start: the program is killed too when that thread ends, so a thread
+/// that starts programs must outlive them. Standard error is always inherited. At most one
+/// program per object.
 class Process {
  public:
   Process() = default;

@@ -47,13 +47,6 @@ void OnTerminationSignal(int signal) {
   ::raise(signal);
 }
 
-sigset_t TerminationSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kSignals) sigaddset(&set, signal);
-  return set;
-}
-
 }  // namespace
 
 TerminationSignals::TerminationSignals() {
@@ -90,24 +83,6 @@ void ForgetChildGroup(pid_t group) {
     pid_t expected = group;
     slot.compare_exchange_strong(expected, 0);
   }
-}
-
-TerminationSignalsBlock::TerminationSignalsBlock() {
-  const sigset_t set = TerminationSet();
-  ::pthread_sigmask(SIG_BLOCK, &set, &old_);
-}
-
-TerminationSignalsBlock::~TerminationSignalsBlock() {
-  ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-}
-
-void TerminationSignalsBlock::RestoreInChild() const {
-  struct sigaction ordinary {};
-  ordinary.sa_handler = SIG_DFL;
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (handled[i]) ::sigaction(kSignals[i], &ordinary, nullptr);
-  }
-  ::sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace vorantis

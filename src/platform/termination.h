@@ -29,20 +29,4 @@ int TerminationSignal();
 void RegisterChildGroup(pid_t group);
 void ForgetChildGroup(pid_t group);
 
-/// Blocks the termination signals while alive, so that a child can be forked and its group
-/// registered before any handler runs.
-class TerminationSignalsBlock {
- public:
-  TerminationSignalsBlock();
-  ~TerminationSignalsBlock();
-  TerminationSignalsBlock(const TerminationSignalsBlock&) = delete;
-  TerminationSignalsBlock& operator=(const TerminationSignalsBlock&) = delete;
-  /// For the child between fork and exec (async-signal-safe): gives the termination signals
-  /// their ordinary handling back and unblocks them again.
-  void RestoreInChild() const;
-
- private:
-  sigset_t old_;
-};
-
 }  // namespace vorantis

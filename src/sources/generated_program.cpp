@@ -1,6 +1,6 @@
 #include "sources/generated_program.h"
 
-#include <fstream>
+#include <utility>
 
 #include "execution/framework_text.h"
 #include "sources/keywords.h"
@@ -10,15 +10,34 @@ namespace vorantis {
 
 namespace {
 
-// The lines of a generated program, each written with its CR LF.
+// What is gathered before it is written in one piece.
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+// The lines of a generated program, each written with its CR LF, through the descriptor that
+// created the file.
 class GeneratedFile : public TestEntryWriter {
  public:
-  GeneratedFile(const std::string& path, std::vector<std::string>* testNames)
-      : out_(path, std::ios::binary | std::ios::trunc), testNames_(testNames) {}
-  bool IsOpen() const { return out_.is_open(); }
+  GeneratedFile(FileDescriptor file, std::vector<std::string>* testNames)
+      : file_(std::move(file)), testNames_(testNames) {}
+  ~GeneratedFile() { Flush(); }
+  GeneratedFile(const GeneratedFile&) = delete;
+  GeneratedFile& operator=(const GeneratedFile&) = delete;
+  bool IsOpen() const { return file_.IsOpen(); }
 
-  void Line(std::string_view text) { out_ << text << "\r\n"; }
-  void Raw(std::string_view bytes) { out_ << bytes; }
+  void Line(std::string_view text) {
+    Raw(text);
+    Raw("\r\n");
+  }
+  void Raw(std::string_view bytes) {
+    pending_ += bytes;
+    if (pending_.size() >= kWriteChunk) Flush();
+  }
+  // A failed write leaves the program short, which its compile reports.
+  void Flush() {
+    if (pending_.empty()) return;
+    WriteAll(file_.Get(), pending_.data(), pending_.size());
+    pending_.clear();
+  }
 
   // Called by the scanner for every new test procedure, in the order of discovery. The
   // conditional drops the entry when the procedure is not compiled (a branch of a compile-time
@@ -34,7 +53,8 @@ class GeneratedFile : public TestEntryWriter {
   }
 
  private:
-  std::ofstream out_;
+  FileDescriptor file_;
+  std::string pending_;
   std::vector<std::string>* testNames_;
 };
 
@@ -82,7 +102,7 @@ void WriteTail(GeneratedFile& out, const std::vector<AssertionRecord>& assertion
 
 }  // namespace
 
-int WriteTestProgram(const std::string& testFile, const std::string& generatedFile,
+int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
                      CompilerVariants& variants, TestProgramReporter& reporter,
                      std::vector<std::string>* testNames) {
   variants = {"", " /UNICODE"};
@@ -95,7 +115,7 @@ int WriteTestProgram(const std::string& testFile, const std::string& generatedFi
         testFile, -1);
     return -1;
   }
-  GeneratedFile out(generatedFile, testNames);
+  GeneratedFile out(std::move(generatedFile), testNames);
   ScanContext context;
   context.Reset(testFile, out, reporter);
   if (!out.IsOpen()) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "sources/scan_callouts.h"
 
 namespace vorantis {
@@ -17,18 +18,18 @@ inline constexpr std::string_view kGeneratedProgramStart =
 /// order. Every option in a string is preceded by a blank; "" means no extra option.
 using CompilerVariants = std::vector<std::string>;
 
-/// Writes the generated test program for `testFile` (its path as held in InputFiles) to
-/// `generatedFile`, replacing any file there: the byte-order mark, the head, the framework
-/// include, the inclusion of the test file, the tests table (filled while the scan runs) and
-/// the assertions table, every line ending with CR LF. `variants` starts again from "" and
-/// " /UNICODE" and is changed by the test file's option statements.
-/// Returns the number of "ProcedureUnit" tests found (> 0: compile and run the program);
-/// 0 when there is none, after RecordSkippedFile; -1 when the generated file cannot be
-/// created, the test file cannot be read, or its path holds a double quote or a line break
-/// (which no include statement can name; nothing is written then), after a parser error.
-/// Otherwise the generated file is always complete. When `testNames` is given, it receives the
-/// names of those tests as written, in the order found.
-int WriteTestProgram(const std::string& testFile, const std::string& generatedFile,
+/// Writes the generated test program for `testFile` (its path as held in InputFiles) into
+/// `generatedFile`, a new empty file open for writing, and closes it: the byte-order mark, the
+/// head, the framework include, the inclusion of the test file, the tests table (filled while the
+/// scan runs) and the assertions table, every line ending with CR LF. `variants` starts again from
+/// "" and " /UNICODE" and is changed by the test file's option statements. Returns the number of
+/// "ProcedureUnit" tests found (> 0: compile and run the program); 0 when there is none, after
+/// RecordSkippedFile; -1 when `generatedFile` is not open (the file could not be created), the test
+/// file cannot be read, or its path holds a double quote or a line break (which no include
+/// statement can name; nothing is written then), after a parser error. Otherwise the generated file
+/// is always complete. When `testNames` is given, it receives the names of those tests as written,
+/// in the order found.
+int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
                      CompilerVariants& variants, TestProgramReporter& reporter,
                      std::vector<std::string>* testNames = nullptr);
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "driver/compiler_variant.h"
@@ -57,6 +61,23 @@ TEST(MakeTempFileName, TakesTheFirstFreeNumberAndLeavesWhatIsThereAlone) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "Vorantis_TempFile1.html"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() + "Vorantis_TempFile2.html"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "elsewhere"));
+}
+
+// The generated source is written through the descriptor that made its name, never opened
+// again; where the name cannot be made for another reason, the writer is left to report it.
+TEST(ReserveTempFile, HandsOutTheDescriptorThatCreatedTheName) {
+  TempDir dir;
+  ReservedTempFile reserved = ReserveTempFile(dir.Path(), ".kl");
+  EXPECT_EQ(reserved.Path, dir.Path() + "Vorantis_TempFile0.kl");
+  ASSERT_TRUE(reserved.Descriptor.IsOpen());
+  ASSERT_EQ(::write(reserved.Descriptor.Get(), "written", 7), 7);
+  reserved.Descriptor.Close();
+  std::ifstream in(reserved.Path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "written");
+  EXPECT_EQ(ReserveTempFile(dir.Path(), ".kl").Path, dir.Path() + "Vorantis_TempFile1.kl");
+  ReservedTempFile missing = ReserveTempFile(dir.Path() + "missing/", ".kl");
+  EXPECT_EQ(missing.Path, dir.Path() + "missing/Vorantis_TempFile0.kl");
+  EXPECT_FALSE(missing.Descriptor.IsOpen());
 }
 
 // The debug copy and the report replace the file at their name. An input file is never

@@ -115,7 +115,8 @@ class FrameworkProgram : public ::testing::Test {
     std::string generated = (Scratch() / "Vorantis_TempFile0.kl").string();
     CompilerVariants variants;
     Reports reports;
-    int tests = WriteTestProgram(testFile, generated, variants, reports);
+    int tests = WriteTestProgram(testFile, FileDescriptor(test_support::CreateEmpty(generated)),
+                                 variants, reports);
     if (problems)
       *problems = reports.texts;
     else
@@ -247,7 +248,8 @@ TEST_F(FrameworkProgram, AResidentOfAnotherVersionStopsTheCompile) {
   std::string testFile = scratch_.Write("tests/one.kl", "Procedure OnlyTest()\nEndProcedure\n");
   CompilerVariants variants;
   Reports reports;
-  WriteTestProgram(testFile, generated, variants, reports);
+  WriteTestProgram(testFile, FileDescriptor(test_support::CreateEmpty(generated)), variants,
+                   reports);
   for (const char* resident :
        {"#Vorantis_ResidentVersion = 99\n", static_cast<const char*>(nullptr)}) {
     std::filesystem::remove_all(home / "residents");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +13,8 @@
 
 namespace vorantis {
 
-using vorantis::test_support::TempDir;
+using test_support::CreateEmpty;
+using test_support::TempDir;
 
 namespace {
 
@@ -57,9 +60,9 @@ TEST(GeneratedProgram, MatchesTheExpectedFileLineForLine) {
   {
     // Relative paths, so that the file does not depend on where the repository lies.
     vorantis::test_support::CurrentDirectory inFixtures(fixtures);
-    EXPECT_EQ(
-        WriteTestProgram("tests.kl", out.Path() + "generated.kl", variants, reporter, &testNames),
-        3);
+    EXPECT_EQ(WriteTestProgram("tests.kl", FileDescriptor(CreateEmpty(out.Path() + "generated.kl")),
+                               variants, reporter, &testNames),
+              3);
   }
   EXPECT_EQ(WithoutFramework(ReadBytes(out.Path() + "generated.kl")),
             ReadBytes((fixtures / "expected.kl").string()));
@@ -107,7 +110,8 @@ TEST(GeneratedProgram, FilesWithoutTestsAreSkippedAndStillComplete) {
     if (c.source) dir.Write("test.kl", c.source);
     ReportRecorder reporter;
     CompilerVariants variants;
-    EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "generated.kl", variants, reporter),
+    EXPECT_EQ(WriteTestProgram(testFile, FileDescriptor(CreateEmpty(dir.Path() + "generated.kl")),
+                               variants, reporter),
               c.result);
     std::string generated = ReadBytes(dir.Path() + "generated.kl");
     EXPECT_EQ(Tables(generated), c.tables) << testFile;
@@ -123,8 +127,10 @@ TEST(GeneratedProgram, AFileThatCannotBeCreatedIsAParserErrorAndNothingIsScanned
   std::string testFile = dir.Write("test.kl", "ProcedureUnit One()\nEndProcedure\n");
   ReportRecorder reporter;
   CompilerVariants variants;
-  EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "missing/generated.kl", variants, reporter),
-            -1);
+  EXPECT_EQ(
+      WriteTestProgram(testFile, FileDescriptor(CreateEmpty(dir.Path() + "missing/generated.kl")),
+                       variants, reporter),
+      -1);
   EXPECT_EQ(reporter.reports,
             std::vector<std::string>{"error: Cannot create temporary source file. [" + testFile +
                                      ":-1]"});
@@ -139,13 +145,15 @@ TEST(GeneratedProgram, APathNoIncludeCanNameIsAParserErrorAndNothingIsWritten) {
     std::string testFile = dir.Write(name, "ProcedureUnit One()\nEndProcedure\n");
     ReportRecorder reporter;
     CompilerVariants variants{"left over"};
-    EXPECT_EQ(WriteTestProgram(testFile, dir.Path() + "generated.kl", variants, reporter), -1);
+    EXPECT_EQ(WriteTestProgram(testFile, FileDescriptor(CreateEmpty(dir.Path() + "generated.kl")),
+                               variants, reporter),
+              -1);
     EXPECT_EQ(reporter.reports,
               std::vector<std::string>{"error: Cannot include a file whose path holds a double "
                                        "quote or a line break. [" +
                                        testFile + ":-1]"});
     EXPECT_EQ(variants, (CompilerVariants{"", " /UNICODE"}));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "generated.kl"));
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() + "generated.kl"), 0u);
   }
 }
 
@@ -156,28 +164,55 @@ TEST(GeneratedProgram, EveryTestFileStartsFromTheTwoDefaultVariants) {
   std::string plain = dir.Write("plain.kl", "ProcedureUnit B()\nEndProcedure\n");
   ReportRecorder reporter;
   CompilerVariants variants;
-  EXPECT_EQ(WriteTestProgram(threaded, dir.Path() + "1.kl", variants, reporter), 1);
+  EXPECT_EQ(WriteTestProgram(threaded, FileDescriptor(CreateEmpty(dir.Path() + "1.kl")), variants,
+                             reporter),
+            1);
   EXPECT_EQ(variants, (CompilerVariants{"", " /THREAD"}));
-  EXPECT_EQ(WriteTestProgram(plain, dir.Path() + "2.kl", variants, reporter), 1);
+  EXPECT_EQ(
+      WriteTestProgram(plain, FileDescriptor(CreateEmpty(dir.Path() + "2.kl")), variants, reporter),
+      1);
   EXPECT_EQ(variants, (CompilerVariants{"", " /UNICODE"}));
 }
 
-TEST(GeneratedProgram, ReplacesAnEarlierFileAndKeepsNonAsciiStatementBytes) {
+TEST(GeneratedProgram, KeepsNonAsciiStatementBytes) {
   TempDir dir;
   std::string testFile = dir.Write(
       "test.kl", "ProcedureUnit T()\n  Assert(a$ = \"\xC3\xA9t\xC3\xA9\")\nEndProcedure\n");
-  std::string generatedFile = dir.Write("generated.kl", std::string(100000, 'x'));
+  std::string generatedFile = dir.Path() + "generated.kl";
   ReportRecorder reporter;
   CompilerVariants variants;
-  EXPECT_EQ(WriteTestProgram(testFile, generatedFile, variants, reporter), 1);
+  EXPECT_EQ(
+      WriteTestProgram(testFile, FileDescriptor(CreateEmpty(generatedFile)), variants, reporter),
+      1);
   std::string generated = ReadBytes(generatedFile);
-  EXPECT_EQ(generated.find('x' + std::string(20, 'x')), std::string::npos);
   EXPECT_TRUE(
       generated.starts_with("\xEF\xBB\xBF\r\n; Vorantis framework - autogenerated file\r\n"));
   EXPECT_NE(generated.find("  Data.i 2\r\n  Data.s \"" + testFile +
                            "\"\r\n"
                            "  Data.s \"a$ = \"+Chr(34)+\"\xC3\xA9t\xC3\xA9\"+Chr(34)+\"\"\r\n"),
             std::string::npos);
+}
+
+// A program larger than what is gathered before a write arrives whole, in order, through the
+// descriptor it was given, which is closed by the time the writer returns.
+TEST(GeneratedProgram, ALargeProgramArrivesWholeThroughTheGivenDescriptor) {
+  TempDir dir;
+  std::string source, tables = "  Vorantis_Tests:\r\n";
+  for (int n = 0; n < 2000; ++n) {
+    const std::string name = "Test" + std::to_string(n);
+    source += "ProcedureUnit " + name + "()\nEndProcedure\n";
+    tables += "  CompilerIf Defined(" + name + ", #KL_Procedure)\r\n    Data.i #Vorantis_Test\r\n" +
+              "    Data.s \"" + name + "\"\r\n    Data.i @" + name + "()\r\n  CompilerEndIf\r\n";
+  }
+  std::string testFile = dir.Write("test.kl", source);
+  const int fd = CreateEmpty(dir.Path() + "generated.kl");
+  ReportRecorder reporter;
+  CompilerVariants variants;
+  EXPECT_EQ(WriteTestProgram(testFile, FileDescriptor(fd), variants, reporter), 2000);
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the descriptor is closed";
+  const std::string generated = ReadBytes(dir.Path() + "generated.kl");
+  EXPECT_GT(generated.size(), 2u * 64u * 1024u);
+  EXPECT_EQ(Tables(generated), tables + kEmptyAssertions);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,12 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// Opens `path` for writing as an empty file, replacing whatever file is there; returns the
+/// descriptor (close-on-exec), or -1.
+inline int CreateEmpty(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
 
 /// Changes the current directory for its lifetime.
 class CurrentDirectory {
