@@ -17,8 +17,6 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
-void Print(std::ostream& out, std::string_view line) { PrintLine(out, ConsoleText(line)); }
-
 // The parts of one program start that every step needs.
 struct Start {
   RunSettings& settings;
@@ -39,7 +37,7 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
 int ReportCommandLineProblem(const Start& start, const std::vector<std::string>& lines,
                              const std::string& boxText) {
   if (!start.settings.GuiMode) {
-    for (const std::string& line : lines) Print(start.out, line);
+    for (const std::string& line : lines) PrintLine(start.out, line);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
@@ -83,9 +81,9 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
   const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
   switch (commandLine.Action) {
     case CommandAction::ShowHelp:
-      for (std::string_view line : HelpText()) Print(out, line);
+      for (std::string_view line : HelpText()) PrintLine(out, line);
       return kSuccess;
-    case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
+    case CommandAction::ShowVersion: PrintLine(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
       return ReportCommandLineProblem(start,
                                       {"Vorantis: Cannot read listfile: " + commandLine.ListFile},

@@ -1,8 +1,15 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
-/// Writes `text` and "\n" to `out` and flushes it. A failed write is ignored: the
+/// `text` as the console shows it: text from test programs and sources must not move the
+/// cursor or change the terminal, so every control character but tab is written visibly,
+/// as "\x1B" (C0 controls and DEL) or "\u009B" (C1 controls, U+0080 to U+009F). All
+/// other bytes stay as they are.
+std::string ConsoleText(std::string_view text);
+
+/// Writes ConsoleText(text) and "\n" to `out` and flushes it. A failed write is ignored: the
 /// run goes on without its console.
 void PrintLine(std::ostream& out, std::string_view text);

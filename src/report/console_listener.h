@@ -8,12 +8,6 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
-/// `text` as the console shows it: text from test programs and sources must not move the
-/// cursor or change the terminal, so every control character but tab is written visibly,
-/// as "\x1B" (C0 controls and DEL) or "\u009B" (C1 controls, U+0080 to U+009F). All
-/// other bytes stay as they are.
-std::string ConsoleText(std::string_view text);
-
 /// The console output of a run: one line per message, in the console layout, its control
 /// characters shown by ConsoleText. Without Verbose only failures, problems and the
 /// statistics are printed.
