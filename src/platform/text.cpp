@@ -21,6 +21,12 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   return length;
 }
 
+Utf8Character FirstUtf8Character(std::string_view text) {
+  const std::size_t length = Utf8SequenceLength(text);
+  if (length == 0) return {kReplacementCharacter, 1};
+  return {text.substr(0, length), length};
+}
+
 static bool IsValidUtf8(std::string_view bytes) {
   // Most source text is ASCII: pass it eight bytes at a time.
   while (bytes.size() >= 8) {
