@@ -8,6 +8,8 @@
 #include "sources/input_files.h"
 #include "sources/list_file.h"
 
+namespace vorantis {
+
 namespace {
 
 enum class OptionId {
@@ -39,8 +41,7 @@ constexpr Option kOptions[] = {
     {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
-    {OptionId::Timeout, "-t", "--timeout", true},
-    {OptionId::Junit, "-x", "--junit", true},
+    {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
 };
 
 struct SlashForm {
@@ -160,3 +161,5 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   }
   return result;
 }
+
+}  // namespace vorantis

@@ -4,6 +4,8 @@
 
 #include "platform/sigpipe_block.h"
 
+namespace vorantis {
+
 namespace {
 
 bool IsC0OrDelete(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
@@ -46,3 +48,5 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.flush();
   out.clear();
 }
+
+}  // namespace vorantis

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorantis {
+
 /// Bytes of unknown encoding as UTF-8 text. Bytes that are valid UTF-8 as the Unicode
 /// standard defines it (no overlong forms, no surrogates, nothing above U+10FFFF, no
 /// sequence cut off at the end) are kept as they are; otherwise every byte is read as a
@@ -29,3 +31,5 @@ Utf8Character FirstUtf8Character(std::string_view text);
 
 /// `text` without spaces (not tabs) at either end.
 std::string_view TrimSpaces(std::string_view text);
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 #include "run/version_banner.h"
 #include "sources/path_helpers.h"
 
+namespace vorantis {
+
 void ConsoleListener::OnEvent(const RunEvent& event) {
   std::visit([this](const auto& e) { Show(e); }, event);
 }
@@ -132,3 +134,5 @@ void ConsoleListener::Show(const JunitWritten& e) {
     Line("JUnit file written to: " + e.path);
   }
 }
+
+}  // namespace vorantis

@@ -8,6 +8,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// The console output of a run: one line per message, in the console layout, its control
 /// characters shown by ConsoleText. Without Verbose only failures, problems and the
 /// statistics are printed.
@@ -51,3 +53,5 @@ class ConsoleListener : public RunListener {
   const RunSettings& settings_;
   std::ostream& out_;
 };
+
+}  // namespace vorantis

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorantis {
+
 /// `text` with "&", "<", ">", '"' and "'" written as character references, so that
 /// text from sources and test programs shows as written and cannot change the page, and
 /// every byte that is not part of well-formed UTF-8 replaced by U+FFFD: the report is UTF-8.
@@ -22,3 +24,5 @@ inline constexpr std::string_view kPlainCell = "#FFFFFF";
 /// A row whose value is plain text, HTML-escaped.
 std::string TextRow(std::string_view label, std::string_view text,
                     std::string_view colour = kPlainCell);
+
+}  // namespace vorantis

@@ -3,6 +3,8 @@
 #include "platform/console.h"
 #include "platform/text.h"
 
+namespace vorantis {
+
 namespace {
 
 // The characters XML 1.0 allows: tab, LF, CR, U+0020 to U+D7FF, U+E000 to U+FFFD and above;
@@ -46,3 +48,5 @@ std::string Escaped(std::string_view text, bool attribute) {
 
 std::string XmlText(std::string_view text) { return Escaped(text, false); }
 std::string XmlAttribute(std::string_view text) { return Escaped(text, true); }
+
+}  // namespace vorantis

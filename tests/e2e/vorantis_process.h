@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// How one run of the vorantis binary ended.
 struct Outcome {
@@ -188,4 +188,4 @@ inline std::vector<pid_t> LiveOnes(const std::vector<pid_t>& pids) {
   });
 }
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support

@@ -15,8 +15,8 @@
 namespace vorantis {
 namespace {
 
-using testing::CurrentDirectory;
-using testing::TempDir;
+using test_support::CurrentDirectory;
+using test_support::TempDir;
 
 std::vector<std::string> Shell(const std::string& script, std::vector<std::string> arguments = {}) {
   std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};
