@@ -5,6 +5,7 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
+#include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
 #include "platform/console.h"
@@ -19,12 +20,15 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
+void Print(std::ostream& out, std::string_view line) { PrintLine(out, ConsoleText(line)); }
+
 // The parts of one program start that every step needs.
 struct Start {
   RunSettings& settings;
   std::ostream& out;
   std::ostream& errors;
   const WindowsFactory& createWindows;
+  bool colourOut;
 };
 
 // No usable display is "the window cannot be created": said on standard error, exit 1.
@@ -39,7 +43,7 @@ std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
 int ReportCommandLineProblem(const Start& start, const std::vector<std::string>& lines,
                              const std::string& boxText) {
   if (!start.settings.GuiMode) {
-    for (const std::string& line : lines) PrintLine(start.out, line);
+    for (const std::string& line : lines) Print(start.out, line);
     return kFailure;
   }
   if (auto windows = OpenWindows(start)) {
@@ -63,7 +67,7 @@ int RunFromCommandLine(const Start& start) {
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   if (!settings.GuiMode) {
-    ConsoleListener console(settings, start.out);
+    ConsoleListener console(settings, start.out, start.colourOut);
     return ExitCode(RunTests(settings, report, console));
   }
   auto windows = OpenWindows(start);
@@ -74,8 +78,8 @@ int RunFromCommandLine(const Start& start) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
-               std::ostream& errors, const WindowsFactory& createWindows) {
-  const Start start{settings, out, errors, createWindows};
+               std::ostream& errors, const WindowsFactory& createWindows, bool colourOut) {
+  const Start start{settings, out, errors, createWindows, colourOut};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
     return windows ? windows->StartWindow() : kFailure;
@@ -83,9 +87,9 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
   const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
   switch (commandLine.Action) {
     case CommandAction::ShowHelp:
-      for (std::string_view line : HelpText()) PrintLine(out, line);
+      for (std::string_view line : HelpText()) Print(out, line);
       return kSuccess;
-    case CommandAction::ShowVersion: PrintLine(out, VersionBanner()); return kSuccess;
+    case CommandAction::ShowVersion: Print(out, VersionBanner()); return kSuccess;
     case CommandAction::ListFileUnreadable:
       return ReportCommandLineProblem(start,
                                       {"Vorantis: Cannot read listfile: " + commandLine.ListFile},
@@ -96,6 +100,7 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
           commandLine.Problem + "\r\nTry 'Vorantis /?' for more information");
     case CommandAction::Run: break;
   }
+  if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
   return RunFromCommandLine(start);
 }
 

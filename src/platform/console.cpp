@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
+#include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/sigpipe_block.h"
 
@@ -44,9 +46,11 @@ std::string ConsoleText(std::string_view text) {
 void PrintLine(std::ostream& out, std::string_view text) {
   // `vorantis ... | head` must not end the run half-way, with its temporary files left behind.
   vorantis::SigpipeBlock block;
-  out << ConsoleText(text) << '\n';
+  out << text << '\n';
   out.flush();
   out.clear();
 }
+
+bool ColourWanted(int fd) { return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr; }
 
 }  // namespace vorantis
