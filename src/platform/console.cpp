@@ -1,11 +1,47 @@
 #include "platform/console.h"
 
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/sigpipe_block.h"
 
 namespace vorantis {
+
+namespace {
+
+bool IsC0OrDelete(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// U+0080 to U+009F are written C2 80 to C2 9F in UTF-8.
+bool StartsC1(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+std::string Escaped(const char* format, unsigned char code) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, format, code);
+  return escaped;
+}
+
+}  // namespace
+
+std::string ConsoleText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsC0OrDelete(c)) {
+      shown += Escaped("\\x%02X", c);
+    } else if (StartsC1(text, i)) {
+      shown += Escaped("\\u%04X", static_cast<unsigned char>(text[++i]));
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
 
 void PrintLine(std::ostream& out, std::string_view text) {
   // `vorantis ... | head` must not end the run half-way, with its temporary files left behind.

@@ -27,6 +27,12 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   return length;
 }
 
+Utf8Character FirstUtf8Character(std::string_view text) {
+  const std::size_t length = Utf8SequenceLength(text);
+  if (length == 0) return {kReplacementCharacter, 1};
+  return {text.substr(0, length), length};
+}
+
 namespace {
 
 bool IsValidUtf8(std::string_view bytes) {

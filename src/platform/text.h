@@ -17,6 +17,18 @@ std::string DecodeUtf8OrLatin1(std::string_view bytes);
 /// it starts with none: overlong forms, surrogates and values above U+10FFFF are invalid.
 std::size_t Utf8SequenceLength(std::string_view bytes);
 
+/// U+FFFD, which stands for bytes that are not text.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+/// The first character of `text` (not empty) as well-formed UTF-8: its sequence as it is, or
+/// kReplacementCharacter for a first byte that starts none. `length` is how many bytes of
+/// `text` it stands for (1 for a replaced byte).
+struct Utf8Character {
+  std::string_view shown;
+  std::size_t length = 0;
+};
+Utf8Character FirstUtf8Character(std::string_view text);
+
 /// `text` without spaces (not tabs) at either end.
 std::string_view TrimSpaces(std::string_view text);
 

@@ -10,12 +10,6 @@
 
 namespace vorantis {
 
-/// `text` as the console shows it: text from test programs and sources must not move the
-/// cursor or change the terminal, so every control character but tab is written visibly,
-/// as "\x1B" (C0 controls and DEL) or "\u009B" (C1 controls, U+0080 to U+009F). All
-/// other bytes stay as they are.
-std::string ConsoleText(std::string_view text);
-
 /// The console output of a run: one line per message, in the console layout, its control
 /// characters shown by ConsoleText. Without Verbose only failures, problems and the
 /// statistics are printed. With `colour` (a terminal that takes colours) the lines the progress

@@ -8,22 +8,18 @@ std::string HtmlEscape(std::string_view text) {
   std::string html;
   html.reserve(text.size());
   while (!text.empty()) {
-    const char c = text.front();
     std::size_t length = 1;
-    switch (c) {
+    switch (text.front()) {
       case '&': html += "&amp;"; break;
       case '<': html += "&lt;"; break;
       case '>': html += "&gt;"; break;
       case '"': html += "&quot;"; break;
       case '\'': html += "&#39;"; break;
-      default:
-        length = Utf8SequenceLength(text);
-        if (length == 0) {
-          html += "\xEF\xBF\xBD";  // U+FFFD for each byte that is no UTF-8
-          length = 1;
-        } else {
-          html.append(text.substr(0, length));
-        }
+      default: {
+        const Utf8Character character = FirstUtf8Character(text);
+        html += character.shown;
+        length = character.length;
+      }
     }
     text.remove_prefix(length);
   }
@@ -45,6 +41,10 @@ std::string TableRow(std::string_view label, std::string_view htmlValue, std::st
   row += htmlValue;
   row += "</td></tr>\r\n";
   return row;
+}
+
+std::string TextRow(std::string_view label, std::string_view text, std::string_view colour) {
+  return TableRow(label, HtmlEscape(text), colour);
 }
 
 std::string TableEnd() { return "</table></td></tr></table>\r\n"; }

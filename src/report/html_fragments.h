@@ -21,4 +21,8 @@ inline constexpr std::string_view kErrorCell = "#FF8000";
 inline constexpr std::string_view kWarningCell = "#F0D30F";
 inline constexpr std::string_view kPlainCell = "#FFFFFF";
 
+/// A row whose value is plain text, HTML-escaped.
+std::string TextRow(std::string_view label, std::string_view text,
+                    std::string_view colour = kPlainCell);
+
 }  // namespace vorantis

@@ -58,11 +58,6 @@ void OpenEntry(ReportState& state, const EntryKind& kind) {
               "</a></b>\r\n<blockquote>\r\n";
 }
 
-// A row whose value is plain text.
-std::string Row(std::string_view label, std::string_view text, std::string_view colour) {
-  return TableRow(label, HtmlEscape(text), colour);
-}
-
 std::string JoinEscaped(const std::vector<std::string>& lines, std::string_view separator) {
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -99,26 +94,25 @@ void HtmlReport::Keep(const TestFailed& e) {
   if (!shownFile.empty() && shownFile != state_.CurrentFile) lineInFile += " (" + shownFile + ")";
   OpenFailureEntry();
   state_.FailureSections +=
-      TableStart() + Row("Error", TextsFor(e.kind, e.messageText).tableError, kErrorCell) +
-      Row("Message", e.message, kPlainCell) + Row("Line", lineInFile, kPlainCell) +
-      Row("Test", e.testName + "()", kPlainCell) +
-      Row("Compiled with", e.variantLabel, kPlainCell) + TableEnd();
+      TableStart() + TextRow("Error", TextsFor(e.kind, e.messageText).tableError, kErrorCell) +
+      TextRow("Message", e.message) + TextRow("Line", lineInFile) +
+      TextRow("Test", e.testName + "()") + TextRow("Compiled with", e.variantLabel) + TableEnd();
 }
 
 void HtmlReport::Keep(const LaunchFailed& e) {
   OpenFailureEntry();
-  state_.FailureSections +=
-      TableStart() + Row("Error", TextsFor(e.problem).tableError, kErrorCell) +
-      Row("Message", "", kPlainCell) + Row("Line", "", kPlainCell) + Row("Test", "()", kPlainCell) +
-      Row("Compiled with", e.variantLabel, kPlainCell) + TableEnd();
+  state_.FailureSections += TableStart() +
+                            TextRow("Error", TextsFor(e.problem).tableError, kErrorCell) +
+                            TextRow("Message", "") + TextRow("Line", "") + TextRow("Test", "()") +
+                            TextRow("Compiled with", e.variantLabel) + TableEnd();
 }
 
 void HtmlReport::Keep(const CompilerFailed& e) {
   OpenFailureEntry();
   state_.FailureSections +=
-      TableStart() + Row("Error", "Compiler Error", kErrorCell) +
+      TableStart() + TextRow("Error", "Compiler Error", kErrorCell) +
       TableRow("Message", JoinEscaped(ErrorLines(e.errorText), "<br>"), kPlainCell) +
-      Row("Compiled with", e.variantLabel, kPlainCell) + TableEnd();
+      TextRow("Compiled with", e.variantLabel) + TableEnd();
 }
 
 // Warnings are counted also when HideWarnings keeps them out of the report. The file holding
@@ -132,10 +126,10 @@ void HtmlReport::Keep(const ParserProblem& e) {
     OpenFailureEntry();
   }
   std::string table = TableStart();
-  table += e.warning ? Row("Warning", e.message, kWarningCell)
-                     : Row("Parser Error", e.message, kErrorCell);
-  if (e.file != e.mainFile) table += Row("IncludeFile", e.file, kPlainCell);
-  if (e.line != -1) table += Row("Line", std::to_string(e.line), kPlainCell);
+  table += e.warning ? TextRow("Warning", e.message, kWarningCell)
+                     : TextRow("Parser Error", e.message, kErrorCell);
+  if (e.file != e.mainFile) table += TextRow("IncludeFile", e.file);
+  if (e.line != -1) table += TextRow("Line", std::to_string(e.line));
   (e.warning ? state_.WarningSections : state_.FailureSections) += table + TableEnd();
 }
 

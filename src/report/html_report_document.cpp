@@ -17,11 +17,6 @@ constexpr std::string_view kCrLf = "\r\n";
 std::string Minutes(std::int64_t seconds) { return std::to_string(seconds / 60); }
 std::string Seconds(std::int64_t seconds) { return std::to_string(seconds % 60); }
 
-std::string Row(std::string_view label, const std::string& text,
-                std::string_view colour = kPlainCell) {
-  return TableRow(label, HtmlEscape(text), colour);
-}
-
 // A titled block of the report body; `htmlText` is written as one line.
 std::string Block(std::string_view title, std::string_view htmlText) {
   std::string block(title);
@@ -67,16 +62,17 @@ std::string HtmlReport::StatisticsRows() const {
   const auto status = static_cast<std::size_t>(figures_.status);
   const int failures = figures_.failures;
   const std::int64_t time = settings_.TestingTime;
-  return Row("Date", FormatLocalTime(settings_.RunStartTime)) +
-         Row("Vorantis Version", std::string(VersionBanner())) +
-         Row("Compiler Version", settings_.CompilerVersion) +
-         Row("Operatingsystem", OperatingSystemName()) + Row("Testfiles", testFiles) +
-         Row("Successful tests", std::to_string(figures_.passedTests)) +
-         Row("Failures", std::to_string(failures), failures == 0 ? kPlainCell : kErrorCell) +
-         Row("Parser Warnings", warnings, state_.WarningCount == 0 ? kPlainCell : kWarningCell) +
-         Row("Options", options) +
-         Row("Testing time", Minutes(time) + " minutes, " + Seconds(time) + " seconds") +
-         Row("Status", std::string(kStatusTexts[status]), kStatusCells[status]);
+  return TextRow("Date", FormatLocalTime(settings_.RunStartTime)) +
+         TextRow("Vorantis Version", VersionBanner()) +
+         TextRow("Compiler Version", settings_.CompilerVersion) +
+         TextRow("Operatingsystem", OperatingSystemName()) + TextRow("Testfiles", testFiles) +
+         TextRow("Successful tests", std::to_string(figures_.passedTests)) +
+         TextRow("Failures", std::to_string(failures), failures == 0 ? kPlainCell : kErrorCell) +
+         TextRow("Parser Warnings", warnings,
+                 state_.WarningCount == 0 ? kPlainCell : kWarningCell) +
+         TextRow("Options", options) +
+         TextRow("Testing time", Minutes(time) + " minutes, " + Seconds(time) + " seconds") +
+         TextRow("Status", kStatusTexts[status], kStatusCells[status]);
 }
 
 bool HtmlReport::WriteReport(const std::string& path) {

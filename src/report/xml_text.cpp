@@ -1,14 +1,11 @@
 #include "report/xml_text.h"
 
-#include <cstdio>
-
+#include "platform/console.h"
 #include "platform/text.h"
 
 namespace vorantis {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // The characters XML 1.0 allows: tab, LF, CR, U+0020 to U+D7FF, U+E000 to U+FFFD and above;
 // well-formed UTF-8 holds no surrogates, so only the C0 controls, U+FFFE and U+FFFF are left.
@@ -32,20 +29,15 @@ std::string Escaped(std::string_view text, bool attribute) {
       case '\r': xml += "&#13;"; break;
       case '\n': xml += attribute ? "&#10;" : "\n"; break;
       case '\t': xml += attribute ? "&#9;" : "\t"; break;
-      default:
+      default: {
         if (IsForbiddenControl(c)) {
-          char visible[8];
-          std::snprintf(visible, sizeof visible, "\\x%02X", c);
-          xml += visible;
+          xml += ConsoleText(text.substr(0, 1));
           break;
         }
-        length = Utf8SequenceLength(text);
-        if (length == 0 || IsNonCharacter(text.substr(0, length))) {
-          xml += kReplacement;
-          length = length == 0 ? 1 : length;
-        } else {
-          xml.append(text.substr(0, length));
-        }
+        const Utf8Character character = FirstUtf8Character(text);
+        xml += IsNonCharacter(character.shown) ? kReplacementCharacter : character.shown;
+        length = character.length;
+      }
     }
     text.remove_prefix(length);
   }
