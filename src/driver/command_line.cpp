@@ -39,8 +39,7 @@ constexpr Option kOptions[] = {
     {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
-    {OptionId::Timeout, "-t", "--timeout", true},
-    {OptionId::Junit, "-x", "--junit", true},
+    {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
 };
 
 struct SlashForm {
@@ -86,12 +85,9 @@ bool ReadSeconds(const std::string& text, int& seconds) {
   return true;
 }
 
-// An option that needs its argument ends the walk without one; `given` is the option as typed.
-bool Needs(const std::string& argument, std::string_view given, std::string_view what,
-           CommandLineResult& result) {
-  if (!argument.empty()) return true;
-  result = {CommandAction::BadArgument, "",
-            "Missing " + std::string(what) + " after " + std::string(given)};
+// Ends the walk at an option whose argument is missing or not what it needs.
+bool RefuseArgument(std::string problem, CommandLineResult& result) {
+  result = {CommandAction::BadArgument, "", std::move(problem)};
   return false;
 }
 
@@ -117,17 +113,15 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       break;
     }
     case OptionId::Timeout:
-      if (!ReadSeconds(argument, settings.TimeoutSeconds)) {
-        result.Action = CommandAction::BadArgument;
-        result.Problem = "/TIMEOUT needs a whole number of seconds";
-        if (!argument.empty()) result.Problem += ", not: " + argument;
-        return false;
-      }
-      break;
+      if (ReadSeconds(argument, settings.TimeoutSeconds)) break;
+      return RefuseArgument("/TIMEOUT needs a whole number of seconds" +
+                                (argument.empty() ? "" : ", not: " + argument),
+                            result);
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
     case OptionId::Junit:
-      if (!Needs(argument, given, "XML file", result)) return false;
+      if (argument.empty())
+        return RefuseArgument("Missing XML file after " + std::string(given), result);
       settings.JunitFile = argument;
       break;
   }
