@@ -1,3 +1,3 @@
-local parts = {}
-for i = 1, 100000 do parts[#parts + 1] = "x" end
-print(#table.concat(parts))
+local s = ""
+for i = 1, 100000 do s = s .. "x" end
+print(#s)

@@ -1,10 +1,13 @@
 #pragma once
-#include <deque>
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "names.h"
 #include "types.h"
 
 namespace kl {
@@ -93,29 +96,54 @@ enum class EK : uint8_t {
   LGtK,
   LLeK,
   LGeK,
+  LMulK,
+  LModK,
   IModK,
+  Count,  // the number of kinds (for a program image's check)
+};
+
+struct Expr;
+
+/// The operands of a node: a run of pointers in the tree's own storage (see Ast::setArgs).
+class ExprList {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Expr** begin() { return data_; }
+  Expr** end() { return data_ + size_; }
+  Expr* const* begin() const { return data_; }
+  Expr* const* end() const { return data_ + size_; }
+  Expr*& operator[](size_t k) { return data_[k]; }
+  Expr* operator[](size_t k) const { return data_[k]; }
+  std::span<Expr* const> span() const { return {data_, size_}; }
+
+ private:
+  friend struct Ast;
+  Expr** data_ = nullptr;
+  uint32_t size_ = 0;
 };
 
 struct Expr {
   // Hot fields first: the interpreter reads these on every evaluation.
   EK kind = EK::IntLit;
-  Type type;      // result type (after checking)
-  int slot = -1;  // variable slot, field index, procedure or builtin id
+  uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
+  bool hasDeclType = false;
+  bool parens = false;  // written as name(...)
+  int height = 1;       // of the tree below, bounded by the parser
+  Type type;            // result type (after checking)
+  int slot = -1;        // variable slot, field index, procedure or builtin id
+  uint32_t id = 0;      // its place in Ast::exprs
   int64_t ival = 0;
   double fval = 0;
   Expr* a0 = nullptr;  // args[0] and args[1], copied after checking
   Expr* a1 = nullptr;
   Pos pos;
-  std::string name;  // lower-cased name, operator text
-  std::string text;  // name as written, for messages
-  std::string sval;
-  std::vector<Expr*> args;
-  Type declType;             // explicit `.type` suffix on a name
-  std::string declTypeName;  // suffix as written when not a basic type
-  bool hasDeclType = false;
-  bool parens = false;     // written as name(...)
-  int height = 1;          // of the tree below, bounded by the parser
-  uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
+  // Texts are shared strings of the compile (Ast::names).
+  const std::string* name = &kNoText;          // lower-cased name, operator text
+  const std::string* text = &kNoText;          // name as written, for messages
+  const std::string* sval = &kNoText;          // a string literal's value
+  const std::string* declTypeName = &kNoText;  // `.type` suffix written on a name
+  ExprList args;
 };
 
 struct VarDecl {
@@ -165,10 +193,18 @@ enum class SK : uint8_t {
   AppendString,
   ForInt,
   AssignInt,
+  AssignDouble,
+  // x = x + e and x = x - e for an integer (.i) or double variable: exprs {x, e}.
+  AddInt,
+  SubInt,
+  AddDouble,
+  SubDouble,
+  Count,  // the number of kinds (for a program image's check)
 };
 
 struct Stmt {
   SK kind = SK::Nop;
+  uint32_t id = 0;  // its place in Ast::stmts
   Pos pos;
   std::vector<Expr*> exprs;
   std::vector<Block> blocks;
@@ -176,11 +212,11 @@ struct Stmt {
   std::vector<std::vector<std::pair<Expr*, Expr*>>> cases;  // Select
   bool hasDefault = false;
   bool untilForever = false;
-  std::string word;      // label or collection keyword modifiers
-  std::string typeName;  // Read.type, Define.type
-  int count = 1;         // Break n
-  int index = -1;        // procedure index, data label index
-  int64_t step = 1;      // For step
+  const std::string* word = &kNoText;      // label or collection keyword modifiers
+  const std::string* typeName = &kNoText;  // Read.type, Define.type
+  int count = 1;                           // Break n
+  int index = -1;                          // procedure index, data label index
+  int64_t step = 1;                        // For step
   double fstep = 1;
   Type type;
 };
@@ -224,10 +260,30 @@ struct DataItem {
   Expr* value = nullptr;
 };
 
-/// Owns every node of one program.
+/// Nodes in blocks of a fixed count: their addresses never change, a node is found by its
+/// number, and no block space is lost to a node size that does not divide it.
+template <typename Node>
+class NodePool {
+ public:
+  Node& add() {
+    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<Node[]>(kBlock));
+    return blocks_.back()[size_++ % kBlock];
+  }
+  size_t size() const { return size_; }
+  Node& operator[](size_t k) { return blocks_[k / kBlock][k % kBlock]; }
+  const Node& operator[](size_t k) const { return blocks_[k / kBlock][k % kBlock]; }
+
+ private:
+  static constexpr size_t kBlock = 1024;
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  size_t size_ = 0;
+};
+
+/// Owns every node of one program, and the strings its tokens and nodes share.
 struct Ast {
-  std::deque<Expr> exprs;
-  std::deque<Stmt> stmts;
+  Names names;
+  NodePool<Expr> exprs;
+  NodePool<Stmt> stmts;
   Block main;
   std::vector<ProcAst> procs;
   std::vector<StructAst> structs;
@@ -235,17 +291,48 @@ struct Ast {
   std::vector<DataItem> data;
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
 
+  /// Gives `e` these operands, in the storage of its old ones when they fit.
+  void setArgs(Expr* e, Expr* const* first, size_t n) {
+    if (n > e->args.size_) e->args.data_ = newList(n);
+    std::copy(first, first + n, e->args.data_);
+    e->args.size_ = static_cast<uint32_t>(n);
+  }
+  void setArgs(Expr* e, const std::vector<Expr*>& args) { setArgs(e, args.data(), args.size()); }
+  void setArgs(Expr* e, std::initializer_list<Expr*> args) {
+    setArgs(e, args.begin(), args.size());
+  }
+
   Expr* newExpr(EK k, Pos p) {
-    exprs.emplace_back();
-    exprs.back().kind = k;
-    exprs.back().pos = p;
-    return &exprs.back();
+    Expr& e = exprs.add();
+    e.kind = k;
+    e.pos = p;
+    e.id = static_cast<uint32_t>(exprs.size() - 1);
+    return &e;
   }
   Stmt* newStmt(SK k, Pos p) {
-    stmts.emplace_back();
-    stmts.back().kind = k;
-    stmts.back().pos = p;
-    return &stmts.back();
+    Stmt& s = stmts.add();
+    s.kind = k;
+    s.pos = p;
+    s.id = static_cast<uint32_t>(stmts.size() - 1);
+    return &s;
+  }
+
+ private:
+  // Operand lists are cut from large blocks: no allocation of its own per node.
+  static constexpr size_t kListBlock = 1 << 14;
+  std::vector<std::unique_ptr<Expr*[]>> listBlocks_;
+  Expr** listFree_ = nullptr;
+  size_t listLeft_ = 0;
+
+  Expr** newList(size_t n) {
+    if (n > kListBlock / 8) return listBlocks_.emplace_back(new Expr*[n]).get();
+    if (n > listLeft_) {
+      listFree_ = listBlocks_.emplace_back(new Expr*[kListBlock]).get();
+      listLeft_ = kListBlock;
+    }
+    listLeft_ -= n;
+    listFree_ += n;
+    return listFree_ - n;
   }
 };
 

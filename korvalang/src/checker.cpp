@@ -176,6 +176,7 @@ class Checker {
     } else {
       v.slot = proc_->nLocals++;
       if (type.isStruct() && coll == kScalar) proc_->structLocals.push_back({v.slot, type});
+      if (type.isStruct() || coll != kScalar) proc_->holdsObjects = true;
     }
     return v;
   }
@@ -195,8 +196,19 @@ class Checker {
     return scope[key] = v;
   }
 
+  // The main code's frame is the globals: there its variables are locals, which the
+  // interpreter reaches the fast way.
+  EK VariableKind(const Var& v) const { return v.global && proc_ ? EK::Global : EK::Local; }
+
   Expr* varExpr(const Var& v, const Pos& pos) {
-    Expr* e = ast_.newExpr(v.global ? EK::Global : EK::Local, pos);
+    Expr* e = ast_.newExpr(VariableKind(v), pos);
+    e->slot = v.slot;
+    e->type = v.type;
+    return e;
+  }
+
+  Expr* asVariable(Expr* e, const Var& v) {
+    e->kind = VariableKind(v);
     e->slot = v.slot;
     e->type = v.type;
     return e;
@@ -204,18 +216,18 @@ class Checker {
 
   // A plain name: an existing variable or a new one (unless EnableExplicit).
   Expr* nameRef(Expr* e) {
-    Var* v = findVar(e->name);
-    Type declared = e->hasDeclType ? varType(e->name, e->declTypeName, e->pos) : Type{};
+    Var* v = findVar(*e->name);
+    Type declared = e->hasDeclType ? varType(*e->name, *e->declTypeName, e->pos) : Type{};
     if (v) {
       if (v->coll != kScalar)
-        fail(e->pos, "'" + e->text + "' is an array, list or map: write " + e->text + "()");
+        fail(e->pos, "'" + *e->text + "' is an array, list or map: write " + *e->text + "()");
       if (e->hasDeclType && !(declared == v->type))
-        fail(e->pos, "Variable already declared with another type: " + e->text);
-      return varExpr(*v, e->pos);
+        fail(e->pos, "Variable already declared with another type: " + *e->text);
+      return asVariable(e, *v);
     }
-    if (explicit_) fail(e->pos, "Variable not declared: " + e->text);
-    Type t = e->hasDeclType ? declared : varType(e->name, "", e->pos);
-    return varExpr(declare(e->name, e->text, t, kScalar, false, false, e->pos), e->pos);
+    if (explicit_) fail(e->pos, "Variable not declared: " + *e->text);
+    Type t = e->hasDeclType ? declared : varType(*e->name, "", e->pos);
+    return asVariable(e, declare(*e->name, *e->text, t, kScalar, false, false, e->pos));
   }
 
   // ---- Statements ----
@@ -271,8 +283,8 @@ class Checker {
       case SK::NewList:
       case SK::NewMap: newCollection(s); break;
       case SK::Restore: {
-        auto it = ast_.dataLabels.find(s->word);
-        if (it == ast_.dataLabels.end()) fail(s->pos, "Label not found: " + s->word);
+        auto it = ast_.dataLabels.find(*s->word);
+        if (it == ast_.dataLabels.end()) fail(s->pos, "Label not found: " + *s->word);
         s->index = static_cast<int>(it->second);
         break;
       }
@@ -320,6 +332,10 @@ class Checker {
     s->exprs = {target, value};
     if ((target->kind == EK::Local || target->kind == EK::Global) && target->type.base == Base::Int)
       s->kind = SK::AssignInt;
+    if ((target->kind == EK::Local || target->kind == EK::Global) &&
+        target->type.base == Base::Double)
+      s->kind = SK::AssignDouble;
+    updateInPlace(s, target, value);
     // s$ = s$ + a + b appends in place instead of copying the whole string.
     std::vector<Expr*> parts;
     Expr* left = value;
@@ -333,6 +349,19 @@ class Checker {
       s->exprs.insert(s->exprs.end(), parts.begin(), parts.end());
     }
     return s;
+  }
+
+  // x = x + e and x = x - e on an integer or double variable read x once and store once.
+  static void updateInPlace(Stmt* s, Expr* target, Expr* value) {
+    static const std::map<EK, SK> updates = {{EK::IAdd, SK::AddInt},
+                                             {EK::ISub, SK::SubInt},
+                                             {EK::FAdd, SK::AddDouble},
+                                             {EK::FSub, SK::SubDouble}};
+    auto it = updates.find(value->kind);
+    if (it == updates.end() || !SameVar(value->args[0], target)) return;
+    if (s->kind != SK::AssignInt && s->kind != SK::AssignDouble) return;
+    s->kind = it->second;
+    s->exprs = {target, value->args[1]};
   }
 
   void select(Stmt* s) {
@@ -392,13 +421,13 @@ class Checker {
   Expr* collectionRef(Expr* e, uint8_t want) {
     if (e->kind != EK::Call || !e->args.empty())
       fail(e->pos, "A list, array or map is expected, written name()");
-    Var* v = findVar(e->name + "()");
+    Var* v = findVar(*e->name + "()");
     if (!v || (want != kScalar && v->coll != want)) {
       const char* kind = want == kList    ? "List"
                          : want == kArray ? "Array"
                          : want == kMap   ? "Map"
                                           : "List or map";
-      fail(e->pos, std::string(kind) + " not found: " + e->text + "()");
+      fail(e->pos, std::string(kind) + " not found: " + *e->text + "()");
     }
     Expr* r = varExpr(*v, e->pos);
     r->kind = EK::CollectionRef;
@@ -419,7 +448,7 @@ class Checker {
 
   void declaration(Stmt* s) {
     for (VarDecl& d : s->decls) {
-      Type t = varType(d.key, d.typeName.empty() ? s->typeName : d.typeName, d.pos);
+      Type t = varType(d.key, d.typeName.empty() ? *s->typeName : d.typeName, d.pos);
       Var* v = nullptr;
       switch (s->kind) {
         case SK::Define: v = &declare(d.key, d.text, t, kScalar, false, false, d.pos); break;
@@ -479,7 +508,7 @@ class Checker {
   }
 
   bool collectionGlobal(const Stmt* s) const {
-    return !proc_ || s->word == "global" || s->word == "static";
+    return !proc_ || *s->word == "global" || *s->word == "static";
   }
 
   void dim(Stmt* s) {
@@ -489,11 +518,12 @@ class Checker {
       Var* v = findVar(key);
       if (s->kind == SK::ReDim) {
         if (!v || v->coll != kArray) fail(d.pos, "Array not found: " + d.text + "()");
-      } else if (!v || s->word == "protected") {
+      } else if (!v || *s->word == "protected") {
         bool global = collectionGlobal(s);
         Var nv = newVar(global, elem, kArray);
-        nv.visible = s->word == "global";
-        v = &((proc_ && !global) || (proc_ && s->word == "static") ? locals_[key] : mainVars_[key]);
+        nv.visible = *s->word == "global";
+        v = &((proc_ && !global) || (proc_ && *s->word == "static") ? locals_[key]
+                                                                    : mainVars_[key]);
         *v = nv;
       } else if (!(v->type == elem) && !d.typeName.empty()) {
         fail(d.pos, "Array already declared with another type: " + d.text);
@@ -509,11 +539,11 @@ class Checker {
     uint8_t coll = s->kind == SK::NewList ? kList : kMap;
     std::string key = d.key + "()";
     Var* v = findVar(key);
-    if (!v || s->word == "protected") {
+    if (!v || *s->word == "protected") {
       bool global = collectionGlobal(s);
       Var nv = newVar(global, elem, coll);
-      nv.visible = s->word == "global";
-      v = &((proc_ && !global) || (proc_ && s->word == "static") ? locals_[key] : mainVars_[key]);
+      nv.visible = *s->word == "global";
+      v = &((proc_ && !global) || (proc_ && *s->word == "static") ? locals_[key] : mainVars_[key]);
       *v = nv;
     } else if (v->coll != coll || !(v->type == elem)) {
       fail(d.pos, "Already declared with another type: " + d.text + "()");
@@ -525,14 +555,14 @@ class Checker {
   void read(Stmt* s) {
     for (Expr*& e : s->exprs) {
       // Read.d v creates an undeclared v with the type read.
-      if (e->kind == EK::Name && !e->hasDeclType && !s->typeName.empty() && !findVar(e->name)) {
+      if (e->kind == EK::Name && !e->hasDeclType && !s->typeName->empty() && !findVar(*e->name)) {
         e->hasDeclType = true;
         e->declTypeName = s->typeName;
       }
       e = lvalue(e);
       if (e->type.isStruct()) fail(e->pos, "Read needs a number or string variable");
-      if (!s->typeName.empty()) {
-        Type t = typeOf(s->typeName, s->pos, IntType());
+      if (!s->typeName->empty()) {
+        Type t = typeOf(*s->typeName, s->pos, IntType());
         if (t.isString() != e->type.isString())
           fail(e->pos, "Read type does not match the variable");
       }
@@ -553,10 +583,13 @@ class Checker {
       v.type = info.sig.params[k];
       v.coll = static_cast<uint8_t>(prm.collection);
       locals_[prm.collection ? prm.key + "()" : prm.key] = v;
+      if (prm.collection) info.holdsObjects = true;
       if (Expr* def = info.sig.defaults[k])
         info.sig.defaults[k] = coerce(expr(def), v.type, "default value");
     }
     block(pa.body);
+    info.returnsAtOnce =
+        pa.body.size() == 1 && pa.body[0]->kind == SK::Return && !pa.body[0]->exprs.empty();
     explicit_ = savedExplicit;
     proc_ = nullptr;
     locals_.clear();
@@ -625,7 +658,7 @@ class Checker {
       return e;
     }
     Expr* c = ast_.newExpr(kind, e->pos);
-    c->args = {e};
+    ast_.setArgs(c, {e});
     c->type = kind == EK::ToFloat ? DoubleType() : IntType();
     return c;
   }
@@ -641,9 +674,17 @@ class Checker {
     fail(e->pos, "A condition must be a number");
   }
 
-  Expr* typed(EK kind, const Pos& pos, std::vector<Expr*> args, Type t) {
+  // The checked form of parse node `e`, in the same node: checking makes no second tree.
+  Expr* retyped(Expr* e, EK kind, const std::vector<Expr*>& args, Type t) {
+    e->kind = kind;
+    ast_.setArgs(e, args);
+    e->type = t;
+    return e;
+  }
+
+  Expr* typed(EK kind, const Pos& pos, const std::vector<Expr*>& args, Type t) {
     Expr* e = ast_.newExpr(kind, pos);
-    e->args = std::move(args);
+    ast_.setArgs(e, args);
     e->type = t;
     return e;
   }
@@ -653,16 +694,16 @@ class Checker {
       case EK::IntLit: e->type = IntType(); return e;
       case EK::FloatLit: e->type = DoubleType(); return e;
       case EK::StrLit: e->type = StringType(); return e;
-      case EK::ConstName: fail(e->pos, "Constant not found: " + e->text);
+      case EK::ConstName: fail(e->pos, "Constant not found: " + *e->text);
       case EK::Name: return nameRef(e);
       case EK::Call: return call(e, statement);
       case EK::Field: return field(e);
       case EK::Unary: return unary(e);
       case EK::Binary: return binary(e);
       case EK::AddrOf: {
-        auto it = procs_.find(e->name);
-        if (it == procs_.end()) fail(e->pos, "Procedure not found: " + e->text + "()");
-        called_[e->name] = true;
+        auto it = procs_.find(*e->name);
+        if (it == procs_.end()) fail(e->pos, "Procedure not found: " + *e->text + "()");
+        called_[*e->name] = true;
         e->kind = EK::ProcAddress;
         e->slot = it->second;
         e->ival = kProcAddressBase + kProcAddressStep * it->second;
@@ -674,10 +715,10 @@ class Checker {
   }
 
   Expr* unary(Expr* e) {
-    if (e->name == "not") return typed(EK::LNot, e->pos, {condition(e->args[0])}, IntType());
+    if (*e->name == "not") return retyped(e, EK::LNot, {condition(e->args[0])}, IntType());
     Expr* a = expr(e->args[0]);
-    if (!a->type.isNumeric()) fail(e->pos, "'" + e->name + "' needs a number");
-    if (e->name == "~") return typed(EK::IBitNot, e->pos, {coerceInt(a, "~")}, IntType());
+    if (!a->type.isNumeric()) fail(e->pos, "'" + *e->name + "' needs a number");
+    if (*e->name == "~") return retyped(e, EK::IBitNot, {coerceInt(a, "~")}, IntType());
     if (a->kind == EK::IntLit) {
       a->ival = static_cast<int64_t>(0ULL - static_cast<uint64_t>(a->ival));
       return a;
@@ -686,8 +727,8 @@ class Checker {
       a->fval = -a->fval;
       return a;
     }
-    return a->type.isFloat() ? typed(EK::FNeg, e->pos, {a}, DoubleType())
-                             : typed(EK::INeg, e->pos, {a}, IntType());
+    return a->type.isFloat() ? retyped(e, EK::FNeg, {a}, DoubleType())
+                             : retyped(e, EK::INeg, {a}, IntType());
   }
 
   Expr* coerceInt(Expr* a, const std::string& op) {
@@ -696,10 +737,10 @@ class Checker {
   }
 
   Expr* binary(Expr* e) {
-    const std::string& op = e->name;
+    const std::string& op = *e->name;
     if (op == "and" || op == "or" || op == "xor") {
       EK k = op == "and" ? EK::LAnd : op == "or" ? EK::LOr : EK::LXor;
-      return typed(k, e->pos, {condition(e->args[0]), condition(e->args[1])}, IntType());
+      return retyped(e, k, {condition(e->args[0]), condition(e->args[1])}, IntType());
     }
     Expr* a = expr(e->args[0]);
     Expr* b = expr(e->args[1]);
@@ -717,15 +758,15 @@ class Checker {
     if (a->type.isFloat() || b->type.isFloat()) {
       auto it = floats.find(op);
       if (it == floats.end()) fail(e->pos, "'" + op + "' needs integers");
-      return typed(it->second, e->pos,
-                   {coerce(a, DoubleType(), op.c_str()), coerce(b, DoubleType(), op.c_str())},
-                   cmp ? IntType() : DoubleType());
+      return retyped(e, it->second,
+                     {coerce(a, DoubleType(), op.c_str()), coerce(b, DoubleType(), op.c_str())},
+                     cmp ? IntType() : DoubleType());
     }
-    return typed(ints.at(op), e->pos, {a, b}, IntType());
+    return retyped(e, ints.at(op), {a, b}, IntType());
   }
 
   Expr* stringBinary(Expr* e, Expr* a, Expr* b, bool cmp) {
-    const std::string& op = e->name;
+    const std::string& op = *e->name;
     if (!a->type.isString() || !b->type.isString())
       fail(e->pos, op == "+" ? "A string cannot be joined with a number; use Str()"
                              : "A string cannot be compared with a number");
@@ -734,38 +775,40 @@ class Checker {
         {">", EK::SGt},     {"<=", EK::SLe}, {">=", EK::SGe}};
     auto it = ops.find(op);
     if (it == ops.end()) fail(e->pos, "'" + op + "' cannot be used with strings");
-    return typed(it->second, e->pos, {a, b}, cmp ? IntType() : StringType());
+    return retyped(e, it->second, {a, b}, cmp ? IntType() : StringType());
   }
 
   Expr* field(Expr* e) {
     Expr* base = expr(e->args[0]);
-    if (!base->type.isStruct()) fail(e->pos, "'\\" + e->text + "' needs a structure");
+    if (!base->type.isStruct()) fail(e->pos, "'\\" + *e->text + "' needs a structure");
     const StructInfo& st = p_.structs[base->type.id];
     for (size_t k = 0; k < st.fields.size(); ++k) {
-      if (st.fields[k].key != e->name) continue;
-      Expr* f = typed(EK::FieldAt, e->pos, {base}, st.fields[k].type);
+      if (st.fields[k].key != *e->name) continue;
+      Expr* f = e->parens ? typed(EK::FieldAt, e->pos, {base}, st.fields[k].type)
+                          : retyped(e, EK::FieldAt, {base}, st.fields[k].type);
       f->slot = static_cast<int>(k);
       if (!e->parens) return f;
       std::vector<Expr*> args(e->args.begin() + 1, e->args.end());
       return pointerCall(e, f, args);
     }
-    fail(e->pos, "Structure field not found: " + e->text + " (in " + st.text + ")");
+    fail(e->pos, "Structure field not found: " + *e->text + " (in " + st.text + ")");
   }
 
   Expr* call(Expr* e, bool statement) {
-    if (Var* v = findVar(e->name + "()")) return element(e, *v);
-    if (auto it = procs_.find(e->name); it != procs_.end()) return procCall(e, it->second);
-    if (Var* v = findVar(e->name); v && v->type.id >= 0 && !v->type.isStruct())
-      return pointerCall(e, varExpr(*v, e->pos), e->args);
-    int b = FindBuiltin(e->name);
+    if (Var* v = findVar(*e->name + "()")) return element(e, *v);
+    if (auto it = procs_.find(*e->name); it != procs_.end()) return procCall(e, it->second);
+    if (Var* v = findVar(*e->name); v && v->type.id >= 0 && !v->type.isStruct())
+      return pointerCall(e, varExpr(*v, e->pos), e->args.span());
+    int b = FindBuiltin(*e->name);
     if (b >= 0) return builtinCall(e, b, statement);
     static const std::set<std::string> outside = {
         "createthread",     "waitthread",    "killthread",        "isthread",    "callfunction",
         "callfunctionfast", "callcfunction", "callcfunctionfast", "openlibrary", "createmutex"};
-    if (outside.count(e->name))
-      fail(e->pos,
-           e->text + " is not supported (threads and imported functions are outside the language)");
-    fail(e->pos, "Procedure, array, list or map not found: " + e->text + "()");
+    if (outside.count(*e->name))
+      fail(
+          e->pos,
+          *e->text + " is not supported (threads and imported functions are outside the language)");
+    fail(e->pos, "Procedure, array, list or map not found: " + *e->text + "()");
   }
 
   Expr* element(Expr* e, const Var& v) {
@@ -773,22 +816,22 @@ class Checker {
     base->kind = EK::CollectionRef;
     base->ival = v.global ? 1 : 0;
     if (v.coll == kList) {
-      if (!e->args.empty()) fail(e->pos, "A list element is written " + e->text + "()");
-      return typed(EK::ListCur, e->pos, {base}, v.type);
+      if (!e->args.empty()) fail(e->pos, "A list element is written " + *e->text + "()");
+      return retyped(e, EK::ListCur, {base}, v.type);
     }
     if (v.coll == kMap) {
-      if (e->args.size() > 1) fail(e->pos, "A map element is written " + e->text + "(key$)");
-      if (e->args.empty()) return typed(EK::MapElem, e->pos, {base}, v.type);
-      return typed(EK::MapElem, e->pos, {base, coerce(expr(e->args[0]), StringType(), "map key")},
-                   v.type);
+      if (e->args.size() > 1) fail(e->pos, "A map element is written " + *e->text + "(key$)");
+      if (e->args.empty()) return retyped(e, EK::MapElem, {base}, v.type);
+      return retyped(e, EK::MapElem, {base, coerce(expr(e->args[0]), StringType(), "map key")},
+                     v.type);
     }
-    if (e->args.empty()) fail(e->pos, "An array element needs an index: " + e->text + "(i)");
+    if (e->args.empty()) fail(e->pos, "An array element needs an index: " + *e->text + "(i)");
     std::vector<Expr*> args = {base};
     for (Expr* a : e->args) args.push_back(coerce(expr(a), IntType(), "array index"));
-    return typed(EK::ArrayElem, e->pos, args, v.type);
+    return retyped(e, EK::ArrayElem, args, v.type);
   }
 
-  std::vector<Expr*> arguments(Expr* e, const std::vector<Expr*>& given, const Signature& sig,
+  std::vector<Expr*> arguments(Expr* e, std::span<Expr* const> given, const Signature& sig,
                                const std::string& name) {
     if (given.size() > sig.params.size()) fail(e->pos, "Too many parameters for " + name + "()");
     std::vector<Expr*> out;
@@ -813,18 +856,19 @@ class Checker {
   Expr* procCall(Expr* e, int index) {
     const ProcInfo& info = p_.procs[index];
     called_[info.key] = true;
-    Expr* c = typed(EK::CallProc, e->pos, arguments(e, e->args, info.sig, info.text), info.sig.ret);
+    Expr* c =
+        retyped(e, EK::CallProc, arguments(e, e->args.span(), info.sig, info.text), info.sig.ret);
     c->slot = index;
     return c;
   }
 
-  Expr* pointerCall(Expr* e, Expr* callee, const std::vector<Expr*>& given) {
+  Expr* pointerCall(Expr* e, Expr* callee, std::span<Expr* const> given) {
     if (callee->type.id < 0 || callee->type.isStruct())
-      fail(e->pos, "'" + e->text + "' is not a prototype");
+      fail(e->pos, "'" + *e->text + "' is not a prototype");
     const ProtoInfo& pr = p_.protos[callee->type.id];
     std::vector<Expr*> args = {callee};
-    for (Expr* a : arguments(e, given, pr.sig, e->text)) args.push_back(a);
-    Expr* c = typed(EK::CallPtr, e->pos, args, pr.sig.ret);
+    for (Expr* a : arguments(e, given, pr.sig, *e->text)) args.push_back(a);
+    Expr* c = retyped(e, EK::CallPtr, args, pr.sig.ret);
     c->slot = callee->type.id;
     return c;
   }
@@ -841,21 +885,21 @@ class Checker {
         continue;
       }
       if (k >= e->args.size()) {
-        if (!optional) fail(e->pos, "Missing parameter for " + e->text + "()");
+        if (!optional) fail(e->pos, "Missing parameter for " + *e->text + "()");
         break;
       }
-      args.push_back(builtinArg(e->args[k], *c, e->text));
+      args.push_back(builtinArg(e->args[k], *c, *e->text));
       if (*c == 'n' && args.back()->type.isFloat()) floats |= 1ULL << k;
       ++k;
     }
-    if (k < e->args.size()) fail(e->pos, "Too many parameters for " + e->text + "()");
+    if (k < e->args.size()) fail(e->pos, "Too many parameters for " + *e->text + "()");
     Type ret = b.ret == 's'             ? StringType()
                : b.ret == 'd'           ? DoubleType()
                : b.ret == 'v'           ? VoidType()
                : b.ret == 'n' && floats ? DoubleType()
                                         : IntType();
-    if (ret.base == Base::Void && !statement) fail(e->pos, e->text + "() does not return a value");
-    Expr* c = typed(EK::CallBuiltin, e->pos, args, ret);
+    if (ret.base == Base::Void && !statement) fail(e->pos, *e->text + "() does not return a value");
+    Expr* c = retyped(e, EK::CallBuiltin, args, ret);
     c->slot = index;
     c->ival = static_cast<int64_t>(floats);
     return c;
@@ -883,14 +927,16 @@ class Checker {
 void Fuse(Expr& e) {
   if (!e.a1 || e.a1->kind != EK::IntLit || !e.a0->type.isInt()) return;
   if (e.kind == EK::IMod && e.a1->ival != 0 && e.a1->ival != -1) {
-    e.kind = EK::IModK;
+    e.kind = e.a0->kind == EK::Local ? EK::LModK : EK::IModK;
+    e.slot = e.a0->slot;
     e.ival = e.a1->ival;
     return;
   }
   if (e.a0->kind != EK::Local) return;
   static const std::map<EK, EK> fused = {
-      {EK::IAdd, EK::LAddK}, {EK::ISub, EK::LSubK}, {EK::IEq, EK::LEqK}, {EK::INe, EK::LNeK},
-      {EK::ILt, EK::LLtK},   {EK::IGt, EK::LGtK},   {EK::ILe, EK::LLeK}, {EK::IGe, EK::LGeK}};
+      {EK::IAdd, EK::LAddK}, {EK::ISub, EK::LSubK}, {EK::IMul, EK::LMulK},
+      {EK::IEq, EK::LEqK},   {EK::INe, EK::LNeK},   {EK::ILt, EK::LLtK},
+      {EK::IGt, EK::LGtK},   {EK::ILe, EK::LLeK},   {EK::IGe, EK::LGeK}};
   auto it = fused.find(e.kind);
   if (it == fused.end()) return;
   e.kind = it->second;
@@ -903,7 +949,8 @@ void Fuse(Expr& e) {
 bool Check(Program& program, Diagnostics& diags) {
   Checker c(program, diags);
   c.run();
-  for (Expr& e : program.ast.exprs) {
+  for (size_t k = 0; k < program.ast.exprs.size(); ++k) {
+    Expr& e = program.ast.exprs[k];
     e.a0 = e.args.size() > 0 ? e.args[0] : nullptr;
     e.a1 = e.args.size() > 1 ? e.args[1] : nullptr;
     Fuse(e);

@@ -61,11 +61,11 @@ class ConstEval {
       ++pos_;
       if (!expression(kUnaryPrecedence, out)) return false;
       if (out.kind == ConstValue::Str) return fail("A string cannot be negated");
-      if (tk.text == "-") {
+      if (tk.text() == "-") {
         out.i = static_cast<int64_t>(0ULL - static_cast<uint64_t>(out.i));
         out.d = -out.d;
       }
-      if (tk.text == "~") {
+      if (tk.text() == "~") {
         if (out.kind == ConstValue::Float) return fail("'~' needs an integer");
         out.i = ~out.i;
       }
@@ -93,14 +93,14 @@ class ConstEval {
         return true;
       case Tok::Str:
         ++pos_;
-        out = {ConstValue::Str, 0, 0, tk.text};
+        out = {ConstValue::Str, 0, 0, tk.text()};
         return true;
       case Tok::Const:
-        if (!ctx_.constant(tk, out)) return fail("Constant not found: #" + tk.text);
+        if (!ctx_.constant(tk, out)) return fail("Constant not found: #" + tk.text());
         ++pos_;
         return true;
       case Tok::Op:
-        if (tk.text == "(") {
+        if (tk.text() == "(") {
           ++pos_;
           if (!expression(1, out)) return false;
           if (!t_[pos_].isOp(")")) return fail("Missing ')'");
@@ -109,14 +109,14 @@ class ConstEval {
         }
         break;
       case Tok::Ident:
-        if (tk.key == "defined") return defined(out);
-        if (tk.key == "sizeof") return fail("SizeOf is not supported in constant expressions");
+        if (tk.key() == "defined") return defined(out);
+        if (tk.key() == "sizeof") return fail("SizeOf is not supported in constant expressions");
         break;
       default: break;
     }
     return fail(tk.kind == Tok::Eos || tk.kind == Tok::End
                     ? "Expression expected"
-                    : "Constant expression expected at '" + tk.text + "'");
+                    : "Constant expression expected at '" + tk.text() + "'");
   }
 
   // Defined(Name, kind): kind is a constant expression (#KL_Procedure etc.).
@@ -133,12 +133,12 @@ class ConstEval {
     if (!expression(1, kind)) return false;
     if (!t_[pos_].isOp(")")) return fail("Missing ')'");
     ++pos_;
-    out = {ConstValue::Int, ctx_.defined(name.key, kind.i) ? 1 : 0, 0, ""};
+    out = {ConstValue::Int, ctx_.defined(name.key(), kind.i) ? 1 : 0, 0, ""};
     return true;
   }
 
   bool binary(const Token& op, ConstValue& a, const ConstValue& b) {
-    const std::string o = op.kind == Tok::Ident ? op.key : op.text;
+    const std::string o = op.kind == Tok::Ident ? op.key() : op.text();
     if (o == "or" || o == "and" || o == "xor") {
       bool x = truth(a), y = truth(b);
       a = {ConstValue::Int, o == "or" ? (x || y) : o == "and" ? (x && y) : (x != y), 0, ""};

@@ -1,8 +1,10 @@
 #include "executable_image.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstring>
 
 namespace kl {
@@ -10,12 +12,6 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'L', 'P', 'R', 'O', 'G', '0', '1'};
 constexpr size_t kTrailerSize = 16;
-
-void PutString(std::string& out, const std::string& s) {
-  uint64_t n = s.size();
-  out.append(reinterpret_cast<const char*>(&n), 8);
-  out += s;
-}
 
 bool GetString(const std::string& in, size_t& pos, std::string& s) {
   uint64_t n = 0;
@@ -28,22 +24,74 @@ bool GetString(const std::string& in, size_t& pos, std::string& s) {
   return true;
 }
 
-std::string Serialize(const EmbeddedProgram& p) {
-  std::string out;
-  const CompileRequest& r = p.request;
-  PutString(out, r.mainFile);
-  PutString(out, r.includePath);
-  PutString(out,
-            std::string{static_cast<char>(r.options.unicode), static_cast<char>(r.options.thread),
-                        static_cast<char>(r.options.debugger)});
-  PutString(out, std::to_string(r.residents.size()));
-  for (const std::string& res : r.residents) PutString(out, res);
-  PutString(out, std::to_string(p.files.size()));
-  for (const auto& [path, text] : p.files) {
-    PutString(out, path);
-    PutString(out, text);
+bool WriteAll(int fd, const char* data, size_t size, off_t at) {
+  for (size_t done = 0; done < size;) {
+    ssize_t w = pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
   }
-  return out;
+  return true;
+}
+
+// Writes the embedded program after the runtime: each text as its 8-byte length and its
+// bytes, small ones gathered in a buffer, large ones (sources, the checked program) written
+// as they are, never copied into one string.
+class PayloadWriter {
+ public:
+  PayloadWriter(int fd, off_t at) : fd_(fd), start_(at), at_(at) {}
+
+  void put(const std::string& s) {
+    uint64_t n = s.size();
+    buffer_.append(reinterpret_cast<const char*>(&n), 8);
+    if (s.size() < kDirect) {
+      buffer_ += s;
+      return;
+    }
+    flush();
+    write(s);
+  }
+  // The trailer: the payload's length and the magic number. False when a write failed.
+  bool finish() {
+    uint64_t n = static_cast<uint64_t>(at_ + static_cast<off_t>(buffer_.size()) - start_);
+    buffer_.append(reinterpret_cast<const char*>(&n), 8);
+    buffer_.append(kMagic, 8);
+    flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kDirect = 1 << 16;
+  int fd_;
+  off_t start_, at_;
+  std::string buffer_;
+  bool ok_ = true;
+
+  void write(const std::string& s) {
+    ok_ = ok_ && WriteAll(fd_, s.data(), s.size(), at_);
+    at_ += static_cast<off_t>(s.size());
+  }
+  void flush() {
+    write(buffer_);
+    buffer_.clear();
+  }
+};
+
+bool WritePayload(int fd, off_t at, const CompileRequest& r,
+                  const std::map<std::string, std::string>& files, const std::string& image) {
+  PayloadWriter out(fd, at);
+  out.put(r.mainFile);
+  out.put(r.includePath);
+  out.put(std::string{static_cast<char>(r.options.unicode), static_cast<char>(r.options.thread),
+                      static_cast<char>(r.options.debugger)});
+  out.put(std::to_string(r.residents.size()));
+  for (const std::string& res : r.residents) out.put(res);
+  out.put(std::to_string(files.size()));
+  for (const auto& [path, text] : files) {
+    out.put(path);
+    out.put(text);
+  }
+  out.put(image);
+  return out.finish();
 }
 
 bool Deserialize(const std::string& in, EmbeddedProgram& p) {
@@ -65,63 +113,77 @@ bool Deserialize(const std::string& in, EmbeddedProgram& p) {
     if (!GetString(in, pos, path) || !GetString(in, pos, text)) return false;
     p.files[path] = text;
   }
-  return true;
+  return GetString(in, pos, p.image);
 }
 
-bool ReadAll(int fd, std::string& out) {
-  char buf[1 << 16];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0) return false;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return true;
+// The binary open on `fd`: its size, and where the embedded program it carries starts and how
+// long it is (0 when it carries none: the runtime alone).
+struct ImageLayout {
+  off_t size = 0, payloadStart = 0;
+  uint64_t payloadLength = 0;
+  bool hasPayload = false;
+};
+
+ImageLayout LayoutOf(int fd) {
+  ImageLayout layout;
+  char trailer[kTrailerSize];
+  layout.size = lseek(fd, 0, SEEK_END);
+  layout.payloadStart = layout.size;
+  if (layout.size < static_cast<off_t>(kTrailerSize) ||
+      pread(fd, trailer, kTrailerSize, layout.size - static_cast<off_t>(kTrailerSize)) !=
+          static_cast<ssize_t>(kTrailerSize) ||
+      std::memcmp(trailer + 8, kMagic, 8) != 0)
+    return layout;
+  uint64_t n = 0;
+  std::memcpy(&n, trailer, 8);
+  if (n + kTrailerSize > static_cast<uint64_t>(layout.size)) return layout;
+  layout.payloadStart = layout.size - static_cast<off_t>(n + kTrailerSize);
+  layout.payloadLength = n;
+  layout.hasPayload = true;
+  return layout;
 }
 
-// The size of this binary without any embedded program.
-bool OwnImage(std::string& image) {
-  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ReadAll(fd, image);
-  close(fd);
-  if (!ok) return false;
-  if (image.size() >= kTrailerSize &&
-      std::memcmp(image.data() + image.size() - 8, kMagic, 8) == 0) {
-    uint64_t n = 0;
-    std::memcpy(&n, image.data() + image.size() - kTrailerSize, 8);
-    if (n + kTrailerSize <= image.size()) image.resize(image.size() - kTrailerSize - n);
+// Copies `size` bytes inside the kernel, never through this process's memory: as a shared
+// extent where the file system can share one; across file systems (which copy_file_range
+// refuses) with sendfile.
+bool CopyRuntime(int from, int to, off_t size) {
+  off_t in = 0, out = 0;
+  while (in < size) {
+    ssize_t n = copy_file_range(from, &in, to, &out, static_cast<size_t>(size - in), 0);
+    if (n > 0) continue;
+    if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+      return false;
+    if (lseek(to, out, SEEK_SET) != out) return false;
+    while (in < size)
+      if (sendfile(to, from, &in, static_cast<size_t>(size - in)) <= 0) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool WriteExecutable(const std::string& target, const EmbeddedProgram& program,
+bool WriteExecutable(const std::string& target, const CompileRequest& request,
+                     const std::map<std::string, std::string>& files, const std::string& image,
                      std::string& error) {
-  std::string image;
-  if (!OwnImage(image)) {
+  int self = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (self < 0) {
     error = "Cannot read the runtime image";
     return false;
   }
-  std::string payload = Serialize(program);
-  uint64_t n = payload.size();
-  image += payload;
-  image.append(reinterpret_cast<const char*>(&n), 8);
-  image.append(kMagic, 8);
+  off_t runtime = LayoutOf(self).payloadStart;
   unlink(target.c_str());  // a running copy of an old executable keeps its own file
   int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
   if (fd < 0) {
     error = "Cannot create the executable: " + target + " (" + std::strerror(errno) + ")";
+    close(self);
     return false;
   }
-  size_t done = 0;
-  while (done < image.size()) {
-    ssize_t w = write(fd, image.data() + done, image.size() - done);
-    if (w <= 0) {
-      close(fd);
-      error = "Cannot write the executable: " + target;
-      return false;
-    }
-    done += static_cast<size_t>(w);
+  bool ok = CopyRuntime(self, fd, runtime) && WritePayload(fd, runtime, request, files, image);
+  close(self);
+  if (!ok) {
+    close(fd);
+    error = "Cannot write the executable: " + target;
+    return false;
   }
   fchmod(fd, 0755);
   if (close(fd) != 0) {
@@ -134,23 +196,10 @@ bool WriteExecutable(const std::string& target, const EmbeddedProgram& program,
 bool ReadEmbeddedProgram(EmbeddedProgram& program) {
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char trailer[kTrailerSize];
-  off_t size = lseek(fd, 0, SEEK_END);
-  bool ok = size >= static_cast<off_t>(kTrailerSize) &&
-            pread(fd, trailer, kTrailerSize, size - static_cast<off_t>(kTrailerSize)) ==
-                static_cast<ssize_t>(kTrailerSize) &&
-            std::memcmp(trailer + 8, kMagic, 8) == 0;
-  uint64_t n = 0;
-  std::string payload;
-  if (ok) {
-    std::memcpy(&n, trailer, 8);
-    ok = n + kTrailerSize <= static_cast<uint64_t>(size);
-  }
-  if (ok) {
-    payload.resize(n);
-    ok = pread(fd, payload.data(), n, size - static_cast<off_t>(kTrailerSize + n)) ==
-         static_cast<ssize_t>(n);
-  }
+  ImageLayout layout = LayoutOf(fd);
+  std::string payload(layout.payloadLength, '\0');
+  bool ok = layout.hasPayload && pread(fd, payload.data(), payload.size(), layout.payloadStart) ==
+                                     static_cast<ssize_t>(payload.size());
   close(fd);
   return ok && Deserialize(payload, program);
 }

@@ -14,10 +14,18 @@ std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProv
                                        Diagnostics& diags) {
   auto program = std::make_unique<Program>();
   program->options = request.options;
-  Tokens tokens;
-  Preprocessor pre(files, program->table, diags, request.options);
-  if (!pre.run(request.residents, request.mainFile, request.includePath, tokens)) return nullptr;
-  if (!Parse(tokens, program->table, program->ast, diags)) return nullptr;
+  Preprocessor pre(files, program->table, program->ast.names, diags, request.options);
+  if (!pre.begin(request.residents, request.mainFile, request.includePath)) return nullptr;
+  // The parser pulls statements from the preprocessor as it goes. The preprocessor's errors
+  // come first: when it finds any, the parser's are not reported (as if it had not run).
+  Diagnostics parseErrors;
+  bool parsed = Parse([&pre](Tokens& out) { return pre.next(out); }, program->table, program->ast,
+                      parseErrors);
+  if (diags.any()) return nullptr;
+  if (!parsed) {
+    for (const Diagnostic& d : parseErrors.list()) diags.add(d);
+    return nullptr;
+  }
   if (!Check(*program, diags)) return nullptr;
   return program;
 }

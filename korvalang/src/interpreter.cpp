@@ -82,10 +82,7 @@ Interpreter::Interpreter(const Program& p, std::vector<std::string> args)
   memory.emplace_back();  // block 0 is never valid
 }
 
-Interpreter::~Interpreter() {
-  for (auto& [n, f] : files)
-    if (f.fp) std::fclose(f.fp);
-}
+Interpreter::~Interpreter() { closeFiles(); }
 
 void Interpreter::write(const std::string& text) {
   out_ += text;
@@ -106,7 +103,7 @@ void Interpreter::raise(const std::string& message) {
   errorMessage = message;
   errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
   errorLine = cur_ ? cur_->pos.line : 0;
-  throw RuntimeSignal{};
+  afterError();
 }
 
 void Interpreter::initSlot(Slot& s, Type t) const {
@@ -133,32 +130,20 @@ uint8_t* Interpreter::access(int64_t ptr, int64_t size) {
 // ---- Running ----
 
 int Interpreter::run() {
-  int code = 0;
-  try {
-    code = runMain();
-  } catch (const RuntimeSignal&) {
-    code = afterError();
-  } catch (const ExitSignal& e) {
-    code = e.code;
-  } catch (const std::bad_alloc&) {
-    code = outOfMemory();
-  } catch (const std::length_error&) {
-    code = outOfMemory();
-  }
+  guarded([this] { runMain(); });
   flushOutput();
-  for (auto& [n, f] : files)
-    if (f.fp) std::fclose(f.fp);
-  files.clear();
-  return code;
+  closeFiles();
+  return 0;
 }
 
-int Interpreter::runMain() {
+void Interpreter::runMain() {
   globals_.resize(static_cast<size_t>(program.nGlobals));
   stack_.resize(4096);
+  // The main code's variables are its locals: its frame is the globals.
+  base_ = kMainFrame;
+  locals_ = globals_.data();
   startGlobals();
-  locals_ = stack_.data();
   exec(program.ast.main);
-  return 0;
 }
 
 void Interpreter::startGlobals() {
@@ -178,42 +163,59 @@ void Interpreter::startGlobals() {
   }
 }
 
-// Memory ran out somewhere inside the runtime: a runtime error like any other.
-int Interpreter::outOfMemory() {
-  errorMessage = "Out of memory";
-  errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
-  errorLine = cur_ ? cur_->pos.line : 0;
+// Memory running out somewhere inside the runtime is a runtime error like any other; it
+// unwinds the stack as an exception, and may happen again while the error handler runs.
+template <typename F>
+void Interpreter::guarded(F run) {
   try {
-    return afterError();
-  } catch (const std::exception&) {
-    return 3;
+    run();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  } catch (const std::length_error&) {
+    outOfMemory();
   }
 }
 
+void Interpreter::outOfMemory() {
+  errorMessage = "Out of memory";
+  errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
+  errorLine = cur_ ? cur_->pos.line : 0;
+  guarded([this] { afterError(); });
+  finish(3);
+}
+
 // A runtime error: the handler runs (then exit 1), or the message goes to stderr (exit 3).
-// An error while the handler runs, in it or in what it calls (a test framework's clean-up
-// procedures), starts it again so that this error is reported too; a handler that keeps
-// failing is given a few runs.
-int Interpreter::afterError() {
+// The handler runs on top of the failing code, which never resumes. An error while it runs,
+// in it or in what it calls (a test framework's clean-up procedures), starts it again so
+// that this error is reported too; a handler that keeps failing is given a few runs.
+void Interpreter::afterError() {
   constexpr int kMaxHandlerRuns = 8;
-  for (int run = 0; errorHandler != 0 && run < kMaxHandlerRuns; ++run) {
-    depth_ = 0;
-    base_ = top_ = argTop_ = 0;
-    locals_ = stack_.data();
-    try {
-      Slot ret;
-      callAddress(errorHandler, ret);
-      return 1;
-    } catch (const ExitSignal& e) {
-      return e.code;
-    } catch (const RuntimeSignal&) {}
+  if (errorHandler != 0 && handlerRuns_ < kMaxHandlerRuns) {
+    ++handlerRuns_;
+    depth_ = 0;  // the handler may nest as deeply as any code
+    Slot ret;
+    callAddress(errorHandler, ret);
+    finish(1);
   }
   flushOutput();
   std::string text =
       "Runtime error: " + errorMessage + " (" + errorFile + ":" + std::to_string(errorLine) + ")\n";
   ssize_t ignored = ::write(2, text.data(), text.size());
   (void)ignored;
-  return 3;
+  finish(3);
+}
+
+// Ends the process at once: nothing above this call resumes, so no stack is unwound.
+void Interpreter::finish(int code) {
+  flushOutput();
+  closeFiles();
+  _exit(code);
+}
+
+void Interpreter::closeFiles() {
+  for (auto& [n, f] : files)
+    if (f.fp) std::fclose(f.fp);
+  files.clear();
 }
 
 Interpreter::Flow Interpreter::exec(const Block& b) {
@@ -235,6 +237,16 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
       (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).i = v;
       return Flow::Next;
     }
+    case SK::AssignDouble: {
+      double v = evalF(s->exprs[1]);
+      const Expr* t = s->exprs[0];
+      (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).d = v;
+      return Flow::Next;
+    }
+    case SK::AddInt:
+    case SK::SubInt:
+    case SK::AddDouble:
+    case SK::SubDouble: update(s); return Flow::Next;
     case SK::AppendString: appendString(s); return Flow::Next;
     case SK::If:
       for (size_t k = 0; k < s->exprs.size(); ++k)
@@ -252,10 +264,7 @@ Interpreter::Flow Interpreter::execOne(const Stmt* s) {
     case SK::Return:
       if (!s->exprs.empty()) setReturnValue(s->exprs[0]);
       return Flow::Return;
-    case SK::End: {
-      int code = s->exprs.empty() ? 0 : static_cast<int>(evalI(s->exprs[0]));
-      throw ExitSignal{code};
-    }
+    case SK::End: finish(s->exprs.empty() ? 0 : static_cast<int>(evalI(s->exprs[0])));
     case SK::Define:
     case SK::Global:
     case SK::Protected:
@@ -281,8 +290,46 @@ void Interpreter::callStatement(const Expr* e) {
     callBuiltin(e, ignored);
 }
 
+// x = x + e: x is read before e is evaluated (e may change it), and found again after (a
+// call in e may move the frame).
+void Interpreter::update(const Stmt* s) {
+  const Expr* x = s->exprs[0];
+  auto slot = [&]() -> Slot& {
+    return x->kind == EK::Global ? globals_[x->slot] : locals_[x->slot];
+  };
+  switch (s->kind) {
+    case SK::AddInt: {
+      int64_t a = slot().i;
+      int64_t v = opI(s->exprs[1]);
+      slot().i = Add(a, v);
+      break;
+    }
+    case SK::SubInt: {
+      int64_t a = slot().i;
+      int64_t v = opI(s->exprs[1]);
+      slot().i = Sub(a, v);
+      break;
+    }
+    case SK::AddDouble: {
+      double a = slot().d;
+      double v = opF(s->exprs[1]);
+      slot().d = a + v;
+      break;
+    }
+    default: {
+      double a = slot().d;
+      double v = opF(s->exprs[1]);
+      slot().d = a - v;
+    }
+  }
+}
+
 // s$ = s$ + a + b: the parts are evaluated first, as they may read s$ themselves.
 void Interpreter::appendString(const Stmt* s) {
+  if (s->exprs.size() == 2 && s->exprs[1]->kind == EK::StrLit) {
+    ref(s->exprs[0])->s += *s->exprs[1]->sval;
+    return;
+  }
   if (s->exprs.size() == 2) {
     std::string part = evalS(s->exprs[1]);
     ref(s->exprs[0])->s += part;
@@ -303,7 +350,7 @@ void Interpreter::setReturnValue(const Expr* v) {
 }
 
 void Interpreter::newCollection(const Stmt* s) {
-  if (s->word == "static" && ref(s->decls[0].target)->o) return;  // kept between calls
+  if (*s->word == "static" && ref(s->decls[0].target)->o) return;  // kept between calls
   std::shared_ptr<Object> made;
   if (s->kind == SK::NewList) {
     auto l = std::make_shared<ListValue>();
@@ -350,6 +397,7 @@ Interpreter::Flow Interpreter::loopBody(const Block& b, bool& stop) {
   return Flow::Next;
 }
 
+// The hottest loop: its body runs here without a walk through exec and loopBody.
 Interpreter::Flow Interpreter::forInt(const Stmt* s) {
   const Expr* var = s->exprs[0];
   Base base = var->type.base;
@@ -358,11 +406,16 @@ Interpreter::Flow Interpreter::forInt(const Stmt* s) {
   int64_t step = s->step;
   bool global = var->kind == EK::Global;
   auto slot = [&]() -> Slot& { return global ? globals_[var->slot] : locals_[var->slot]; };
+  const Block& body = s->blocks[0];
   slot().i = v;
   while (step > 0 ? slot().i <= to : slot().i >= to) {
-    bool stop = false;
-    Flow f = loopBody(s->blocks[0], stop);
-    if (stop) return f;
+    for (const Stmt* st : body) {
+      Flow f = execOne(st);
+      if (f == Flow::Next) continue;
+      if (f == Flow::Continue) break;
+      if (f == Flow::Break) return --breakLevels_ > 0 ? Flow::Break : Flow::Next;
+      return f;
+    }
     Slot& x = slot();
     int64_t next = WrapInt(base, Add(x.i, step));
     if ((step > 0 && next < x.i) || (step < 0 && next > x.i)) break;  // wrapped past the end
@@ -477,7 +530,7 @@ void Interpreter::declare(const Stmt* s) {
 
 void Interpreter::dim(const Stmt* s) {
   for (const VarDecl& d : s->decls) {
-    if (s->word == "static" && ref(d.target)->o) continue;  // kept between calls
+    if (*s->word == "static" && ref(d.target)->o) continue;  // kept between calls
     std::vector<int64_t> sizes;
     for (const Expr* e : d.dims) {
       int64_t n = evalI(e);
@@ -611,12 +664,23 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::ProcAddress: return e->ival;
     case EK::Local: return locals_[e->slot].i;
     case EK::Global: return globals_[e->slot].i;
-    case EK::IAdd: return Add(evalI(e->a0), evalI(e->a1));
-    case EK::ISub: return Sub(evalI(e->a0), evalI(e->a1));
-    case EK::IMul: return Mul(evalI(e->a0), evalI(e->a1));
+    case EK::IAdd: {
+      auto [a, b] = operandsI(e);
+      return Add(a, b);
+    }
+    case EK::ISub: {
+      auto [a, b] = operandsI(e);
+      return Sub(a, b);
+    }
+    case EK::IMul: {
+      auto [a, b] = operandsI(e);
+      return Mul(a, b);
+    }
     case EK::IDiv:
     case EK::IMod: return divide(e);
-    case EK::IModK: return evalI(e->a0) % e->ival;
+    case EK::IModK: return opI(e->a0) % e->ival;
+    case EK::LModK: return locals_[e->slot].i % e->ival;
+    case EK::LMulK: return Mul(locals_[e->slot].i, e->ival);
     case EK::LAddK: return Add(locals_[e->slot].i, e->ival);
     case EK::LSubK: return Sub(locals_[e->slot].i, e->ival);
     case EK::LEqK: return locals_[e->slot].i == e->ival;
@@ -625,51 +689,96 @@ int64_t Interpreter::evalI(const Expr* e) {
     case EK::LGtK: return locals_[e->slot].i > e->ival;
     case EK::LLeK: return locals_[e->slot].i <= e->ival;
     case EK::LGeK: return locals_[e->slot].i >= e->ival;
-    case EK::IAnd: return evalI(e->a0) & evalI(e->a1);
-    case EK::IOr: return evalI(e->a0) | evalI(e->a1);
-    case EK::IXor: return evalI(e->a0) ^ evalI(e->a1);
+    case EK::IAnd: {
+      auto [a, b] = operandsI(e);
+      return a & b;
+    }
+    case EK::IOr: {
+      auto [a, b] = operandsI(e);
+      return a | b;
+    }
+    case EK::IXor: {
+      auto [a, b] = operandsI(e);
+      return a ^ b;
+    }
     case EK::IShl: {
-      int64_t a = evalI(e->a0), b = evalI(e->a1);
+      auto [a, b] = operandsI(e);
       return b < 0 || b > 63 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(a) << b);
     }
     case EK::IShr: {
-      int64_t a = evalI(e->a0), b = evalI(e->a1);
+      auto [a, b] = operandsI(e);
       return b < 0 || b > 63 ? (a < 0 ? -1 : 0) : a >> b;
     }
-    case EK::IEq: return evalI(e->a0) == evalI(e->a1);
-    case EK::INe: return evalI(e->a0) != evalI(e->a1);
-    case EK::ILt: return evalI(e->a0) < evalI(e->a1);
-    case EK::IGt: return evalI(e->a0) > evalI(e->a1);
-    case EK::ILe: return evalI(e->a0) <= evalI(e->a1);
-    case EK::IGe: return evalI(e->a0) >= evalI(e->a1);
-    case EK::FEq: return evalF(e->a0) == evalF(e->a1);
-    case EK::FNe: return evalF(e->a0) != evalF(e->a1);
-    case EK::FLt: return evalF(e->a0) < evalF(e->a1);
-    case EK::FGt: return evalF(e->a0) > evalF(e->a1);
-    case EK::FLe: return evalF(e->a0) <= evalF(e->a1);
-    case EK::FGe: return evalF(e->a0) >= evalF(e->a1);
+    case EK::IEq: {
+      auto [a, b] = operandsI(e);
+      return a == b;
+    }
+    case EK::INe: {
+      auto [a, b] = operandsI(e);
+      return a != b;
+    }
+    case EK::ILt: {
+      auto [a, b] = operandsI(e);
+      return a < b;
+    }
+    case EK::IGt: {
+      auto [a, b] = operandsI(e);
+      return a > b;
+    }
+    case EK::ILe: {
+      auto [a, b] = operandsI(e);
+      return a <= b;
+    }
+    case EK::IGe: {
+      auto [a, b] = operandsI(e);
+      return a >= b;
+    }
+    case EK::FEq: {
+      auto [a, b] = operandsF(e);
+      return a == b;
+    }
+    case EK::FNe: {
+      auto [a, b] = operandsF(e);
+      return a != b;
+    }
+    case EK::FLt: {
+      auto [a, b] = operandsF(e);
+      return a < b;
+    }
+    case EK::FGt: {
+      auto [a, b] = operandsF(e);
+      return a > b;
+    }
+    case EK::FLe: {
+      auto [a, b] = operandsF(e);
+      return a <= b;
+    }
+    case EK::FGe: {
+      auto [a, b] = operandsF(e);
+      return a >= b;
+    }
     case EK::SEq:
     case EK::SNe:
     case EK::SLt:
     case EK::SGt:
     case EK::SLe:
     case EK::SGe: return compareS(e);
-    case EK::INeg: return Sub(0, evalI(e->a0));
-    case EK::IBitNot: return ~evalI(e->a0);
-    case EK::LNot: return !evalI(e->a0);
+    case EK::INeg: return Sub(0, opI(e->a0));
+    case EK::IBitNot: return ~opI(e->a0);
+    case EK::LNot: return !opI(e->a0);
     case EK::LAnd: {
-      int64_t a = evalI(e->a0) != 0;
-      return (evalI(e->a1) != 0) & a;
+      int64_t a = opI(e->a0) != 0;
+      return (opI(e->a1) != 0) & a;
     }
     case EK::LOr: {
-      int64_t a = evalI(e->a0) != 0;
-      return (evalI(e->a1) != 0) | a;
+      int64_t a = opI(e->a0) != 0;
+      return (opI(e->a1) != 0) | a;
     }
     case EK::LXor: {
-      int64_t a = evalI(e->a0) != 0;
-      return (evalI(e->a1) != 0) ^ a;
+      int64_t a = opI(e->a0) != 0;
+      return (opI(e->a1) != 0) ^ a;
     }
-    case EK::ToInt: return RoundToInt(evalF(e->a0));
+    case EK::ToInt: return RoundToInt(opF(e->a0));
     case EK::FieldAt:
     case EK::ArrayElem:
     case EK::ListCur: return ref(e)->i;
@@ -686,12 +795,24 @@ double Interpreter::evalF(const Expr* e) {
     case EK::FloatLit: return e->fval;
     case EK::Local: return locals_[e->slot].d;
     case EK::Global: return globals_[e->slot].d;
-    case EK::FAdd: return evalF(e->a0) + evalF(e->a1);
-    case EK::FSub: return evalF(e->a0) - evalF(e->a1);
-    case EK::FMul: return evalF(e->a0) * evalF(e->a1);
-    case EK::FDiv: return evalF(e->a0) / evalF(e->a1);
-    case EK::FNeg: return -evalF(e->a0);
-    case EK::ToFloat: return static_cast<double>(evalI(e->a0));
+    case EK::FAdd: {
+      auto [a, b] = operandsF(e);
+      return a + b;
+    }
+    case EK::FSub: {
+      auto [a, b] = operandsF(e);
+      return a - b;
+    }
+    case EK::FMul: {
+      auto [a, b] = operandsF(e);
+      return a * b;
+    }
+    case EK::FDiv: {
+      auto [a, b] = operandsF(e);
+      return a / b;
+    }
+    case EK::FNeg: return -opF(e->a0);
+    case EK::ToFloat: return static_cast<double>(opI(e->a0));
     case EK::FieldAt:
     case EK::ArrayElem:
     case EK::ListCur: return ref(e)->d;
@@ -705,7 +826,7 @@ double Interpreter::evalF(const Expr* e) {
 
 std::string Interpreter::evalS(const Expr* e) {
   switch (e->kind) {
-    case EK::StrLit: return e->sval;
+    case EK::StrLit: return *e->sval;
     case EK::Local: return locals_[e->slot].s;
     case EK::Global: return globals_[e->slot].s;
     case EK::SConcat: {
@@ -796,7 +917,7 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   size_t frame = top_, n = static_cast<size_t>(proc.nLocals);
   if (stack_.size() < frame + n + 1) {
     stack_.resize((frame + n + 1) * 2);
-    locals_ = stack_.data() + base_;
+    if (base_ != kMainFrame) locals_ = stack_.data() + base_;
   }
   top_ = frame + n;
   size_t nParams = proc.sig.params.size();
@@ -805,7 +926,7 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     const Expr* a = e->args[firstArg + k];
     Type t = proc.sig.params[k];
     if (t.isInt() && a->kind != EK::CollectionRef) {
-      int64_t v = WrapInt(t.base, evalI(a));
+      int64_t v = WrapInt(t.base, opI(a));
       stack_[frame + k].i = v;
       continue;
     }
@@ -831,17 +952,23 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   ++depth_;
   ret_.i = 0;
   ret_.s.clear();
-  exec(*proc.body);
+  if (proc.returnsAtOnce) {  // a body of one ProcedureReturn: no statement walk
+    cur_ = proc.body->front();
+    setReturnValue(cur_->exprs[0]);
+  } else {
+    exec(*proc.body);
+  }
   --depth_;
   // A typed result is stored in a value of that type: it wraps like a variable would.
   if (proc.sig.ret.base == Base::Float)
     ret_.d = static_cast<float>(ret_.d);
   else if (proc.sig.ret.isInt())
     ret_.i = WrapInt(proc.sig.ret.base, ret_.i);
-  for (size_t k = 0; k < n; ++k)
-    if (stack_[frame + k].o) stack_[frame + k].o.reset();
+  if (proc.holdsObjects)
+    for (size_t k = 0; k < n; ++k)
+      if (stack_[frame + k].o) stack_[frame + k].o.reset();
   base_ = savedBase;
-  locals_ = stack_.data() + base_;
+  locals_ = base_ == kMainFrame ? globals_.data() : stack_.data() + base_;
   top_ = frame;
   cur_ = savedStmt;
   if (&ret != &ret_) {

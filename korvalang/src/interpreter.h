@@ -10,13 +10,6 @@
 
 namespace kl {
 
-/// Thrown inside the interpreter to unwind on a runtime error or `End`; never
-/// leaves `Interpreter::run`.
-struct RuntimeSignal {};
-struct ExitSignal {
-  int code;
-};
-
 /// Runs one checked program. Its whole state lives here; the library functions
 /// reach it through the reference they are given.
 class Interpreter {
@@ -24,7 +17,10 @@ class Interpreter {
   Interpreter(const Program& program, std::vector<std::string> args);
   ~Interpreter();
 
-  /// Runs the program and returns its exit code (3 after an uncaught runtime error).
+  /// Runs the program; returns 0 when its main code runs to its end. `End` and runtime
+  /// errors end the process itself with the program's exit code (3 after a runtime error
+  /// without a handler, 1 after one with a handler), without unwinding: a first C++
+  /// exception in a static binary costs milliseconds.
   int run();
 
   // ---- For the library functions ----
@@ -67,6 +63,7 @@ class Interpreter {
  private:
   enum class Flow { Next, Break, Continue, Return };
 
+  static constexpr size_t kMainFrame = SIZE_MAX;  // base_ while the main code runs
   std::vector<Slot> globals_;
   std::vector<Slot> stack_;
   Slot* locals_ = nullptr;
@@ -80,14 +77,21 @@ class Interpreter {
   std::vector<Slot> argPool_;
   size_t argTop_ = 0;
 
-  int runMain();
-  int afterError();
-  int outOfMemory();
+  int handlerRuns_ = 0;
+
+  void runMain();
+  template <typename F>
+  void guarded(F run);
+  [[noreturn]] void outOfMemory();
+  [[noreturn]] void afterError();
+  [[noreturn]] void finish(int code);
+  void closeFiles();
   void startGlobals();
   Flow exec(const Block& b);
   Flow execOne(const Stmt* s);
   void callStatement(const Expr* e);
   void appendString(const Stmt* s);
+  void update(const Stmt* s);
   void setReturnValue(const Expr* v);
   void newCollection(const Stmt* s);
   Flow whileLoop(const Stmt* s);
@@ -102,6 +106,34 @@ class Interpreter {
   void dim(const Stmt* s);
   void read(const Stmt* s);
   void debug(const Stmt* s);
+
+  // Operands that are variables or constants are read here, without a call of evalI/evalF.
+  [[gnu::always_inline]] int64_t opI(const Expr* e) {
+    switch (e->kind) {
+      case EK::Local: return locals_[e->slot].i;
+      case EK::IntLit: return e->ival;
+      case EK::Global: return globals_[e->slot].i;
+      default: return evalI(e);
+    }
+  }
+  [[gnu::always_inline]] double opF(const Expr* e) {
+    switch (e->kind) {
+      case EK::Local: return locals_[e->slot].d;
+      case EK::FloatLit: return e->fval;
+      case EK::Global: return globals_[e->slot].d;
+      default: return evalF(e);
+    }
+  }
+
+  // Both operands, the left one first: the order a program sees when they have side effects.
+  [[gnu::always_inline]] std::pair<int64_t, int64_t> operandsI(const Expr* e) {
+    int64_t a = opI(e->a0);
+    return {a, opI(e->a1)};
+  }
+  [[gnu::always_inline]] std::pair<double, double> operandsF(const Expr* e) {
+    double a = opF(e->a0);
+    return {a, opF(e->a1)};
+  }
 
   Slot* ref(const Expr* e);
   Slot* arrayElement(const Expr* e);

@@ -1,15 +1,51 @@
 #pragma once
 #include <string>
 
+#include "names.h"
 #include "token.h"
 
 namespace kl {
 
-/// Splits decoded source text into tokens; every line end and `:` becomes an
-/// Eos token (text "\n" or ":"), and the list ends with an End token.
-/// A character that starts no token (or an unterminated string) gives a Tok::Bad token
-/// whose text is the error message; lexing goes on after it.
-void Lex(const std::string& text, int file, Tokens& out);
+/// Splits decoded source text into tokens, one at a time, so that a file's tokens need
+/// not all exist at once. Every line end and `:` becomes an Eos token (text "\n" or ":"),
+/// and the text ends with an Eos and then End tokens. A character that starts no token (or
+/// an unterminated string) gives a Tok::Bad token whose text is the error message; lexing
+/// goes on after it.
+class Lexer {
+ public:
+  Lexer(std::string text, int file, Names& names)
+      : s_(std::move(text)), file_(file), names_(&names) {}
+
+  /// The next token; End once the text is used up, and End again after that.
+  Token next();
+
+ private:
+  std::string s_;
+  int file_;
+  Names* names_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  bool space_ = false;
+  bool ended_ = false;
+  Token made_;  // the token the last step produced
+  bool have_ = false;
+  Tok lastKind_ = Tok::Eos;
+  bool lastWasClose_ = false;
+  std::string error_;
+  std::string lower_;  // reused for the keys of names
+
+  char peek(size_t k = 0) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
+  Token& push(Tok kind, std::string_view text);
+  bool afterOperand() const;
+  bool step();
+  bool lineEnd(char c);
+  bool ident(Tok kind, size_t start);
+  bool number();
+  bool radix(int base);
+  bool string();
+  bool character();
+  bool op();
+};
 
 std::string ToLower(const std::string& s);
 

@@ -10,6 +10,7 @@
 #include "executable_image.h"
 #include "front_end.h"
 #include "lexer.h"
+#include "program_image.h"
 #include "run_program.h"
 #include "standby.h"
 
@@ -72,13 +73,18 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-int RunEmbedded(EmbeddedProgram& image, int argc, char** argv) {
-  EmbeddedSources files(image.files);
-  Diagnostics diags;
-  auto program = CompileSource(image.request, files, diags);
+// The checked program the compiler stored runs at once; without one that loads, the
+// embedded sources are compiled again.
+int RunEmbedded(EmbeddedProgram& embedded, int argc, char** argv) {
+  auto program = LoadProgramImage(embedded.image);
   if (!program) {
-    PrintDiagnostics(diags);
-    return 1;
+    EmbeddedSources files(embedded.files);
+    Diagnostics diags;
+    program = CompileSource(embedded.request, files, diags);
+    if (!program) {
+      PrintDiagnostics(diags);
+      return 1;
+    }
   }
   return RunProgram(*program, std::vector<std::string>(argv + 1, argv + argc));
 }
@@ -116,7 +122,7 @@ int ByHand(const CommandLine& cl) {
                                                                         : cl.source.substr(0, dot);
   }
   std::string error;
-  if (!WriteExecutable(target, EmbeddedProgram{request, files.files()}, error)) {
+  if (!WriteExecutable(target, request, files.files(), SaveProgramImage(*program), error)) {
     std::fprintf(stderr, "klcompiler: error: %s\n", error.c_str());
     return 1;
   }

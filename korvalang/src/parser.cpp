@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include <deque>
 #include <set>
 
 #include "operators.h"
@@ -16,8 +17,8 @@ struct ParseError {};
 
 class Parser {
  public:
-  Parser(const Tokens& t, const SourceTable& table, Ast& ast, Diagnostics& d)
-      : t_(t), table_(table), ast_(ast), diags_(d) {}
+  Parser(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& d)
+      : source_(source), table_(table), ast_(ast), diags_(d) {}
 
   void program() {
     while (peek().kind != Tok::End) {
@@ -27,7 +28,12 @@ class Parser {
   }
 
  private:
-  const Tokens& t_;
+  const TokenSource& source_;
+  bool more_ = true;
+  Tokens pulled_;
+  // The tokens from the statement being parsed on; earlier ones are dropped as each
+  // statement starts (a deque keeps references to the others valid meanwhile).
+  std::deque<Token> t_;
   const SourceTable& table_;
   Ast& ast_;
   Diagnostics& diags_;
@@ -35,19 +41,34 @@ class Parser {
   int nesting_ = 0;
   bool inProcedure_ = false;
 
-  const Token& peek(size_t k = 0) const { return t_[std::min(pos_ + k, t_.size() - 1)]; }
+  void fill(size_t index) {
+    while (more_ && t_.size() <= index) {
+      pulled_.clear();
+      more_ = source_(pulled_);
+      t_.insert(t_.end(), pulled_.begin(), pulled_.end());
+    }
+  }
+  void dropParsed() {
+    t_.erase(t_.begin(), t_.begin() + static_cast<long>(pos_));
+    pos_ = 0;
+  }
+  const Token& peek(size_t k = 0) {
+    fill(pos_ + k);
+    return t_[std::min(pos_ + k, t_.size() - 1)];
+  }
   const Token& advance() {
+    fill(pos_ + 1);
     const Token& t = t_[pos_];
     if (pos_ + 1 < t_.size()) ++pos_;
     return t;
   }
-  Pos here() const { return PosOf(peek()); }
+  Pos here() { return PosOf(peek()); }
 
   [[noreturn]] void fail(const Token& at, const std::string& message) {
     diags_.add(table_.at(PosOf(at), message));
     throw ParseError{};
   }
-  bool atEos() const { return peek().kind == Tok::Eos || peek().kind == Tok::End; }
+  bool atEos() { return peek().kind == Tok::Eos || peek().kind == Tok::End; }
   bool acceptOp(const char* op) {
     if (peek().isOp(op)) {
       advance();
@@ -65,10 +86,10 @@ class Parser {
   void expectOp(const char* op) {
     if (!acceptOp(op)) fail(peek(), std::string("'") + op + "' expected" + found());
   }
-  std::string found() const {
+  std::string found() {
     const Token& t = peek();
     if (t.kind == Tok::Eos || t.kind == Tok::End) return " at the end of the line";
-    return " instead of '" + t.text + "'";
+    return " instead of '" + t.text() + "'";
   }
   void endOfStatement() {
     if (peek().kind == Tok::Eos) {
@@ -76,7 +97,7 @@ class Parser {
       return;
     }
     if (peek().kind == Tok::End) return;
-    fail(peek(), "Unexpected '" + peek().text + "'");
+    fail(peek(), "Unexpected '" + peek().text() + "'");
   }
   const Token& name(const char* what) {
     if (peek().kind != Tok::Ident) fail(peek(), std::string(what) + " expected" + found());
@@ -87,7 +108,7 @@ class Parser {
     if (peek().isOp(".") && !peek().spaceBefore && peek(1).kind == Tok::Ident &&
         !peek(1).spaceBefore) {
       advance();
-      return advance().key;
+      return advance().key();
     }
     return "";
   }
@@ -112,8 +133,8 @@ class Parser {
     Block b;
     while (true) {
       const Token& t = peek();
-      if (t.kind == Tok::End) fail(opener, opener.text + " without " + closerName(opener.key));
-      if (t.kind == Tok::Ident && ends.count(t.key)) break;
+      if (t.kind == Tok::End) fail(opener, opener.text() + " without " + closerName(opener.key()));
+      if (t.kind == Tok::Ident && ends.count(t.key())) break;
       if (Stmt* s = statementOrRecover(ends)) b.push_back(s);
     }
     --nesting_;
@@ -139,14 +160,15 @@ class Parser {
   }
 
   Stmt* statement(const std::set<std::string>& ends) {
+    dropParsed();
     const Token& t = peek();
     if (t.kind == Tok::Eos) {
       advance();
       return nullptr;
     }
     if (t.isOp("!")) fail(t, "Inline assembly (!) is not supported");
-    if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text == ":" &&
-        !IsStatementWord(t.key))
+    if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text() == ":" &&
+        !IsStatementWord(t.key()))
       return label();
     if (t.kind == Tok::Ident) {
       if (Stmt* s = keywordStatement(ends)) return s;
@@ -156,7 +178,7 @@ class Parser {
 
   Stmt* keywordStatement(const std::set<std::string>& ends) {
     const Token& t = peek();
-    const std::string& k = t.key;
+    const std::string& k = t.key();
     if (k == "if") return ifStatement();
     if (k == "select") return selectStatement();
     if (k == "for") return forStatement();
@@ -209,20 +231,20 @@ class Parser {
                                                       "procedurec",
                                                       "proceduredll",
                                                       "procedurecdll"};
-    if (unsupported.count(k)) fail(t, t.text + " is not supported");
+    if (unsupported.count(k)) fail(t, t.text() + " is not supported");
     static const std::set<std::string> closers = {
         "endif",        "else",           "elseif",        "endselect",
         "case",         "default",        "next",          "wend",
         "until",        "forever",        "endprocedure",  "enddatasection",
         "endstructure", "endenumeration", "compilerendif", "compilerelse"};
-    if (closers.count(k) && !ends.count(k)) fail(t, t.text + " without its opening statement");
+    if (closers.count(k) && !ends.count(k)) fail(t, t.text() + " without its opening statement");
     if (k == "data") fail(t, "Data is only allowed inside a DataSection");
     return nullptr;
   }
 
   Stmt* label() {
     Stmt* s = ast_.newStmt(SK::Label, here());
-    s->word = advance().key;
+    s->word = ast_.names.intern(advance().key());
     advance();
     return s;
   }
@@ -231,8 +253,8 @@ class Parser {
   Stmt* assignmentOrCall() {
     Pos p = here();
     if (peek().kind != Tok::Ident && !peek().isOp("*"))
-      fail(peek(), peek().kind == Tok::Const ? "Constant not found: #" + peek().text
-                                             : "Syntax error at '" + peek().text + "'");
+      fail(peek(), peek().kind == Tok::Const ? "Constant not found: #" + peek().text()
+                                             : "Syntax error at '" + peek().text() + "'");
     Expr* lhs = unary();
     if (acceptOp("=")) {
       Stmt* s = ast_.newStmt(SK::Assign, p);
@@ -245,16 +267,16 @@ class Parser {
       Stmt* s = ast_.newStmt(SK::Define, p);
       VarDecl d;
       d.pos = p;
-      d.key = lhs->name;
-      d.text = lhs->text;
-      d.typeName = lhs->declTypeName;
+      d.key = *lhs->name;
+      d.text = *lhs->text;
+      d.typeName = *lhs->declTypeName;
       s->decls.push_back(d);
       endOfStatement();
       return s;
     }
     if (lhs->kind != EK::Call && lhs->kind != EK::Field)
-      fail(peek(), atEos() ? "Syntax error: '=' or '(' expected after '" + lhs->text + "'"
-                           : "Syntax error at '" + peek().text + "'");
+      fail(peek(), atEos() ? "Syntax error: '=' or '(' expected after '" + *lhs->text + "'"
+                           : "Syntax error at '" + peek().text() + "'");
     Stmt* s = ast_.newStmt(SK::ExprStmt, p);
     s->exprs = {lhs};
     endOfStatement();
@@ -263,7 +285,7 @@ class Parser {
 
   // If expr ... [ElseIf expr ...]* [Else ...] EndIf
   Stmt* ifStatement() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.newStmt(SK::If, PosOf(opener));
     s->exprs.push_back(expression());
     endOfStatement();
@@ -286,7 +308,7 @@ class Parser {
 
   // Select expr (Case v[, a To b]* ...)* [Default ...] EndSelect
   Stmt* selectStatement() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.newStmt(SK::Select, PosOf(opener));
     s->exprs.push_back(expression());
     endOfStatement();
@@ -319,7 +341,7 @@ class Parser {
 
   // For var = from To to [Step constant] ... Next [var]
   Stmt* forStatement() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.newStmt(SK::For, PosOf(opener));
     Expr* var = unary();
     expectOp("=");
@@ -338,7 +360,7 @@ class Parser {
 
   // ForEach collection() ... Next
   Stmt* forEachStatement() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.newStmt(SK::ForEach, PosOf(opener));
     s->exprs.push_back(unary());
     endOfStatement();
@@ -356,7 +378,7 @@ class Parser {
   }
 
   Stmt* whileStatement() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.newStmt(SK::While, PosOf(opener));
     s->exprs.push_back(expression());
     endOfStatement();
@@ -368,7 +390,7 @@ class Parser {
 
   // Repeat ... Until expr | Forever
   Stmt* repeatStatement() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.newStmt(SK::Repeat, PosOf(opener));
     endOfStatement();
     s->blocks.push_back(block({"until", "forever"}, opener));
@@ -384,7 +406,7 @@ class Parser {
 
   Stmt* jump() {
     const Token& w = advance();
-    Stmt* s = ast_.newStmt(w.key == "break" ? SK::Break : SK::Continue, PosOf(w));
+    Stmt* s = ast_.newStmt(w.key() == "break" ? SK::Break : SK::Continue, PosOf(w));
     if (s->kind == SK::Break && peek().kind == Tok::Int) {
       s->count = static_cast<int>(advance().ival);
       if (s->count < 1) fail(w, "Break needs a level of 1 or more");
@@ -415,9 +437,10 @@ class Parser {
     const Token& w = advance();
     std::string defaultType = typeSuffix();
     if (peek().isWord("dim") || peek().isWord("newlist") || peek().isWord("newmap")) {
-      if (w.key == "define" || w.key == "global" || w.key == "protected" || w.key == "static") {
-        if (peek().isWord("dim")) return dim(SK::Dim, w.key);
-        return newCollection(w.key);
+      if (w.key() == "define" || w.key() == "global" || w.key() == "protected" ||
+          w.key() == "static") {
+        if (peek().isWord("dim")) return dim(SK::Dim, w.key());
+        return newCollection(w.key());
       }
     }
     static const std::map<std::string, SK> kinds = {{"define", SK::Define},
@@ -425,24 +448,24 @@ class Parser {
                                                     {"protected", SK::Protected},
                                                     {"static", SK::Static},
                                                     {"shared", SK::Shared}};
-    if ((w.key == "protected" || w.key == "static" || w.key == "shared") && !inProcedure_)
-      fail(w, w.text + " is only allowed inside a procedure");
-    Stmt* s = ast_.newStmt(kinds.at(w.key), PosOf(w));
-    s->typeName = defaultType;
+    if ((w.key() == "protected" || w.key() == "static" || w.key() == "shared") && !inProcedure_)
+      fail(w, w.text() + " is only allowed inside a procedure");
+    Stmt* s = ast_.newStmt(kinds.at(w.key()), PosOf(w));
+    s->typeName = ast_.names.intern(defaultType);
     do {
       VarDecl d;
       d.pos = here();
       std::string prefix = acceptOp("*") ? "*" : "";
       const Token& n = name("Variable name");
-      d.key = prefix + n.key;
-      d.text = prefix + n.text;
+      d.key = prefix + n.key();
+      d.text = prefix + n.text();
       d.typeName = typeSuffix();
-      if (w.key == "shared" && acceptOp("(")) {
+      if (w.key() == "shared" && acceptOp("(")) {
         expectOp(")");
         d.isArray = true;
       }
       if (acceptOp("=")) {
-        if (w.key == "shared") fail(peek(), "Shared variables cannot be initialised");
+        if (w.key() == "shared") fail(peek(), "Shared variables cannot be initialised");
         d.init = expression();
       }
       s->decls.push_back(d);
@@ -455,13 +478,13 @@ class Parser {
   Stmt* dim(SK kind, const std::string& scope) {
     const Token& w = advance();
     Stmt* s = ast_.newStmt(kind, PosOf(w));
-    s->word = scope;
+    s->word = ast_.names.intern(scope);
     do {
       VarDecl d;
       d.pos = here();
       const Token& n = name("Array name");
-      d.key = n.key;
-      d.text = n.text;
+      d.key = n.key();
+      d.text = n.text();
       d.typeName = typeSuffix();
       expectOp("(");
       do d.dims.push_back(expression());
@@ -477,13 +500,13 @@ class Parser {
   // NewList name.type() | NewMap name.type()
   Stmt* newCollection(const std::string& scope) {
     const Token& w = advance();
-    Stmt* s = ast_.newStmt(w.key == "newlist" ? SK::NewList : SK::NewMap, PosOf(w));
-    s->word = scope;
+    Stmt* s = ast_.newStmt(w.key() == "newlist" ? SK::NewList : SK::NewMap, PosOf(w));
+    s->word = ast_.names.intern(scope);
     VarDecl d;
     d.pos = here();
-    const Token& n = name(w.key == "newlist" ? "List name" : "Map name");
-    d.key = n.key;
-    d.text = n.text;
+    const Token& n = name(w.key() == "newlist" ? "List name" : "Map name");
+    d.key = n.key();
+    d.text = n.text();
     d.typeName = typeSuffix();
     expectOp("(");
     expectOp(")");
@@ -495,7 +518,7 @@ class Parser {
   Stmt* restore() {
     const Token& w = advance();
     Stmt* s = ast_.newStmt(SK::Restore, PosOf(w));
-    s->word = name("Label").key;
+    s->word = ast_.names.intern(name("Label").key());
     endOfStatement();
     return s;
   }
@@ -504,7 +527,7 @@ class Parser {
   Stmt* read() {
     const Token& w = advance();
     Stmt* s = ast_.newStmt(SK::Read, PosOf(w));
-    s->typeName = typeSuffix();
+    s->typeName = ast_.names.intern(typeSuffix());
     do s->exprs.push_back(unary());
     while (acceptOp(","));
     endOfStatement();
@@ -535,8 +558,8 @@ class Parser {
         p.collection = 3;
       std::string prefix = acceptOp("*") ? "*" : "";
       const Token& n = name("Parameter name");
-      p.key = prefix + n.key;
-      p.text = prefix + n.text;
+      p.key = prefix + n.key();
+      p.text = prefix + n.text();
       p.typeName = typeSuffix();
       if (p.collection) {
         expectOp("(");
@@ -556,14 +579,14 @@ class Parser {
 
   // Procedure[.type] Name(params) ... EndProcedure
   Stmt* procedure() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     if (inProcedure_) fail(opener, "A procedure cannot be defined inside another procedure");
     ProcAst proc;
     proc.pos = PosOf(opener);
     proc.retTypeName = typeSuffix();
     const Token& n = name("Procedure name");
-    proc.key = n.key;
-    proc.text = n.text;
+    proc.key = n.key();
+    proc.text = n.text();
     proc.pos = PosOf(n);
     proc.params = parameters();
     endOfStatement();
@@ -589,8 +612,8 @@ class Parser {
     ProcAst proc;
     proc.retTypeName = typeSuffix();
     const Token& n = name("Procedure name");
-    proc.key = n.key;
-    proc.text = n.text;
+    proc.key = n.key();
+    proc.text = n.text();
     proc.pos = PosOf(w);
     proc.params = parameters();
     proc.isDeclare = true;
@@ -603,14 +626,15 @@ class Parser {
 
   // Structure Name  field.type ...  EndStructure
   Stmt* structure() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     StructAst st;
     const Token& n = name("Structure name");
-    st.key = n.key;
-    st.text = n.text;
+    st.key = n.key();
+    st.text = n.text();
     st.pos = PosOf(n);
     endOfStatement();
     while (!peek().isWord("endstructure")) {
+      dropParsed();
       if (peek().kind == Tok::End) fail(opener, "Structure without EndStructure");
       if (peek().kind == Tok::Eos) {
         advance();
@@ -621,8 +645,8 @@ class Parser {
         f.pos = here();
         std::string prefix = acceptOp("*") ? "*" : "";
         const Token& fn = name("Field name");
-        f.key = prefix + fn.key;
-        f.text = prefix + fn.text;
+        f.key = prefix + fn.key();
+        f.text = prefix + fn.text();
         f.typeName = typeSuffix();
         if (peek().isOp("[")) fail(peek(), "Array fields are not supported");
         st.fields.push_back(f);
@@ -640,8 +664,8 @@ class Parser {
     ProtoAst p;
     p.retTypeName = typeSuffix();
     const Token& n = name("Prototype name");
-    p.key = n.key;
-    p.text = n.text;
+    p.key = n.key();
+    p.text = n.text();
     p.pos = PosOf(n);
     p.params = parameters();
     endOfStatement();
@@ -651,18 +675,19 @@ class Parser {
 
   // DataSection (Label: | Data.type value, ...)* EndDataSection
   Stmt* dataSection() {
-    const Token& opener = advance();
+    Token opener = advance();  // a copy: its statement is dropped before the block ends
     endOfStatement();
     while (!peek().isWord("enddatasection")) {
+      dropParsed();
       const Token& t = peek();
       if (t.kind == Tok::End) fail(opener, "DataSection without EndDataSection");
       if (t.kind == Tok::Eos) {
         advance();
         continue;
       }
-      if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text == ":") {
-        if (ast_.dataLabels.count(t.key)) fail(t, "Label already declared: " + t.text);
-        ast_.dataLabels[t.key] = ast_.data.size();
+      if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text() == ":") {
+        if (ast_.dataLabels.count(t.key())) fail(t, "Label already declared: " + t.text());
+        ast_.dataLabels[t.key()] = ast_.data.size();
         advance();
         advance();
         continue;
@@ -691,9 +716,9 @@ class Parser {
       if (prec == 0 || prec < minPrec) break;
       const Token& op = advance();
       Expr* e = ast_.newExpr(EK::Binary, PosOf(op));
-      e->name = op.kind == Tok::Ident ? op.key : op.text;
+      e->name = ast_.names.intern(op.kind == Tok::Ident ? op.key() : op.text());
       Expr* rhs = expression(prec + 1);
-      e->args = {lhs, rhs};
+      ast_.setArgs(e, {lhs, rhs});
       lhs = measured(e);
     }
     --depth_;
@@ -703,8 +728,8 @@ class Parser {
   Expr* notExpression() {
     const Token& op = advance();
     Expr* e = ast_.newExpr(EK::Unary, PosOf(op));
-    e->name = "not";
-    e->args = {expression(kNotPrecedence + 1)};
+    e->name = ast_.names.intern("not");
+    ast_.setArgs(e, {expression(kNotPrecedence + 1)});
     return measured(e);
   }
 
@@ -715,10 +740,10 @@ class Parser {
       if (++depth_ > kMaxNesting) fail(t, "Expression nested too deeply");
       Expr* operand = unary();
       --depth_;
-      if (t.text == "+") return operand;
+      if (t.text() == "+") return operand;
       Expr* e = ast_.newExpr(EK::Unary, PosOf(t));
-      e->name = t.text;
-      e->args = {operand};
+      e->name = ast_.names.intern(t.text());
+      ast_.setArgs(e, {operand});
       return measured(e);
     }
     if (t.isWord("not")) return notExpression();
@@ -746,34 +771,34 @@ class Parser {
       case Tok::Str: {
         advance();
         Expr* e = ast_.newExpr(EK::StrLit, p);
-        e->sval = t.text;
+        e->sval = ast_.names.intern(t.text());
         e->type = StringType();
         return e;
       }
       case Tok::Const: {
         advance();
         Expr* e = ast_.newExpr(EK::ConstName, p);
-        e->text = "#" + t.text;
+        e->text = ast_.names.intern("#" + t.text());
         return e;
       }
       case Tok::Ident: return nameExpression("");
       case Tok::Op:
-        if (t.text == "(") {
+        if (t.text() == "(") {
           advance();
           Expr* e = expression();
           expectOp(")");
           return e;
         }
-        if (t.text == "*" && peek(1).kind == Tok::Ident && !peek(1).spaceBefore) {
+        if (t.text() == "*" && peek(1).kind == Tok::Ident && !peek(1).spaceBefore) {
           advance();
           return nameExpression("*");
         }
-        if (t.text == "@") return addressOf();
+        if (t.text() == "@") return addressOf();
         break;
       default: break;
     }
     fail(t, t.kind == Tok::Eos || t.kind == Tok::End ? "Expression expected at the end of the line"
-                                                     : "Syntax error at '" + t.text + "'");
+                                                     : "Syntax error at '" + t.text() + "'");
   }
 
   // Words that stand alone as statements, so `Break :` is no label.
@@ -797,12 +822,12 @@ class Parser {
   // name[.type] [( args )]
   Expr* nameExpression(const std::string& prefix) {
     const Token& n = advance();
-    if (IsKeyword(n.key)) fail(n, "Syntax error at '" + n.text + "'");
+    if (IsKeyword(n.key())) fail(n, "Syntax error at '" + n.text() + "'");
     Expr* e = ast_.newExpr(EK::Name, PosOf(n));
-    e->name = prefix + n.key;
-    e->text = prefix + n.text;
-    e->declTypeName = typeSuffix();
-    e->hasDeclType = !e->declTypeName.empty();
+    e->name = ast_.names.intern(prefix + n.key());
+    e->text = ast_.names.intern(prefix + n.text());
+    e->declTypeName = ast_.names.intern(typeSuffix());
+    e->hasDeclType = !e->declTypeName->empty();
     if (peek().isOp("(")) {
       advance();
       e->kind = EK::Call;
@@ -818,11 +843,15 @@ class Parser {
     return e;
   }
 
+  // Appends the arguments up to the closing ")" to those `call` has.
   void arguments(Expr* call) {
-    if (acceptOp(")")) return;
-    do call->args.push_back(expression());
-    while (acceptOp(","));
-    expectOp(")");
+    std::vector<Expr*> args(call->args.begin(), call->args.end());
+    if (!acceptOp(")")) {
+      do args.push_back(expression());
+      while (acceptOp(","));
+      expectOp(")");
+    }
+    ast_.setArgs(call, args);
   }
 
   // @Name() is a procedure address.
@@ -831,8 +860,8 @@ class Parser {
     if (peek().kind != Tok::Ident) fail(at, "Procedure name expected after '@'");
     const Token& n = advance();
     Expr* e = ast_.newExpr(EK::AddrOf, PosOf(n));
-    e->name = n.key;
-    e->text = n.text;
+    e->name = ast_.names.intern(n.key());
+    e->text = ast_.names.intern(n.text());
     if (!acceptOp("(")) fail(at, "Address of a variable is not supported");
     expectOp(")");
     return e;
@@ -844,9 +873,9 @@ class Parser {
       advance();
       const Token& f = name("Field name");
       Expr* field = ast_.newExpr(EK::Field, PosOf(f));
-      field->name = f.key;
-      field->text = f.text;
-      field->args = {e};
+      field->name = ast_.names.intern(f.key());
+      field->text = ast_.names.intern(f.text());
+      ast_.setArgs(field, {e});
       if (peek().isOp("(")) {
         advance();
         field->parens = true;
@@ -860,11 +889,9 @@ class Parser {
 
 }  // namespace
 
-bool Parse(const Tokens& tokens, const SourceTable& table, Ast& ast, Diagnostics& diags) {
-  bool before = diags.any();
-  Parser p(tokens, table, ast, diags);
+bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags) {
+  Parser p(source, table, ast, diags);
   p.program();
-  (void)before;
   return !diags.any();
 }
 

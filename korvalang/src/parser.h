@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "ast.h"
 #include "diagnostics.h"
 #include "source_table.h"
@@ -6,9 +8,13 @@
 
 namespace kl {
 
-/// Builds the syntax tree from the preprocessed statement stream. Recovers at the
-/// next statement after an error, so one pass reports as many errors as it can.
-/// Returns false when any error was reported.
-bool Parse(const Tokens& tokens, const SourceTable& table, Ast& ast, Diagnostics& diags);
+/// Appends the tokens of the next statement to its argument; after the last, the End token,
+/// and returns false.
+using TokenSource = std::function<bool(Tokens&)>;
+
+/// Builds the syntax tree from the preprocessed statement stream, which it pulls as it
+/// goes. Recovers at the next statement after an error, so one pass reports as many errors
+/// as it can. Returns false when any error was reported.
+bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags);
 
 }  // namespace kl

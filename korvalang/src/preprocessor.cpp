@@ -32,25 +32,25 @@ Token MakeToken(Tok kind, const Token& where) {
   return t;
 }
 
-Token ValueToken(const ConstValue& v, const Token& where) {
+Token ValueToken(const ConstValue& v, const Token& where, Names& names) {
   Token t = MakeToken(v.kind == ConstValue::Int     ? Tok::Int
                       : v.kind == ConstValue::Float ? Tok::Float
                                                     : Tok::Str,
                       where);
   t.ival = v.i;
   t.fval = v.d;
-  t.text = v.kind == ConstValue::Str   ? v.s
-           : v.kind == ConstValue::Int ? std::to_string(v.i)
-                                       : std::to_string(v.d);
-  t.key = t.text;
+  t.textPtr = names.intern(v.kind == ConstValue::Str   ? v.s
+                           : v.kind == ConstValue::Int ? std::to_string(v.i)
+                                                       : std::to_string(v.d));
+  t.keyPtr = t.textPtr;
   return t;
 }
 
 }  // namespace
 
-Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Diagnostics& diags,
-                           const CompileOptions& options)
-    : files_(files), table_(table), diags_(diags), options_(options) {
+Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Names& names,
+                           Diagnostics& diags, const CompileOptions& options)
+    : files_(files), table_(table), names_(names), diags_(diags), options_(options) {
   auto def = [&](const char* name, int64_t v) { constants_[name] = {ConstValue::Int, v, 0, ""}; };
   auto defs = [&](const char* name, const char* s) {
     constants_[name] = {ConstValue::Str, 0, 0, s};
@@ -98,26 +98,26 @@ void Preprocessor::error(const Token& at, const std::string& message) {
 }
 
 bool Preprocessor::constantValue(const Token& name, ConstValue& out) const {
-  if (name.key == "kl_compiler_file") {
+  if (name.key() == "kl_compiler_file") {
     out = {ConstValue::Str, 0, 0, table_.paths[name.file]};
     return true;
   }
-  if (name.key == "kl_compiler_line") {
+  if (name.key() == "kl_compiler_line") {
     out = {ConstValue::Int, name.line, 0, ""};
     return true;
   }
-  if (name.key == "kl_compiler_procedure") {
+  if (name.key() == "kl_compiler_procedure") {
     out = {ConstValue::Str, 0, 0, currentProcedure_};
     return true;
   }
-  auto it = constants_.find(name.key);
+  auto it = constants_.find(name.key());
   if (it == constants_.end()) return false;
   out = it->second;
   return true;
 }
 
-bool Preprocessor::run(const std::vector<std::string>& residents, const std::string& mainFile,
-                       const std::string& includePath, Tokens& out) {
+bool Preprocessor::begin(const std::vector<std::string>& residents, const std::string& mainFile,
+                         const std::string& includePath) {
   includePath_ = initialIncludePath_ = includePath;
   // Stacked in reverse: the residents are read first, in name order, then the main source.
   table_.paths.push_back(mainFile);
@@ -125,20 +125,35 @@ bool Preprocessor::run(const std::vector<std::string>& residents, const std::str
   if (!loadFile(mainFile, nullptr, true)) return false;
   for (auto it = residents.rbegin(); it != residents.rend(); ++it) loadFile(*it, nullptr, false);
   onceFiles_.insert(NormalisedPath(mainFile));
-  Tokens st;
-  while (nextStatement(st)) handle(st, out);
+  return true;
+}
+
+bool Preprocessor::next(Tokens& out) {
+  size_t before = out.size();
+  while (out.size() == before) {
+    if (!nextStatement(statement_)) {
+      finish(out);
+      return false;
+    }
+    handle(statement_, out);
+  }
+  return true;
+}
+
+void Preprocessor::finish(Tokens& out) {
+  if (finished_) return;
+  finished_ = true;
   for (const Condition& c : conditions_)
     diags_.add(table_.at(c.pos, "CompilerIf without CompilerEndIf"));
   if (inEnumeration_) diags_.add(table_.at(Pos{}, "Enumeration without EndEnumeration"));
   Token end;
   end.kind = Tok::End;
   out.push_back(end);
-  return !diags_.any();
 }
 
-// Reads, decodes and lexes a file and stacks its tokens. Every token records the
-// line of the main source that leads to it: its own line in the main source, the
-// include statement's for included files, 0 for residents.
+// Reads and decodes a file and stacks it, to be lexed as it is read. Every token records the
+// line of the main source that leads to it: its own line in the main source, the include
+// statement's for included files, 0 for residents.
 bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool isMain) {
   int index = 0;
   if (!isMain) {
@@ -159,9 +174,8 @@ bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool
     return false;
   }
   Source src;
-  src.isFile = true;
-  Lex(text, index, src.toks);
-  for (Token& t : src.toks) t.mainLine = isMain ? t.line : leadLine;
+  src.lexer = std::make_unique<Lexer>(std::move(text), index, names_);
+  src.leadLine = isMain ? -1 : leadLine;
   stack_.push_back(std::move(src));
   return true;
 }
@@ -170,9 +184,17 @@ bool Preprocessor::nextStatement(Tokens& st) {
   st.clear();
   while (!stack_.empty()) {
     Source& src = stack_.back();
-    while (src.pos < src.toks.size() && src.toks[src.pos].kind != Tok::End) {
-      st.push_back(std::move(src.toks[src.pos++]));
-      if (st.back().kind == Tok::Eos) return true;
+    if (src.lexer) {
+      for (Token t = src.lexer->next(); t.kind != Tok::End; t = src.lexer->next()) {
+        t.mainLine = src.leadLine < 0 ? t.line : src.leadLine;
+        st.push_back(t);
+        if (t.kind == Tok::Eos) return true;
+      }
+    } else {
+      while (src.pos < src.toks.size() && src.toks[src.pos].kind != Tok::End) {
+        st.push_back(src.toks[src.pos++]);
+        if (st.back().kind == Tok::Eos) return true;
+      }
     }
     stack_.pop_back();
     if (!st.empty()) return true;
@@ -206,7 +228,7 @@ void Preprocessor::handle(Tokens& st, Tokens& out) {
 bool Preprocessor::reportBadToken(const Tokens& st) {
   auto bad = std::find_if(st.begin(), st.end(), [](const Token& t) { return t.kind == Tok::Bad; });
   if (bad == st.end()) return false;
-  error(*bad, bad->text);
+  error(*bad, bad->text());
   return true;
 }
 
@@ -224,14 +246,14 @@ void Preprocessor::skipInactive(const Tokens& st) {
 void Preprocessor::defineMacro(const Tokens& head) {
   size_t i = 1;
   if (head[i].kind != Tok::Ident) return error(head[0], "Macro name expected");
-  std::string name = head[i++].key;
+  std::string name = head[i++].key();
   Macro m;
   if (head[i].isOp("(") && !head[i].spaceBefore) {
     m.hasParams = true;
     ++i;
     while (!head[i].isOp(")")) {
       if (head[i].kind != Tok::Ident) return error(head[i], "Macro parameter name expected");
-      m.params.push_back(head[i++].key);
+      m.params.push_back(head[i++].key());
       Tokens def;
       if (head[i].isOp("=")) {
         ++i;
@@ -267,16 +289,16 @@ bool Preprocessor::expandMacros(Tokens& st) {
   for (size_t i = 0; i < st.size(); ++i) {
     const Token& t = st[i];
     if (t.kind != Tok::Ident) continue;
-    auto it = macros_.find(t.key);
+    auto it = macros_.find(t.key());
     if (it == macros_.end()) continue;
     if (i > 0 && (st[i - 1].isWord("undefinemacro") || st[i - 1].isOp("@"))) continue;
     if (i > 0 && st[i - 1].isWord("defined")) continue;
     if (t.depth >= kMaxMacroDepth) {
-      error(t, "Macro expansion too deep (recursive macro?): " + t.text);
+      error(t, "Macro expansion too deep (recursive macro?): " + t.text());
       return false;
     }
     if (st.size() > kMaxStatementTokens) {
-      error(t, "Macro expansion too large: " + t.text);
+      error(t, "Macro expansion too large: " + t.text());
       return false;
     }
     if (!expandOne(st, i, it->second)) return false;
@@ -290,7 +312,7 @@ bool Preprocessor::expandMacros(Tokens& st) {
 bool Preprocessor::macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
                                   std::vector<Tokens>& args) {
   if (!st[end].isOp("(")) {
-    error(use, "Macro needs arguments: " + use.text);
+    error(use, "Macro needs arguments: " + use.text());
     return false;
   }
   ++end;
@@ -313,17 +335,17 @@ bool Preprocessor::macroArguments(const Tokens& st, size_t& end, const Token& us
     cur.push_back(a);
   }
   if (!st[end].isOp(")")) {
-    error(use, "Missing ')' in macro call: " + use.text);
+    error(use, "Missing ')' in macro call: " + use.text());
     return false;
   }
   ++end;
   if (args.size() > m.params.size()) {
-    error(use, "Too many arguments for macro: " + use.text);
+    error(use, "Too many arguments for macro: " + use.text());
     return false;
   }
   for (size_t k = args.size(); k < m.params.size(); ++k) {
     if (m.defaults[k].empty()) {
-      error(use, "Missing argument for macro: " + use.text);
+      error(use, "Missing argument for macro: " + use.text());
       return false;
     }
     args.push_back(m.defaults[k]);
@@ -340,7 +362,7 @@ bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
   for (const Token& b : m.body) {
     size_t k = 0;
     if (b.kind == Tok::Ident)
-      for (; k < m.params.size() && m.params[k] != b.key; ++k) {}
+      for (; k < m.params.size() && m.params[k] != b.key(); ++k) {}
     if (b.kind == Tok::Ident && k < m.params.size()) {
       for (size_t n = 0; n < args[k].size(); ++n) {
         result.push_back(args[k][n]);
@@ -379,7 +401,7 @@ bool Preprocessor::directive(Tokens& st) {
     return true;
   }
   if (w.kind != Tok::Ident) return false;
-  const std::string& k = w.key;
+  const std::string& k = w.key();
   if (k == "compilerif" || k == "compilerelseif" || k == "compilerelse" || k == "compilerendif")
     compilerIf(st);
   else if (k == "includefile" || k == "xincludefile")
@@ -393,9 +415,9 @@ bool Preprocessor::directive(Tokens& st) {
     if (st[1].kind != Tok::Ident)
       error(w, "Macro name expected");
     else if (st[2].kind != Tok::Eos)
-      error(st[2], "Unexpected '" + st[2].text + "'");
+      error(st[2], "Unexpected '" + st[2].text() + "'");
     else
-      macros_.erase(st[1].key);
+      macros_.erase(st[1].key());
   } else if (k == "enumeration") {
     enumeration(st, 1);
   } else {
@@ -408,7 +430,7 @@ bool Preprocessor::directive(Tokens& st) {
 bool Preprocessor::evalToEnd(Tokens& st, size_t pos, ConstValue& v) {
   if (!evalAt(st, pos, v)) return false;
   if (st[pos].kind == Tok::Eos) return true;
-  error(st[pos], "Unexpected '" + st[pos].text + "'");
+  error(st[pos], "Unexpected '" + st[pos].text() + "'");
   return false;
 }
 
@@ -427,21 +449,21 @@ void Preprocessor::compilerIf(Tokens& st) {
     ConstValue v;
     if (reportBadToken(st) || !evalAt(st, pos, v)) return false;
     if (st[pos].kind != Tok::Eos) {
-      error(st[pos], "Unexpected '" + st[pos].text + "' after the condition");
+      error(st[pos], "Unexpected '" + st[pos].text() + "' after the condition");
       return false;
     }
     return v.kind == ConstValue::Str     ? !v.s.empty()
            : v.kind == ConstValue::Float ? v.d != 0
                                          : v.i != 0;
   };
-  if (w.key == "compilerif") {
+  if (w.key() == "compilerif") {
     bool on = condition();
     conditions_.push_back({on, on, true, PosOf(w)});
     return;
   }
-  if (conditions_.empty()) return error(w, w.text + " without CompilerIf");
+  if (conditions_.empty()) return error(w, w.text() + " without CompilerIf");
   Condition& c = conditions_.back();
-  if (w.key == "compilerendif") {
+  if (w.key() == "compilerendif") {
     conditions_.pop_back();
     return;
   }
@@ -449,7 +471,7 @@ void Preprocessor::compilerIf(Tokens& st) {
     c.active = false;
     return;
   }
-  c.active = w.key == "compilerelse" ? true : condition();
+  c.active = w.key() == "compilerelse" ? true : condition();
   c.taken = c.active;
 }
 
@@ -463,8 +485,8 @@ void Preprocessor::include(Tokens& st, bool once) {
   ConstValue v;
   if (!evalToEnd(st, 1, v)) return;
   if (v.kind != ConstValue::Str) return error(st[0], "A file name (string) is expected");
-  long depth =
-      std::count_if(stack_.begin(), stack_.end(), [](const Source& src) { return src.isFile; });
+  long depth = std::count_if(stack_.begin(), stack_.end(),
+                             [](const Source& src) { return src.lexer != nullptr; });
   if (depth > kMaxIncludeDepth)
     return error(st[0], "Include files nested too deeply (more than 64)");
   std::string path = resolveInclude(v.s);
@@ -495,19 +517,19 @@ void Preprocessor::defineConstant(Tokens& st, size_t at, bool enumerated) {
     ++pos;
     if (!evalAt(st, pos, v)) return;
   } else if (!enumerated) {
-    return error(name, "'=' expected after #" + name.text);
+    return error(name, "'=' expected after #" + name.text());
   }
   if (st[pos].kind != Tok::Eos)
-    return error(st[pos], "Unexpected '" + st[pos].text + "' after the constant");
-  bool isString = name.key.back() == '$';
+    return error(st[pos], "Unexpected '" + st[pos].text() + "' after the constant");
+  bool isString = name.key().back() == '$';
   if (isString != (v.kind == ConstValue::Str))
-    return error(name, isString ? "A string constant needs a string value: #" + name.text
-                                : "A numeric constant needs a numeric value: #" + name.text);
+    return error(name, isString ? "A string constant needs a string value: #" + name.text()
+                                : "A numeric constant needs a numeric value: #" + name.text());
   if (enumerated) enumNext_ = v.i + enumStep_;
-  auto it = constants_.find(name.key);
+  auto it = constants_.find(name.key());
   if (it != constants_.end() && !(it->second == v))
-    return error(name, "Constant already declared with another value: #" + name.text);
-  constants_[name.key] = v;
+    return error(name, "Constant already declared with another value: #" + name.text());
+  constants_[name.key()] = v;
 }
 
 // Enumeration [start [, step]]: both integers, nothing after them.
@@ -521,7 +543,7 @@ void Preprocessor::enumeration(Tokens& st, size_t pos) {
   if (v.kind != ConstValue::Int) return error(st[0], "Enumeration needs an integer start value");
   enumNext_ = v.i;
   if (!st[pos].isOp(",")) {
-    if (st[pos].kind != Tok::Eos) error(st[pos], "Unexpected '" + st[pos].text + "'");
+    if (st[pos].kind != Tok::Eos) error(st[pos], "Unexpected '" + st[pos].text() + "'");
     return;
   }
   if (!evalToEnd(st, pos + 1, v)) return;
@@ -550,7 +572,7 @@ void Preprocessor::emit(Tokens& st, Tokens& out) {
     ConstValue v;
     bool inDefined = i >= 2 && st[i - 2].isWord("defined");
     if (!inDefined && constantValue(t, v))
-      out.push_back(ValueToken(v, t));
+      out.push_back(ValueToken(v, t, names_));
     else
       out.push_back(std::move(t));
   }
@@ -565,16 +587,16 @@ void Preprocessor::track(const Tokens& st) {
   };
   if (w.isWord("procedure") || w.isWord("declare")) {
     if (const Token* n = nameAfter(1)) {
-      defined_[kKindProcedure].insert(n->key);
-      if (w.key == "procedure") currentProcedure_ = n->text;
+      defined_[kKindProcedure].insert(n->key());
+      if (w.key() == "procedure") currentProcedure_ = n->text();
     }
   } else if (w.isWord("endprocedure")) {
     currentProcedure_.clear();
     localVariables_.clear();
   } else if (w.isWord("structure")) {
-    if (st[1].kind == Tok::Ident) defined_[kKindStructure].insert(st[1].key);
+    if (st[1].kind == Tok::Ident) defined_[kKindStructure].insert(st[1].key());
   } else if (w.isWord("prototype")) {
-    if (const Token* n = nameAfter(1)) defined_[kKindPrototype].insert(n->key);
+    if (const Token* n = nameAfter(1)) defined_[kKindPrototype].insert(n->key());
   } else {
     trackVariables(st);
   }
@@ -588,7 +610,7 @@ void Preprocessor::trackVariables(const Tokens& st) {
   bool global = w.isWord("global") || currentProcedure_.empty();
   auto add = [&](const Token& name) {
     if (name.kind == Tok::Ident)
-      (global ? defined_[kKindVariable] : localVariables_).insert(name.key);
+      (global ? defined_[kKindVariable] : localVariables_).insert(name.key());
   };
   auto typed = [&](size_t i) {
     return st[i].isOp(".") && st[i + 1].kind == Tok::Ident ? i + 2 : i;

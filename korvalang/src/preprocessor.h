@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "const_expressions.h"
 #include "diagnostics.h"
+#include "lexer.h"
 #include "source_files.h"
 #include "source_table.h"
 #include "token.h"
@@ -34,12 +37,16 @@ constexpr int kCompilerVersion = 100;
 /// replaced by their values. Errors go to `diags` with their places.
 class Preprocessor {
  public:
-  Preprocessor(SourceProvider& files, SourceTable& table, Diagnostics& diags,
+  Preprocessor(SourceProvider& files, SourceTable& table, Names& names, Diagnostics& diags,
                const CompileOptions& options);
 
-  /// Returns false when any error was found.
-  bool run(const std::vector<std::string>& residents, const std::string& mainFile,
-           const std::string& includePath, Tokens& out);
+  /// Stacks the main source and the residents; false when the main source cannot be read.
+  bool begin(const std::vector<std::string>& residents, const std::string& mainFile,
+             const std::string& includePath);
+  /// Appends the tokens of the next statement for the parser (directives and macros are
+  /// dealt with here); at the end of the input, the End token, and returns false. Only the
+  /// statement being made is held, never the whole stream.
+  bool next(Tokens& out);
 
  private:
   struct Macro {
@@ -49,9 +56,10 @@ class Preprocessor {
     bool hasParams = false;
   };
   struct Source {
-    Tokens toks;
+    std::unique_ptr<Lexer> lexer;  // a file, lexed as it is read
+    int leadLine = 0;              // main-source line its tokens record (-1: their own)
+    Tokens toks;                   // else: the rest of a macro expansion
     size_t pos = 0;
-    bool isFile = false;
   };
   struct Condition {
     bool active;  // this branch is taken
@@ -62,6 +70,7 @@ class Preprocessor {
 
   SourceProvider& files_;
   SourceTable& table_;
+  Names& names_;
   Diagnostics& diags_;
   CompileOptions options_;
   std::vector<Source> stack_;
@@ -77,10 +86,13 @@ class Preprocessor {
   bool inEnumeration_ = false;
   int64_t enumNext_ = 0, enumStep_ = 1;
   ConstContext ctx_;
+  Tokens statement_;
+  bool finished_ = false;
 
   void error(const Token& at, const std::string& message);
   bool loadFile(const std::string& path, const Token* includer, bool isMain);
   bool nextStatement(Tokens& st);
+  void finish(Tokens& out);
   bool active() const { return conditions_.empty() || conditions_.back().active; }
   void skipInactive(const Tokens& st);
   void defineMacro(const Tokens& head);

@@ -41,6 +41,8 @@ struct ProcInfo {
   int nLocals = 0;
   std::vector<std::pair<int, Type>> structLocals;  // slots needing a fresh structure per call
   bool defined = false;
+  bool holdsObjects = false;   // a parameter or local is a structure, array, list or map
+  bool returnsAtOnce = false;  // the body is one ProcedureReturn with a value
 };
 
 struct DataValue {

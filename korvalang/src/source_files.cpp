@@ -1,19 +1,31 @@
 #include "source_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <fstream>
-#include <sstream>
+#include <unistd.h>
 
 namespace kl {
 
+// Read at once into a buffer of the file's size. O_NONBLOCK: opening a named pipe must not
+// wait for a writer (it is refused as no regular file).
 bool DiskSources::read(const std::string& path, std::string& bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  bytes = buffer.str();
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  size_t done = 0;
+  if (ok) bytes.resize(static_cast<size_t>(st.st_size));
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ok = n == 0;  // 0: the file shrank while it was read
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (!ok) return false;
+  bytes.resize(done);
   files_[path] = bytes;
   return true;
 }

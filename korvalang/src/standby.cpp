@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executable_image.h"
+#include "program_image.h"
 
 namespace kl {
 namespace {
@@ -56,9 +57,8 @@ void Compile(CompileRequest request, const std::string& target) {
                                : Diagnostic{request.mainFile, 0, true, 0, 0, "Compile failed"};
     return ReportError(d);
   }
-  EmbeddedProgram image{request, files.files()};
   std::string error;
-  if (!WriteExecutable(target, image, error)) {
+  if (!WriteExecutable(target, request, files.files(), SaveProgramImage(*program), error)) {
     Send("ERROR\tLINKER");
     Send(OneLine(error));
     Send("OUTPUT\tCOMPLETE");

@@ -3,28 +3,38 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
+
 namespace kl {
 
 enum class Tok : uint8_t { End, Eos, Ident, Const, Int, Float, Str, Op, Bad };
 
 /// One lexical token with the place it comes from. For tokens produced by a
-/// macro expansion, `line` is the line where the macro was used.
+/// macro expansion, `line` is the line where the macro was used. Its texts live in the
+/// compile's Names pool, so a token is cheap to copy.
 struct Token {
-  Tok kind = Tok::End;
-  std::string text;  // identifier/constant as written, operator, string contents
-  std::string key;   // lower-cased identifier or constant name
+  const std::string* textPtr =
+      &kNoText;  // identifier/constant as written, operator, string contents
+  const std::string* keyPtr = &kNoText;  // lower-cased identifier or constant name; else the text
   int64_t ival = 0;
   double fval = 0;
   int file = 0;  // index into the program's source file table
   int line = 0;
   int mainLine = 0;   // line of the main source that leads here
   int macroLine = 0;  // line of the outermost macro use, 0 when not from a macro
+  Tok kind = Tok::End;
   uint8_t depth = 0;  // macro expansion depth
   bool spaceBefore = false;
 
-  bool is(Tok k, const char* t) const { return kind == k && key == t; }
-  bool isOp(const char* t) const { return kind == Tok::Op && text == t; }
-  bool isWord(const char* w) const { return kind == Tok::Ident && key == w; }
+  const std::string& text() const { return *textPtr; }
+  const std::string& key() const { return *keyPtr; }
+  bool is(Tok k, const char* t) const { return kind == k && Same(key(), t); }
+  bool isOp(const char* t) const { return kind == Tok::Op && Same(text(), t); }
+  bool isWord(const char* w) const { return kind == Tok::Ident && Same(key(), w); }
+
+ private:
+  // Most words differ in their first letter: that is tested before the whole text.
+  static bool Same(const std::string& s, const char* t) { return s[0] == t[0] && s == t; }
 };
 
 using Tokens = std::vector<Token>;

@@ -94,6 +94,24 @@ TEST_F(ProgramDir, HandlerEndingWithEndChoosesTheExitCode) {
   EXPECT_EQ(7, r.exitCode);
 }
 
+// End inside calls nested in expressions ends the program there, with the console output
+// and the open files written out.
+TEST_F(ProgramDir, EndDeepInsideCallsEndsAtOnceWithOutputWritten) {
+  std::string file = (dir / "written.txt").string();
+  Result r =
+      Run("Procedure.i Stop(code)\n  PrintN(\"stopping\")\n  End code\nEndProcedure\n"
+          "Procedure.i Deeper(n)\n  If n = 0 : ProcedureReturn Stop(4) : EndIf\n"
+          "  ProcedureReturn Deeper(n - 1) + 1\nEndProcedure\n"
+          "CreateFile(0, \"" +
+          file +
+          "\")\nWriteString(0, \"kept\")\n"
+          "PrintN(\"before\")\nPrintN(Str(Deeper(50)))\nPrintN(\"not reached\")\n");
+  EXPECT_EQ(4, r.exitCode);
+  EXPECT_EQ("before\nstopping\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ("kept", ReadFile(file));
+}
+
 struct CompileCase {
   const char* source;
   const char* where;  // "line: error: message" expected after the file name

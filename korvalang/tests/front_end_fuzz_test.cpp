@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "front_end.h"
+#include "program_image.h"
 #include "run_program.h"
 
 namespace {
@@ -114,6 +115,29 @@ TEST(InterpreterFuzz, MutatedProgramsThatCompileNeverCrash) {
         << text;
   }
   fs::remove_all(dir);
+}
+
+// The checked program an executable carries: every corpus program's image loads back, one
+// cut short is refused, and damaged ones are refused or loaded, never a crash.
+TEST(ProgramImageFuzz, ImagesLoadAndDamagedOnesNeverCrash) {
+  std::mt19937 rng(Seed(4242));
+  int loaded = 0;
+  for (const std::string& text : Corpus()) {
+    kl::EmbeddedSources files({{"/fuzz/main.kl", text}});
+    kl::Diagnostics diags;
+    auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
+    if (!program) continue;
+    std::string image = kl::SaveProgramImage(*program);
+    ASSERT_TRUE(kl::LoadProgramImage(image) != nullptr);
+    ++loaded;
+    EXPECT_EQ(nullptr, kl::LoadProgramImage(image.substr(0, rng() % image.size())));
+    for (int round = 0; round < 200; ++round) {
+      std::string damaged = image;
+      damaged[rng() % damaged.size()] = static_cast<char>(rng() % 256);
+      kl::LoadProgramImage(damaged);
+    }
+  }
+  EXPECT_GT(loaded, 10);
 }
 
 TEST(FrontEndFuzz, DeepNestingIsAnErrorNotACrash) {

@@ -1,6 +1,6 @@
-// Runs every korvalang/tests/<feature>/*.kl program with `klcompiler --run` and
-// compares its output with the `; expect:` lines, its exit code with `; exit:`,
-// and its standard error with the `; stderr:` fragments written in the program.
+// Runs every korvalang/tests/<feature>/*.kl program with `klcompiler --run` and as the
+// executable klcompiler writes, and compares its output with the `; expect:` lines, its exit
+// code with `; exit:`, and its standard error with the `; stderr:` fragments written in it.
 // `; args:` and `; options:` give the program's arguments and compiler options, `; env:`
 // assignments to the environment (after KORVALANG_SEED=7, which every program gets).
 // A program without `; stderr:` lines must leave standard error empty.
@@ -71,20 +71,16 @@ std::vector<std::string> Programs() {
 
 class Golden : public testing::TestWithParam<std::string> {};
 
-TEST_P(Golden, OutputAndExitCodeMatch) {
-  fs::path file = fs::path(KORVALANG_TESTS) / GetParam();
-  Expectation want = ReadExpectation(file);
-  // Programs run in a scratch directory: the files they write stay out of the sources.
-  fs::path work = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()));
-  fs::create_directories(work);
+// Runs `program` (a shell command line without redirections) in `work` and checks it.
+void ExpectRun(const Expectation& want, const fs::path& work, const std::string& program) {
+  SCOPED_TRACE(program);
   fs::path out = work / "stdout", err = work / "stderr";
-  std::string command = "cd '" + work.string() + "' && KORVALANG_SEED=7" + want.environment +
-                        " '" KLCOMPILER "' " + want.options + " --run '" + file.string() + "' " +
-                        want.args + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+  std::string command = "cd '" + work.string() + "' && KORVALANG_SEED=7" + want.environment + " " +
+                        program + " " + want.args + " >'" + out.string() + "' 2>'" + err.string() +
+                        "' </dev/null";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   std::string gotOut = ReadFile(out), gotErr = ReadFile(err);
-  fs::remove_all(work);
   EXPECT_EQ(want.stdoutText, gotOut) << "stderr: " << gotErr;
   EXPECT_EQ(want.exitCode, WEXITSTATUS(status)) << "stderr: " << gotErr;
   for (const std::string& part : want.stderrParts)
@@ -92,6 +88,24 @@ TEST_P(Golden, OutputAndExitCodeMatch) {
   if (want.stderrParts.empty()) {
     EXPECT_EQ("", gotErr);
   }
+}
+
+// Each program runs twice: compiled in memory (--run), and as the executable the compiler
+// writes, which starts from the checked program it carries.
+TEST_P(Golden, OutputAndExitCodeMatch) {
+  fs::path file = fs::path(KORVALANG_TESTS) / GetParam();
+  Expectation want = ReadExpectation(file);
+  // Programs run in a scratch directory: the files they write stay out of the sources.
+  fs::path work = fs::temp_directory_path() / ("kl_golden_" + std::to_string(getpid()));
+  fs::create_directories(work);
+  std::string compiler = "'" KLCOMPILER "' " + want.options;
+  ExpectRun(want, work, compiler + " --run '" + file.string() + "'");
+  std::string executable = (work / "program").string();
+  std::string compile = compiler + " '" + file.string() + "' -o '" + executable + "'";
+  int compiled = std::system(compile.c_str());
+  EXPECT_EQ(0, compiled) << compile;
+  if (compiled == 0) ExpectRun(want, work, "'" + executable + "'");
+  fs::remove_all(work);
 }
 
 std::string TestName(const testing::TestParamInfo<std::string>& info) {

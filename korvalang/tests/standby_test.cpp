@@ -2,6 +2,7 @@
 // and checks every exchange; then runs the executables it wrote.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -177,6 +178,59 @@ TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
   std::getline(in, got);
   EXPECT_EQ("100", got);
   EXPECT_NE(fs::perms::none, fs::status(dir / "unit").permissions() & fs::perms::owner_exec);
+}
+
+// The runtime is copied inside the kernel; onto another file system it takes another way.
+TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
+  struct stat shm {
+  }, compiler{};
+  if (stat("/dev/shm", &shm) != 0 || stat(KLCOMPILER, &compiler) != 0 ||
+      shm.st_dev == compiler.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  write("ok.kl", "PrintN(\"elsewhere\")\n");
+  fs::path target = fs::path("/dev/shm") / ("kl_standby_" + std::to_string(getpid()));
+  Standby s({});
+  s.line();
+  s.line();
+  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", target.string()));
+  s.send("END");
+  EXPECT_EQ(0, s.wait());
+  std::string run = Quoted(target) + " > " + Quoted(dir / "out");
+  EXPECT_EQ(0, std::system(run.c_str()));
+  fs::remove(target);
+  std::ifstream in(dir / "out");
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ("elsewhere", got);
+}
+
+// An executable starts from the checked program it carries; when that does not load (here
+// its format stamp is changed), it compiles the sources it carries and runs the same.
+TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
+  write("ok.kl", "PrintN(\"ran \" + Str(6 * 7))\n");
+  Standby s({});
+  s.line();
+  s.line();
+  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
+  s.send("END");
+  EXPECT_EQ(0, s.wait());
+  auto run = [&] {
+    std::string command = Quoted(dir / "ok") + " > " + Quoted(dir / "out");
+    EXPECT_EQ(0, std::system(command.c_str()));
+    std::ifstream in(dir / "out");
+    std::string got;
+    std::getline(in, got);
+    return got;
+  };
+  EXPECT_EQ("ran 42", run());
+  std::fstream exe(dir / "ok", std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(exe), {});
+  size_t stamp = bytes.rfind("KLIMAGE1");
+  ASSERT_NE(std::string::npos, stamp);
+  exe.seekp(static_cast<std::streamoff>(stamp + 7));
+  exe.put('X');
+  exe.close();
+  EXPECT_EQ("ran 42", run());
 }
 
 TEST_F(StandbyTest, CompileErrorsAnswerWithTheirDetails) {

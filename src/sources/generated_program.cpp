@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "execution/framework_text.h"
+#include "sources/keywords.h"
 #include "sources/scanner.h"
 
 namespace {
@@ -27,7 +28,7 @@ class GeneratedFile : public TestEntryWriter {
     Line("    Data.s \"" + n + "\"");
     Line("    Data.i @" + n + "()");
     Line("  CompilerEndIf");
-    if (testNames_ && kind == "#Vorantis_Test") testNames_->push_back(n);
+    if (testNames_ && kind == scanning::kTestEntryKind) testNames_->push_back(n);
   }
 
  private:

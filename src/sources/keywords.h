@@ -27,6 +27,9 @@ struct Keyword {
   std::string_view EntryKind;  // framework constant, for test procedures
 };
 
+/// The framework constant of the entries that are tests; the other kinds frame them.
+inline constexpr std::string_view kTestEntryKind = "#Vorantis_Test";
+
 inline constexpr Keyword kKeywords[] = {
     {"IncludePath", Construct::IncludePath, ""},
     {"IncludeFile", Construct::IncludeFile, ""},
@@ -34,7 +37,7 @@ inline constexpr Keyword kKeywords[] = {
     {"VorantisOptions", Construct::Options, ""},
     {"Assert", Construct::Assert, ""},
     {"AssertString", Construct::AssertString, ""},
-    {"ProcedureUnit", Construct::TestProcedure, "#Vorantis_Test"},
+    {"ProcedureUnit", Construct::TestProcedure, kTestEntryKind},
     {"ProcedureUnitStartup", Construct::TestProcedure, "#Vorantis_Startup"},
     {"ProcedureUnitShutdown", Construct::TestProcedure, "#Vorantis_Shutdown"},
     {"ProcedureUnitBefore", Construct::TestProcedure, "#Vorantis_Before"},

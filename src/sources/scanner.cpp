@@ -71,7 +71,7 @@ const Keyword* FileScan::MatchKeyword(const char* p, const char* wordEnd) const 
   for (const Keyword& keyword : kKeywords) {
     if (keyword.Text.size() != length) continue;
     std::size_t i = 0;
-    while (i < length && (p[i] | 0x20) == (keyword.Text[i] | 0x20)) ++i;
+    while (i < length && Folded(p[i]) == Folded(keyword.Text[i])) ++i;
     if (i == length) return &keyword;
   }
   return nullptr;

@@ -151,7 +151,7 @@ const char* FileScan::HandleTestProcedure(const Keyword& keyword, const char* p)
   }
   if (!context_.TestNames.insert(Upper(name)).second) return p;
   context_.Entries->WriteTestEntry(keyword.EntryKind, name);
-  if (keyword.EntryKind == "#Vorantis_Test") ++testCount_;
+  if (keyword.EntryKind == kTestEntryKind) ++testCount_;
   return p;
 }
 

@@ -17,6 +17,11 @@ QString SelectedFilter(const QStringList& filters, int index) {
 
 QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
+// " (*.a *.b)", as a filter name shows its patterns.
+QString Shown(const QStringList& patterns) {
+  return QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 }  // namespace
 
 // Qt reads the patterns from the parentheses at the end of a filter's name. A name that
@@ -29,11 +34,10 @@ QStringList QtFilters(const std::string& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QString name = parts[i];
-    const QString shown = QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    if (name.endsWith(shown)) name.chop(shown.size());
+    if (const QString shown = Shown(patterns); name.endsWith(shown)) name.chop(shown.size());
     for (QString& pattern : patterns)
       if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-    out << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    out << name + Shown(patterns);
   }
   return out;
 }

@@ -559,10 +559,11 @@ TEST_F(RunTest, TheReportOfASignalledRunSaysItWasAborted) {
 
 // A test that never ends is killed at the time limit with everything in its process group and
 // fails; without /IGNORE the run ends there, with it the program is relaunched for the rest.
+// The limit also holds each compile, so it leaves room for a compile on a loaded machine.
 TEST_F(RunTest, ATestPastTheTimeLimitIsKilledAndFails) {
   const Case cases[] = {
-      {"timeout", {"/VERBOSE", "/TIMEOUT", "1", "slow/loops.kl"}, 1},
-      {"timeout-ignore", {"/VERBOSE", "/IGNORE", "-t", "1", "slow/loops.kl"}, 1},
+      {"timeout", {"/VERBOSE", "/TIMEOUT", "3", "slow/loops.kl"}, 1},
+      {"timeout-ignore", {"/VERBOSE", "/IGNORE", "-t", "3", "slow/loops.kl"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

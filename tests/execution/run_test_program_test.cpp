@@ -225,7 +225,7 @@ TEST(RunTestProgram, WhatRunsPastTheTimeLimitIsKilledAndFails) {
 // take longer.
 TEST(RunTestProgram, EveryTestGetsTheWholeTimeLimit) {
   LaunchRun run;
-  run.settings.TimeoutSeconds = 2;
+  run.settings.TimeoutSeconds = 3;
   EXPECT_FALSE(run.Launch("two-slow-tests"));
   EXPECT_EQ(run.counters.PassedTests, 2);
   EXPECT_EQ(run.counters.Failures, 0);

@@ -74,7 +74,7 @@ case "$STANDIN_SCENARIO" in
     while :; do send "MESSAGE:still here"; send UNITDEBUG; sleep 0.05; done ;;
   # Each test within the limit, both together beyond it.
   two-slow-tests)
-    for m in VORANTIS TESTCOUNT:2 TEST:First; do send "$m"; done; sleep 1.2
-    send TESTOK; send TEST:Second; sleep 1.2; send TESTOK; send END ;;
+    for m in VORANTIS TESTCOUNT:2 TEST:First; do send "$m"; done; sleep 1.7
+    send TESTOK; send TEST:Second; sleep 1.7; send TESTOK; send END ;;
   closes-and-lingers) exec {pipe}>&-; exec sleep 60 ;;
 esac

@@ -174,7 +174,7 @@ TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {
 // would sleep a minute fails as on the console, its closing line in red.
 TEST_F(GuiRun, ATestPastTheTimeLimitFailsInTheWindow) {
   Files({"slow.kl"});
-  settings.TimeoutSeconds = 1;
+  settings.TimeoutSeconds = 3;  // room for the compile, which the limit also holds
   std::vector<LogLine> log;
   AtTheEnd([&] {
     log = Log();
@@ -185,7 +185,7 @@ TEST_F(GuiRun, ATestPastTheTimeLimitFailsInTheWindow) {
     return std::find(log.begin(), log.end(), line) != log.end();
   };
   EXPECT_TRUE(logged({"Test: Waits()", 0x000000}));
-  EXPECT_TRUE(logged({"Message: The test ran longer than 1 seconds.", 0x000000}));
+  EXPECT_TRUE(logged({"Message: The test ran longer than 3 seconds.", 0x000000}));
   EXPECT_TRUE(logged({"  Time limit exceeded!", 0xC00000}));
 }
 

@@ -58,75 +58,46 @@ TEST(SavedChoices, FileRoundTripIsByteForByte) {
 TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
   SavedChoices defaults;
   defaults.Compiler = "found";
+  // The defaults with the changes the bytes of a case make.
+  auto with = [&defaults](auto change) {
+    SavedChoices c = defaults;
+    change(c);
+    return c;
+  };
   struct Case {
     const char* name;
     std::string bytes;
     SavedChoices expected;
   } cases[] = {
-      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n",
-       [] {
-         SavedChoices c;
+      {"edited by hand", "compiler=/x/klc\nRECURSIVE =1\r\n", with([](SavedChoices& c) {
          c.Compiler = "/x/klc";
          c.Recursive = true;
-         return c;
-       }()},
+       })},
       {"blanks, tabs and comments",
        "\xEF\xBB\xBF\r\n  ; Compiler = no\r\n\t Sources \t=\t /src \t\r\n"
        "Pattern = *.kb\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
+       with([](SavedChoices& c) {
          c.Sources = "/src";
          c.Pattern = "*.kb";
-         return c;
-       }()},
+       })},
       {"only keys above the first group", "WholeDirectory = 1\r[Other]\rHideWarnings = 1\r",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.WholeDirectory = true;
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.WholeDirectory = true; })},
       {"numbers: sign and digits, anything else 0",
        "IgnoreErrors = +7x\nHideWarnings = yes\n"
        "Recursive = -0\nWholeDirectory =  -99999999999999999999",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
+       with([](SavedChoices& c) {
          c.IgnoreErrors = true;
          c.WholeDirectory = true;
-         return c;
-       }()},
-      {"first = splits", "Pattern = a=b\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Pattern = "a=b";
-         return c;
-       }()},
+       })},
+      {"first = splits", "Pattern = a=b\n", with([](SavedChoices& c) { c.Pattern = "a=b"; })},
       {"Latin-1 without BOM", "Sources = /d\xE9j\xE0\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Sources = "/d\xC3\xA9j\xC3\xA0";
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.Sources = "/d\xC3\xA9j\xC3\xA0"; })},
       {"UTF-8 without BOM", "Sources = /d\xC3\xA9j\xC3\xA0\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Sources = "/d\xC3\xA9j\xC3\xA0";
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.Sources = "/d\xC3\xA9j\xC3\xA0"; })},
       // C0 AF is an overlong "/", not UTF-8: kept as it is, it would reach the windows
       // as text that no UTF-8 reader accepts.
       {"overlong form without BOM is Latin-1", "Sources = /d\xC0\xAF\r\n",
-       [] {
-         SavedChoices c;
-         c.Compiler = "found";
-         c.Sources = "/d\xC3\x80\xC2\xAF";
-         return c;
-       }()},
+       with([](SavedChoices& c) { c.Sources = "/d\xC3\x80\xC2\xAF"; })},
       {"empty file", "", defaults},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseSavedChoices(c.bytes, defaults), c.expected) << c.name;
