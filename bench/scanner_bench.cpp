@@ -13,6 +13,8 @@
 
 #include "sources/scanner.h"
 
+using namespace vorantis;
+
 namespace {
 
 constexpr std::size_t kSourceBytes = 48u << 20;

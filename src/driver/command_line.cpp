@@ -8,6 +8,8 @@
 #include "sources/input_files.h"
 #include "sources/list_file.h"
 
+namespace vorantis {
+
 namespace {
 
 enum class OptionId {
@@ -154,3 +156,5 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   }
   return result;
 }
+
+}  // namespace vorantis

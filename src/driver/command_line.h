@@ -5,6 +5,8 @@
 
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// What the command line asks the entry point to do once it has been read.
 enum class CommandAction {
   Run,                 ///< run the tests in settings.InputFiles
@@ -26,3 +28,5 @@ struct CommandLineResult {
 /// Help, version, an unreadable list file and a bad argument stop the walk where they stand.
 CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
                                   RunSettings& settings);
+
+}  // namespace vorantis

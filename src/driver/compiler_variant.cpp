@@ -4,6 +4,8 @@
 
 #include "platform/text.h"
 
+namespace vorantis {
+
 namespace {
 
 constexpr std::string_view kThread = "/THREAD";
@@ -22,3 +24,5 @@ CompilerVariantSetup SetUpCompilerVariant(const std::string& variant) {
   return {WithoutThread(variant), thread ? "\tTHREAD" : "",
           label.empty() ? "(no parameters)" : label};
 }
+
+}  // namespace vorantis

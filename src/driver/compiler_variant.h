@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace vorantis {
+
 /// How one compiler variant string (e.g. " /UNICODE /THREAD") is handed to the compiler.
 struct CompilerVariantSetup {
   std::string Options;     ///< the variant without any "/THREAD", for the compiler's start
@@ -12,3 +14,5 @@ struct CompilerVariantSetup {
 /// Splits a variant string into what the compiler's start and compile request need and the
 /// label that names it in messages. "/THREAD" is matched case-sensitively.
 CompilerVariantSetup SetUpCompilerVariant(const std::string& variant);
+
+}  // namespace vorantis

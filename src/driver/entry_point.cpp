@@ -12,6 +12,8 @@
 #include "report/console_listener.h"
 #include "report/report_state.h"
 
+namespace vorantis {
+
 namespace {
 
 constexpr int kSuccess = 0;
@@ -98,3 +100,5 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
   }
   return RunFromCommandLine(start);
 }
+
+}  // namespace vorantis

@@ -9,6 +9,8 @@
 #include "driver/program_windows.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// Makes the windows when a start needs them; nullptr (filling *error) when none can be shown.
 using WindowsFactory =
     std::function<std::unique_ptr<ProgramWindows>(RunSettings& settings, std::string* error)>;
@@ -22,3 +24,5 @@ using WindowsFactory =
 /// or SIGHUP.
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
                std::ostream& errors, const WindowsFactory& createWindows);
+
+}  // namespace vorantis

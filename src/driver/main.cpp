@@ -10,9 +10,10 @@
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
-  RunSettings settings;
-  settings.BaseDirectory = CurrentDirectory();
-  settings.TemporaryDirectory = TemporaryDirectory();
+  vorantis::RunSettings settings;
+  settings.BaseDirectory = vorantis::CurrentDirectory();
+  settings.TemporaryDirectory = vorantis::TemporaryDirectory();
   const std::vector<std::string> parameters(argv + 1, argv + argc);
-  return RunProgram(parameters, settings, std::cout, std::cerr, CreateProgramWindows);
+  return vorantis::RunProgram(parameters, settings, std::cout, std::cerr,
+                              vorantis::CreateProgramWindows);
 }

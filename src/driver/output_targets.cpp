@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "sources/path_helpers.h"
 
+namespace vorantis {
+
 namespace {
 
 // By name, and by identity for a link or another spelling of an existing file.
@@ -44,3 +46,5 @@ TargetProblem CheckOutputTarget(const RunSettings& settings, const std::string& 
   if (replacesLinks && std::filesystem::is_symlink(target, ignored)) return TargetProblem::None;
   return HoldsForeignData(target, ownStart) ? TargetProblem::ForeignFile : TargetProblem::None;
 }
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// Why a run must not replace the file at the name its output is to be written to.
 enum class TargetProblem {
   None,
@@ -20,3 +22,5 @@ enum class TargetProblem {
 /// it is not looked at. An empty target, a missing file, a directory or a device is None.
 TargetProblem CheckOutputTarget(const RunSettings& settings, const std::string& target,
                                 std::string_view ownStart, bool replacesLinks);
+
+}  // namespace vorantis

@@ -10,6 +10,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// The windows of one process, for the entry point.
 class ProgramWindows {
  public:
@@ -25,3 +27,5 @@ class ProgramWindows {
 /// Connects to the display. Returns nullptr and fills *error when no window can be shown.
 /// `settings` must outlive the result.
 std::unique_ptr<ProgramWindows> CreateProgramWindows(RunSettings& settings, std::string* error);
+
+}  // namespace vorantis

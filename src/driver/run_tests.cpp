@@ -16,6 +16,8 @@
 #include "report/junit_report.h"
 #include "sources/generated_program.h"
 
+namespace vorantis {
+
 namespace {
 
 using vorantis::CompilerControl;
@@ -310,3 +312,5 @@ RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& outp
   vorantis::StandbyCompiler compiler(settings.CompilerPath, settings.TimeoutSeconds);
   return RunTests(settings, report, output, compiler);
 }
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// How a run ended, as far as the exit code needs to know.
 struct RunResult {
   int Failures = 0;        ///< the run's failure count (1 when it could not start at all)
@@ -26,3 +28,5 @@ RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& outp
 
 /// The same run with the standby compiler at settings.CompilerPath.
 RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output);
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace vorantis {
+
 namespace {
 
 constexpr int kLastNumber = 999999;
@@ -29,3 +31,5 @@ std::string MakeTempFileName(const std::string& temporaryDirectory, const std::s
   }
   return "";
 }
+
+}  // namespace vorantis

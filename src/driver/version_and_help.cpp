@@ -1,5 +1,7 @@
 #include "driver/version_and_help.h"
 
+namespace vorantis {
+
 std::vector<std::string_view> HelpText() {
   return {
       VersionBanner(),
@@ -44,3 +46,5 @@ std::vector<std::string_view> HelpText() {
       "",
   };
 }
+
+}  // namespace vorantis

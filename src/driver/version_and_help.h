@@ -5,5 +5,9 @@
 
 #include "run/version_banner.h"
 
+namespace vorantis {
+
 /// The help text, line by line, beginning with the version banner.
 std::vector<std::string_view> HelpText();
+
+}  // namespace vorantis

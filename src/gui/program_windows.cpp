@@ -52,12 +52,12 @@ std::unique_ptr<ProgramWindows> MakeProgramWindows(QtToolkit& toolkit, RunSettin
   return std::make_unique<QtProgramWindows>(toolkit, settings);
 }
 
-}  // namespace vorantis
-
 std::unique_ptr<ProgramWindows> CreateProgramWindows(RunSettings& settings, std::string* error) {
-  auto toolkit = vorantis::QtToolkit::Create(error);
+  auto toolkit = QtToolkit::Create(error);
   if (!toolkit) return nullptr;
   // Lets tests of the built program see its windows open and then close them as a user would.
   if (std::getenv("VORANTIS_CLOSE_WINDOWS_WHEN_WAITING")) toolkit->CloseWindowsWhenWaiting();
-  return std::make_unique<vorantis::OwningProgramWindows>(std::move(toolkit), settings);
+  return std::make_unique<OwningProgramWindows>(std::move(toolkit), settings);
 }
+
+}  // namespace vorantis

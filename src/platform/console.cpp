@@ -2,6 +2,8 @@
 
 #include "platform/sigpipe_block.h"
 
+namespace vorantis {
+
 void PrintLine(std::ostream& out, std::string_view text) {
   // `vorantis ... | head` must not end the run half-way, with its temporary files left behind.
   vorantis::SigpipeBlock block;
@@ -9,3 +11,5 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.flush();
   out.clear();
 }
+
+}  // namespace vorantis

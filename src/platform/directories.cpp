@@ -6,6 +6,8 @@
 
 #include "platform/wildcard.h"
 
+namespace vorantis {
+
 bool ListDirectory(const std::string& directory, std::string_view pattern,
                    std::vector<DirectoryEntry>* entries) {
   entries->clear();
@@ -33,3 +35,5 @@ bool IdentifyDirectory(const std::string& directory, FileIdentity* identity) {
   *identity = {info.st_dev, info.st_ino};
   return true;
 }
+
+}  // namespace vorantis

@@ -6,6 +6,8 @@
 
 #include "platform/files.h"
 
+namespace vorantis {
+
 /// One entry of a directory listing.
 struct DirectoryEntry {
   std::string Name;          ///< the bare name, never "." or ".."
@@ -22,3 +24,5 @@ bool ListDirectory(const std::string& directory, std::string_view pattern,
 /// Fills `identity` for `directory`. Returns false when it cannot be examined or is not
 /// a directory.
 bool IdentifyDirectory(const std::string& directory, FileIdentity* identity);
+
+}  // namespace vorantis

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace vorantis {
+
 ReadOnlyFile::~ReadOnlyFile() { Close(); }
 
 void ReadOnlyFile::Close() {
@@ -67,10 +69,14 @@ bool ReadToEnd(const std::string& path, std::string* text) {
   return readable;
 }
 
-static std::string WithTrailingSlash(std::string dir) {
+namespace {
+
+std::string WithTrailingSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
 }
+
+}  // namespace
 
 std::string CurrentDirectory() {
   std::error_code ec;
@@ -85,3 +91,5 @@ std::string TemporaryDirectory() {
   if (tmp && *tmp && std::filesystem::is_directory(tmp, ec)) return WithTrailingSlash(tmp);
   return "/tmp/";
 }
+
+}  // namespace vorantis

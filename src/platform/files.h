@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vorantis {
+
 /// Identity of a file on disk, equal for two paths that reach the same file (through
 /// links or different spellings).
 struct FileIdentity {
@@ -54,3 +56,5 @@ std::string CurrentDirectory();
 
 /// $TMPDIR when it is set and names a directory, else "/tmp/"; always ending with "/".
 std::string TemporaryDirectory();
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+namespace vorantis {
+
 std::string KernelRelease() {
   struct utsname names {};
   if (::uname(&names) != 0) return "";
@@ -37,3 +39,5 @@ std::string HostName() {
   if (::gethostname(name, sizeof name - 1) != 0) return "";
   return name;
 }
+
+}  // namespace vorantis

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vorantis {
+
 /// The kernel release (uname -r), "" when the system does not say.
 std::string KernelRelease();
 
@@ -14,3 +16,5 @@ std::string FormatTimestamp(std::int64_t seconds);
 
 /// The name of this machine, "" when the system does not say.
 std::string HostName();
+
+}  // namespace vorantis

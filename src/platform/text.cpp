@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
-static bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+namespace vorantis {
+
+namespace {
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view s) {
   unsigned char c = s[0];
@@ -21,7 +27,9 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   return length;
 }
 
-static bool IsValidUtf8(std::string_view bytes) {
+namespace {
+
+bool IsValidUtf8(std::string_view bytes) {
   // Most source text is ASCII: pass it eight bytes at a time.
   while (bytes.size() >= 8) {
     std::uint64_t word;
@@ -36,6 +44,8 @@ static bool IsValidUtf8(std::string_view bytes) {
   }
   return true;
 }
+
+}  // namespace
 
 std::string DecodeUtf8OrLatin1(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
@@ -57,3 +67,5 @@ std::string_view TrimSpaces(std::string_view text) {
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
+
+}  // namespace vorantis

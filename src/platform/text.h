@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorantis {
+
 /// Bytes of unknown encoding as UTF-8 text. Bytes that are valid UTF-8 as the Unicode
 /// standard defines it (no overlong forms, no surrogates, nothing above U+10FFFF, no
 /// sequence cut off at the end) are kept as they are; otherwise every byte is read as a
@@ -17,3 +19,5 @@ std::size_t Utf8SequenceLength(std::string_view bytes);
 
 /// `text` without spaces (not tabs) at either end.
 std::string_view TrimSpaces(std::string_view text);
+
+}  // namespace vorantis

@@ -1,5 +1,7 @@
 #include "platform/wildcard.h"
 
+namespace vorantis {
+
 bool MatchesWildcard(std::string_view name, std::string_view pattern) {
   // Greedy match with one backtrack point: on a mismatch, the last "*" swallows one
   // more character. That is enough for "*" and "?" and never goes exponential.
@@ -22,3 +24,5 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern) {
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
+
+}  // namespace vorantis

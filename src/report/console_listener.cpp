@@ -7,6 +7,8 @@
 #include "run/version_banner.h"
 #include "sources/path_helpers.h"
 
+namespace vorantis {
+
 namespace {
 
 bool IsC0OrDelete(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
@@ -169,3 +171,5 @@ void ConsoleListener::Show(const JunitWritten& e) {
     Line("JUnit file written to: " + e.path);
   }
 }
+
+}  // namespace vorantis

@@ -8,6 +8,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// `text` as the console shows it: text from test programs and sources must not move the
 /// cursor or change the terminal, so every control character but tab is written visibly,
 /// as "\x1B" (C0 controls and DEL) or "\u009B" (C1 controls, U+0080 to U+009F). All
@@ -57,3 +59,5 @@ class ConsoleListener : public RunListener {
   const RunSettings& settings_;
   std::ostream& out_;
 };
+
+}  // namespace vorantis

@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+namespace vorantis {
+
 std::string HtmlEscape(std::string_view text) {
   std::string html;
   html.reserve(text.size());
@@ -46,3 +48,5 @@ std::string TableRow(std::string_view label, std::string_view htmlValue, std::st
 }
 
 std::string TableEnd() { return "</table></td></tr></table>\r\n"; }
+
+}  // namespace vorantis

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorantis {
+
 /// `text` with "&", "<", ">", '"' and "'" written as character references, so that
 /// text from sources and test programs shows as written and cannot change the page, and
 /// every byte that is not part of well-formed UTF-8 replaced by U+FFFD: the report is UTF-8.
@@ -18,3 +20,5 @@ std::string TableEnd();
 inline constexpr std::string_view kErrorCell = "#FF8000";
 inline constexpr std::string_view kWarningCell = "#F0D30F";
 inline constexpr std::string_view kPlainCell = "#FFFFFF";
+
+}  // namespace vorantis

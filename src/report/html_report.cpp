@@ -4,6 +4,8 @@
 #include "report/record_texts.h"
 #include "sources/path_helpers.h"
 
+namespace vorantis {
+
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -153,3 +155,5 @@ void HtmlReport::Keep(const FileFinished&) {
 }
 
 void HtmlReport::Keep(const RunFinished& e) { figures_ = e; }
+
+}  // namespace vorantis

@@ -7,6 +7,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// The first line of every report.
 inline constexpr std::string_view kReportStart =
     "<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n";
@@ -49,3 +51,5 @@ class HtmlReport : public RunListener, public ReportWriter {
 
 /// The operating system as the report names it: "Linux " and the kernel release.
 std::string OperatingSystemName();
+
+}  // namespace vorantis

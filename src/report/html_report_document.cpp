@@ -8,6 +8,8 @@
 #include "report/html_report.h"
 #include "run/version_banner.h"
 
+namespace vorantis {
+
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -107,3 +109,5 @@ bool HtmlReport::WriteReport(const std::string& path) {
   file.close();
   return !file.fail();
 }
+
+}  // namespace vorantis

@@ -10,6 +10,8 @@
 #include "report/junit_report.h"
 #include "report/xml_text.h"
 
+namespace vorantis {
+
 namespace {
 
 // Seconds with three decimals.
@@ -129,3 +131,5 @@ bool JunitReport::Write(const std::string& path) const {
   file.close();
   return !file.fail();
 }
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 #include "report/record_texts.h"
 #include "sources/path_helpers.h"
 
+namespace vorantis {
+
 namespace {
 
 // The failure kinds by the command words of the result pipe, as CI systems show the type.
@@ -209,3 +211,5 @@ void JunitReport::Keep(const Cancelled&) {
 }
 
 void JunitReport::Keep(const RunFinished&) { CloseSuite(); }
+
+}  // namespace vorantis

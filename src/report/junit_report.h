@@ -10,6 +10,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// How every JUnit file begins; an earlier one may be replaced.
 inline constexpr std::string_view kJunitStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
@@ -142,3 +144,5 @@ class JunitReport : public RunListener {
   std::vector<std::string> testNames_;
   bool cancelled_ = false;
 };
+
+}  // namespace vorantis

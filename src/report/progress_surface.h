@@ -5,6 +5,8 @@
 
 #include "run/run_events.h"
 
+namespace vorantis {
+
 /// The colours of the progress window's log, as 0xRRGGBB.
 enum class LogColour : std::uint32_t {
   LogNormal = 0x000000,  ///< progress lines, details of records
@@ -46,3 +48,5 @@ class ProgressSurface {
   /// deleted.
   virtual void FinishWindow(ReportWriter& report, bool waitForClose) = 0;
 };
+
+}  // namespace vorantis

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vorantis {
+
 FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
   switch (kind) {
     case FailureKind::Fail: return {"Fail() called", "Fail() called!"};
@@ -81,3 +83,5 @@ std::string StatisticsLine(const RunFinished& run, bool ignoreErrors) {
          std::to_string(run.testedFiles) + " files. (" + std::to_string(seconds / 60) + " min, " +
          std::to_string(seconds % 60) + " sec)";
 }
+
+}  // namespace vorantis

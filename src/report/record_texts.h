@@ -7,6 +7,8 @@
 
 #include "run/run_events.h"
 
+namespace vorantis {
+
 /// What a test failure is called: in the report's "Error" row, and in the closing line of the
 /// console and the window (there after two blanks).
 struct FailureTexts {
@@ -39,3 +41,5 @@ std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std:
 
 /// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
+
+}  // namespace vorantis

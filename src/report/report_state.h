@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace vorantis {
+
 /// What the records of a run keep for the statistics and the HTML report. Created in
 /// main() and lent by reference; emptied at the start of every run. Fragments are HTML
 /// with every text from sources and test programs escaped; the file lists are plain
@@ -23,3 +25,5 @@ struct ReportState {
   std::string CorrectFiles;
   std::string DebugOutput;  ///< UnitDebug() messages, plain text
 };
+
+}  // namespace vorantis

@@ -3,6 +3,8 @@
 #include "report/record_texts.h"
 #include "sources/path_helpers.h"
 
+namespace vorantis {
+
 namespace {
 
 std::string Number(int n) { return std::to_string(n); }
@@ -175,3 +177,5 @@ void WindowListener::Show(const RunEnded& e) {
   if (settings_.IgnoreErrors) settings_.CancelRequested = false;
   surface_.FinishWindow(e.report, !cancelled_ || settings_.IgnoreErrors);
 }
+
+}  // namespace vorantis

@@ -8,6 +8,8 @@
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// The progress window's side of a run: its log lines and colours, its labels and bars, its
 /// message boxes and its end-of-run wait, written through a ProgressSurface. After each write
 /// the window handles its pending events, so that Abort can reach the run.
@@ -59,3 +61,5 @@ class WindowListener : public RunListener {
   ProgressSurface& surface_;
   bool cancelled_ = false;
 };
+
+}  // namespace vorantis

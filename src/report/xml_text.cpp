@@ -4,6 +4,8 @@
 
 #include "platform/text.h"
 
+namespace vorantis {
+
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -54,3 +56,5 @@ std::string Escaped(std::string_view text, bool attribute) {
 
 std::string XmlText(std::string_view text) { return Escaped(text, false); }
 std::string XmlAttribute(std::string_view text) { return Escaped(text, true); }
+
+}  // namespace vorantis

@@ -2,6 +2,8 @@
 
 #include "run/run_listener.h"
 
+namespace vorantis {
+
 bool EventFanOut::OpenOutput() {
   return std::all_of(listeners_.begin(), listeners_.end(),
                      [](RunListener* listener) { return listener->OpenOutput(); });
@@ -23,3 +25,5 @@ std::optional<std::chrono::milliseconds> EventFanOut::PollInterval() const {
 void EventFanOut::Poll() {
   for (RunListener* listener : listeners_) listener->Poll();
 }
+
+}  // namespace vorantis

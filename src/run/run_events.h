@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+namespace vorantis {
+
 /// The ways a test fails: the four a test program reports, and running past the time limit.
 enum class FailureKind { Fail, AssertFail, OnError, Signal, Timeout };
 
@@ -180,3 +182,5 @@ using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunS
                               TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
                               FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
                               RunFinished, ReportWritten, JunitWritten, RunEnded>;
+
+}  // namespace vorantis

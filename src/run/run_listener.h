@@ -6,6 +6,8 @@
 
 #include "run/run_events.h"
 
+namespace vorantis {
+
 /// One output of a run (the console, the progress window, the HTML report). The run raises
 /// its events here and never asks what kind of output it is talking to; each listener owns
 /// its layout and says itself what it needs from the run loop.
@@ -41,3 +43,5 @@ class EventFanOut : public RunListener {
  private:
   std::vector<RunListener*> listeners_;
 };
+
+}  // namespace vorantis

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace vorantis {
+
 /// The switches, paths and run state of the process. Created once in main() and lent by
 /// reference to every part that needs it. Paths use "/" and directories end with "/".
 struct RunSettings {
@@ -22,8 +24,13 @@ struct RunSettings {
   std::string CompilerError;
   std::int64_t RunStartTime = 0;  ///< seconds since the epoch
   std::int64_t TestingTime = 0;   ///< seconds
-  int TimeoutSeconds = 0;          ///< /TIMEOUT: the longest a test, start-up, shut-down or compile may take; 0 for no limit
-  std::string JunitFile;           ///< /JUNIT: JUnit XML written at the end of a run; "" for none
-  std::uint64_t Seed = 0;          ///< the run's random seed: /SEED, else KORVALANG_SEED of the environment, else random
-  std::vector<std::string> TestPatterns;  ///< /TEST: only tests whose names match one of these run; empty for all
+  int TimeoutSeconds =
+      0;  ///< /TIMEOUT: the longest a test, start-up, shut-down or compile may take; 0 for no limit
+  std::string JunitFile;  ///< /JUNIT: JUnit XML written at the end of a run; "" for none
+  std::uint64_t Seed =
+      0;  ///< the run's random seed: /SEED, else KORVALANG_SEED of the environment, else random
+  std::vector<std::string>
+      TestPatterns;  ///< /TEST: only tests whose names match one of these run; empty for all
 };
+
+}  // namespace vorantis

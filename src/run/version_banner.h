@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace vorantis {
+
 /// The one-line program identification, printed by /VERSION, heading the help text
 /// and framing the verbose run header.
 constexpr std::string_view VersionBanner() {
@@ -13,3 +15,5 @@ constexpr std::string_view VersionBanner() {
   return "Vorantis 1.1 (Linux)";
 #endif
 }
+
+}  // namespace vorantis

@@ -11,7 +11,7 @@
 #include "sources/keywords.h"
 #include "sources/scanner.h"
 
-namespace scanning {
+namespace vorantis::scanning {
 
 enum ByteClass : std::uint8_t {
   kIdentifier = 1,    // A-Z a-z 0-9 _
@@ -82,4 +82,4 @@ class FileScan {
   int testCount_ = 0;
 };
 
-}  // namespace scanning
+}  // namespace vorantis::scanning

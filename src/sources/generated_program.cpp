@@ -6,6 +6,8 @@
 #include "sources/keywords.h"
 #include "sources/scanner.h"
 
+namespace vorantis {
+
 namespace {
 
 // The lines of a generated program, each written with its CR LF.
@@ -106,3 +108,5 @@ int WriteTestProgram(const std::string& testFile, const std::string& generatedFi
   if (tests == 0) reporter.RecordSkippedFile(testFile);
   return tests;
 }
+
+}  // namespace vorantis

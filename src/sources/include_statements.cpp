@@ -3,7 +3,7 @@
 #include "sources/file_scan.h"
 #include "sources/path_helpers.h"
 
-namespace scanning {
+namespace vorantis::scanning {
 
 namespace {
 
@@ -131,4 +131,4 @@ bool FileScan::WithinIncludeBounds() {
   return true;
 }
 
-}  // namespace scanning
+}  // namespace vorantis::scanning

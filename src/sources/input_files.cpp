@@ -5,14 +5,19 @@
 #include "platform/directories.h"
 #include "sources/path_helpers.h"
 
-static void AppendFiles(RunSettings& settings, const std::string& directory,
-                        std::string_view pattern) {
+namespace vorantis {
+
+namespace {
+
+void AppendFiles(RunSettings& settings, const std::string& directory, std::string_view pattern) {
   std::vector<DirectoryEntry> entries;
   ListDirectory(directory, pattern, &entries);
   for (const DirectoryEntry& entry : entries) {
     if (!entry.IsDirectory) settings.InputFiles.push_back(directory + entry.Name);
   }
 }
+
+}  // namespace
 
 void AddInputEntry(RunSettings& settings, std::string_view entry) {
   if (entry.find_first_of("*?") == std::string_view::npos) {
@@ -83,3 +88,5 @@ bool ScanDirectory(RunSettings& settings, const std::string& directory, std::str
   IdentifyDirectory(directory, &identity);
   return scan.Scan(directory, identity);
 }
+
+}  // namespace vorantis

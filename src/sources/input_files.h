@@ -6,6 +6,8 @@
 
 #include "run/run_settings.h"
 
+namespace vorantis {
+
 /// Appends the files an entry stands for to `settings.InputFiles`. An entry holding "*"
 /// or "?" is a pattern: the files (not directories) of its directory part that match its
 /// last component, sorted by name; an unreadable directory or no match adds nothing.
@@ -22,3 +24,5 @@ using ScanAbortCheck = std::function<bool(const std::string& directory)>;
 /// Returns true when `abortRequested` said so; the files found until then stay.
 bool ScanDirectory(RunSettings& settings, const std::string& directory, std::string_view pattern,
                    bool recursive, const ScanAbortCheck& abortRequested);
+
+}  // namespace vorantis

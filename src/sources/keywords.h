@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace scanning {
+namespace vorantis::scanning {
 
 enum class Construct {
   IncludePath,
@@ -144,4 +144,4 @@ inline constexpr auto kSharedPrefixes = [] {
   return prefixes;
 }();
 
-}  // namespace scanning
+}  // namespace vorantis::scanning

@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
+namespace vorantis {
+
 bool ReadListFile(const std::string& path, std::vector<std::string>* entries) {
   std::string text;
   // A pipe or a terminal will do too: `find ... | vorantis /FILES /dev/stdin`.
@@ -22,3 +24,5 @@ bool ReadListFile(const std::string& path, std::vector<std::string>* entries) {
   }
   return true;
 }
+
+}  // namespace vorantis

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cctype>
 
-static bool SameText(std::string_view a, std::string_view b, bool ignoreCase) {
+namespace vorantis {
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b, bool ignoreCase) {
   if (a.size() != b.size()) return false;
   if (!ignoreCase) return a == b;
   return std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
     return std::toupper(x) == std::toupper(y);
   });
 }
+
+}  // namespace
 
 std::string NormalizePath(std::string_view path, const PathStyle& style) {
   if (path.empty()) return "";
@@ -85,3 +91,5 @@ std::string MakeRelativePath(std::string_view base, std::string_view path, const
   for (std::size_t k = 0; k < levels; ++k) result += {'.', '.', sep};
   return result + p;
 }
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 
 #include "sources/path_style.h"
 
+namespace vorantis {
+
 /// Removes "./" and "dir/../" steps and empty components (with the style's separator; a
 /// double separator at the start stays, as the root of a UNC path). Returns "" for an empty
 /// path and for a path with more parent steps than directories, a relative one included.
@@ -24,3 +26,5 @@ bool IsEqualFile(std::string_view a, std::string_view b, const PathStyle& style 
 /// and at most three parent steps lead there, else the normalised path.
 std::string MakeRelativePath(std::string_view base, std::string_view path,
                              const PathStyle& style = PosixPathStyle());
+
+}  // namespace vorantis

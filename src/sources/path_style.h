@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorantis {
+
 /// The rules in which two path systems differ; the path helpers run the same
 /// algorithms over either. The program itself uses PosixPathStyle().
 class PathStyle {
@@ -27,3 +29,5 @@ class PathStyle {
 const PathStyle& WindowsPathStyle();
 /// "/" separators, "/" root, case-sensitive; a backslash is an ordinary character.
 const PathStyle& PosixPathStyle();
+
+}  // namespace vorantis

@@ -1,5 +1,7 @@
 #include "sources/path_style.h"
 
+namespace vorantis {
+
 namespace {
 
 class PosixStyle : public PathStyle {
@@ -26,3 +28,5 @@ const PathStyle& PosixPathStyle() {
   static const PosixStyle style;
   return style;
 }
+
+}  // namespace vorantis

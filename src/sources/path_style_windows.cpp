@@ -3,6 +3,8 @@
 
 #include "sources/path_style.h"
 
+namespace vorantis {
+
 namespace {
 
 // A path is relative unless it is a UNC path (\\server\share), rooted on the base's
@@ -62,3 +64,5 @@ const PathStyle& WindowsPathStyle() {
   static const WindowsStyle style;
   return style;
 }
+
+}  // namespace vorantis

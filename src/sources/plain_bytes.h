@@ -14,7 +14,7 @@
 #include "sources/file_scan.h"
 #include "sources/keywords.h"
 
-namespace scanning {
+namespace vorantis::scanning {
 
 // Must the main loop look at the byte at p itself? Yes for quotes and comments, and for
 // a keyword's first letter at the start of a word. Every other byte only moves the
@@ -176,4 +176,4 @@ inline int CountLineEnds(const char* p, const char* end) {
   return count;
 }
 
-}  // namespace scanning
+}  // namespace vorantis::scanning

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorantis {
+
 /// Receives one test entry per new test procedure, in the order of discovery. The
 /// generated-program writer implements it; tests record the pairs.
 class TestEntryWriter {
@@ -30,3 +32,5 @@ class TestProgramReporter : public ParserProblemReporter {
   /// `testFile` holds no "ProcedureUnit" test and is not compiled.
   virtual void RecordSkippedFile(const std::string& testFile) = 0;
 };
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 #include "sources/plain_bytes.h"
 #include "sources/source_reader.h"
 
+namespace vorantis {
+
 namespace scanning {
 
 void FileScan::Run(const char* begin, const char* end) {
@@ -169,3 +171,5 @@ int ScanSourceFile(ScanContext& context, const std::string& file,
   }
   return scan.TestCount();
 }
+
+}  // namespace vorantis

@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "sources/scan_callouts.h"
 
+namespace vorantis {
+
 /// One assertion statement found in a source.
 struct AssertionRecord {
   std::string File;       ///< the path as handed to ScanSourceFile
@@ -53,3 +55,5 @@ inline constexpr int kMaxIncludesOpened = 10000;
 /// scan; no file stays open while its includes are scanned.
 int ScanSourceFile(ScanContext& context, const std::string& file,
                    std::vector<std::string>& variants, bool isTestFile);
+
+}  // namespace vorantis

@@ -5,6 +5,8 @@
 #include <new>
 #include <string_view>
 
+namespace vorantis {
+
 // Big enough that a piece costs few reads, small enough that the piece is still in the
 // cache when the scanner reads it (1 MB pieces measured about 10% slower).
 constexpr std::size_t kPieceSize = std::size_t{128} << 10;
@@ -98,3 +100,5 @@ bool SourceReader::Next(const char** begin, const char** end) {
     data = storage_.get() + 1;
   }
 }
+
+}  // namespace vorantis

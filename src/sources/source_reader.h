@@ -7,6 +7,8 @@
 
 #include "platform/files.h"
 
+namespace vorantis {
+
 /// Reads a source file in pieces that end after a line feed (the last piece at the end
 /// of the file), after any byte-order mark. No statement, comment or constant spans a
 /// line end, so the scanner sees the same bytes as with the whole file in one buffer,
@@ -45,3 +47,5 @@ class SourceReader {
   bool endOfFile_ = false;
   Status failure_ = Status::Ok;
 };
+
+}  // namespace vorantis

@@ -6,20 +6,24 @@
 #include "platform/text.h"
 #include "sources/file_scan.h"
 
-namespace scanning {
+namespace vorantis::scanning {
 
 // Each THREAD and SUBSYSTEM field doubles the variants; a few dozen would exhaust
 // memory, so a statement that would pass this many is not applied further.
 constexpr std::size_t kMaximumVariants = 64;
 
+namespace {
+
 // Names and option fields are compared by their ASCII letters only.
-static std::string Upper(std::string_view text) {
+std::string Upper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
 }
+
+}  // namespace
 
 // statement -> VorantisOptions [blanks] "(" text up to ")" or the line end
 const char* FileScan::HandleOptions(const Keyword& keyword, const char* p) {
@@ -73,11 +77,9 @@ struct ArgumentScan {
   const char* firstComma = nullptr;  // AssertString: the comma ending the first argument
 };
 
-}  // namespace
-
 // arguments -> "(" { constant | "(" arguments ")" | byte } ( ")" | "," ) on one line;
 // with `splitOnce`, the first "," at depth 1 ends the first of two arguments.
-static ArgumentScan ExamineArguments(const char* p, const char* end, bool splitOnce) {
+ArgumentScan ExamineArguments(const char* p, const char* end, bool splitOnce) {
   ArgumentScan scan;
   int depth = 1;
   for (; p < end; ++p) {
@@ -109,10 +111,12 @@ static ArgumentScan ExamineArguments(const char* p, const char* end, bool splitO
   return scan;
 }
 
-static std::string StatementText(const char* begin, const char* end) {
+std::string StatementText(const char* begin, const char* end) {
   return DecodeUtf8OrLatin1(
       TrimSpaces(std::string_view(begin, static_cast<std::size_t>(end - begin))));
 }
+
+}  // namespace
 
 // statement -> Assert [blanks] "(" expression ( "," | ")" )
 // statement -> AssertString [blanks] "(" first "," second ( "," | ")" )
@@ -155,4 +159,4 @@ const char* FileScan::HandleTestProcedure(const Keyword& keyword, const char* p)
   return p;
 }
 
-}  // namespace scanning
+}  // namespace vorantis::scanning

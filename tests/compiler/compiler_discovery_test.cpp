@@ -9,9 +9,9 @@
 namespace vorantis {
 namespace {
 
-using testing::CurrentDirectory;
-using testing::EnvironmentVariable;
-using testing::TempDir;
+using test_support::CurrentDirectory;
+using test_support::EnvironmentVariable;
+using test_support::TempDir;
 
 // "@" in a case stands for the scratch directory; the search runs from "@/cwd".
 std::string Expand(std::string text, const std::string& root) {

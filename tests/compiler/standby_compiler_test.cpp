@@ -13,10 +13,10 @@
 namespace vorantis {
 namespace {
 
-using testing::EnvironmentVariable;
-using testing::ReadProcess;
-using testing::TempDir;
-using testing::Watchdog;
+using test_support::EnvironmentVariable;
+using test_support::ReadProcess;
+using test_support::TempDir;
+using test_support::Watchdog;
 
 // The stand-in compiler (standin_compiler.sh) plays the exchange named by its first option and
 // logs what it was given.

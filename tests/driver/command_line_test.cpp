@@ -4,7 +4,9 @@
 
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 namespace {
 
@@ -113,3 +115,5 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"}));
 
 }  // namespace
+
+}  // namespace vorantis

@@ -15,9 +15,11 @@
 #include "report/window_listener.h"
 #include "support/temp_dir.h"
 
+namespace vorantis {
+
 namespace {
 
-using vorantis::testing::TempDir;
+using vorantis::test_support::TempDir;
 
 // Asks to cancel at the given file label, like a click on Abort while that file runs.
 class Window : public RecordingSurface {
@@ -237,3 +239,5 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -8,7 +8,9 @@
 #include "driver/temp_file_names.h"
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 namespace {
 
@@ -96,3 +98,5 @@ TEST(CheckOutputTarget, RefusesInputFilesAndFilesOfAnotherKind) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -9,14 +9,16 @@
 #include "support/temp_dir.h"
 #include "vorantis_process.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
 
-using vorantis::testing::TempDir;
+using vorantis::test_support::TempDir;
+
+using vorantis::test_support::TempDir;
 
 namespace {
 
-using vorantis::testing::Outcome;
-using vorantis::testing::RunVorantis;
+using vorantis::test_support::Outcome;
+using vorantis::test_support::RunVorantis;
 
 const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "\n"
@@ -105,3 +107,5 @@ TEST_F(VorantisCommandTest, AJunitOptionWithoutItsFileIsReportedWithExitCodeOne)
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -23,18 +23,18 @@
 namespace vorantis {
 namespace {
 
-using testing::ChildGroups;
-using testing::EnvironmentChanges;
-using testing::FinishVorantis;
-using testing::LiveMembers;
-using testing::LiveOnes;
-using testing::Outcome;
-using testing::RunVorantis;
-using testing::StandardStreams;
-using testing::Started;
-using testing::StartVorantis;
-using testing::TempDir;
-using testing::WaitForOutput;
+using test_support::ChildGroups;
+using test_support::EnvironmentChanges;
+using test_support::FinishVorantis;
+using test_support::LiveMembers;
+using test_support::LiveOnes;
+using test_support::Outcome;
+using test_support::RunVorantis;
+using test_support::StandardStreams;
+using test_support::Started;
+using test_support::StartVorantis;
+using test_support::TempDir;
+using test_support::WaitForOutput;
 
 const std::string kFixtures = E2E_SOURCE_DIR "/fixtures/";
 const std::string kExpected = E2E_SOURCE_DIR "/expected/";

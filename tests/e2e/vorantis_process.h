@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// How one run of the vorantis binary ended.
 struct Outcome {
@@ -119,4 +119,4 @@ inline Outcome RunVorantis(const std::vector<std::string>& arguments, const std:
   return FinishVorantis(run);
 }
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support

@@ -18,8 +18,8 @@
 namespace vorantis {
 namespace {
 
-using testing::EnvironmentVariable;
-using testing::TempDir;
+using test_support::EnvironmentVariable;
+using test_support::TempDir;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -14,9 +14,9 @@
 namespace vorantis {
 namespace {
 
-using testing::EnvironmentVariable;
-using testing::TempDir;
-using testing::Watchdog;
+using test_support::EnvironmentVariable;
+using test_support::TempDir;
+using test_support::Watchdog;
 
 // One launch of the stand-in test program, its events shown by the console listener.
 struct LaunchRun {

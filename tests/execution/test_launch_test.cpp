@@ -10,8 +10,8 @@
 namespace vorantis {
 namespace {
 
-using testing::EnvironmentVariable;
-using testing::TempDir;
+using test_support::EnvironmentVariable;
+using test_support::TempDir;
 
 struct Launch {
   std::vector<std::string> messages;

@@ -17,11 +17,11 @@
 namespace vorantis {
 namespace {
 
-using testing::Requesters;
+using test_support::Requesters;
 
 const std::string kFixtures = std::string(GUI_FIXTURES) + "/";
 
-class EntryPoint : public testing::WindowTest {
+class EntryPoint : public test_support::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -37,7 +37,7 @@ class EntryPoint : public testing::WindowTest {
     return RunProgram(parameters, settings, out, errors, windows);
   }
 
-  testing::TempDir temp;
+  test_support::TempDir temp;
   RunSettings settings;
   std::ostringstream out, errors;
 };
@@ -79,7 +79,7 @@ TEST_F(EntryPoint, AGuiRunReportsInTheProgressWindowOnlyAndExitsByItsFailures) {
   } cases[] = {{"passing.kl", 0}, {"failing.kl", 1}};
   for (const Case& c : cases) {
     bool waited = false;
-    testing::AtTheEndOfTheRun(*tk, [&] {
+    test_support::AtTheEndOfTheRun(*tk, [&] {
       waited = true;
       ClickGadget(*tk, progress_window::kAbort);
     });
@@ -96,7 +96,7 @@ TEST_F(EntryPoint, AGuiRunReportsInTheProgressWindowOnlyAndExitsByItsFailures) {
 TEST_F(EntryPoint, AGuiRunEndedByAbortExitsWith1) {
   const std::string testStart = "  Test 1 of 1: Waits()";
   for (bool ignoreErrors : {false, true}) {
-    testing::EveryTurnUntil([&] {
+    test_support::EveryTurnUntil([&] {
       namespace pw = progress_window;
       const int lines = tk->GadgetExists(pw::kLog) ? tk->CountEditorLines(pw::kLog) : 0;
       if (lines == 0 || tk->EditorLine(pw::kLog, lines - 1) != testStart) return false;
@@ -106,16 +106,16 @@ TEST_F(EntryPoint, AGuiRunEndedByAbortExitsWith1) {
     std::vector<std::string> parameters{"/GUI", "/COMPILER", KLCOMPILER, kFixtures + "slow.kl"};
     if (ignoreErrors) {
       parameters.push_back("/IGNORE");
-      testing::AtTheEndOfTheRun(*tk, [&] { ClickGadget(*tk, progress_window::kAbort); });
+      test_support::AtTheEndOfTheRun(*tk, [&] { ClickGadget(*tk, progress_window::kAbort); });
     }
     EXPECT_EQ(Run(parameters), 1) << (ignoreErrors ? "with /IGNORE" : "without /IGNORE");
   }
 }
 
 TEST_F(EntryPoint, NoArgumentsOpenTheStartWindowAndQuittingSavesTheChoices) {
-  testing::EnvironmentVariable config("XDG_CONFIG_HOME", (temp.Path() + "config").c_str());
+  test_support::EnvironmentVariable config("XDG_CONFIG_HOME", (temp.Path() + "config").c_str());
   std::string title;
-  testing::Later([&] {
+  test_support::Later([&] {
     title = tk->WindowTitle(start_window::kWindow);
     ClickGadget(*tk, start_window::kQuit);
   });

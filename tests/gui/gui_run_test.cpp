@@ -22,7 +22,7 @@ namespace vorantis {
 namespace {
 
 namespace pw = progress_window;
-using testing::Requesters;
+using test_support::Requesters;
 
 const std::string kFixtures = std::string(GUI_FIXTURES) + "/";
 
@@ -37,7 +37,7 @@ struct LogLine {
   bool operator==(const LogLine&) const = default;
 };
 
-class GuiRun : public testing::WindowTest {
+class GuiRun : public test_support::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -53,7 +53,9 @@ class GuiRun : public testing::WindowTest {
     for (const char* n : names) settings.InputFiles.push_back(kFixtures + n);
   }
 
-  void AtTheEnd(std::function<void()> atEnd) { testing::AtTheEndOfTheRun(*tk, std::move(atEnd)); }
+  void AtTheEnd(std::function<void()> atEnd) {
+    test_support::AtTheEndOfTheRun(*tk, std::move(atEnd));
+  }
 
   std::vector<LogLine> Log() {
     std::vector<LogLine> out;
@@ -74,7 +76,7 @@ class GuiRun : public testing::WindowTest {
     return RunTests(settings, report, listener).Failures;
   }
 
-  testing::TempDir temp;
+  test_support::TempDir temp;
   RunSettings settings;
   std::unique_ptr<ProgressWindow> window;
 };
@@ -155,7 +157,7 @@ TEST_F(GuiRun, TwoFilesShowTheFileBarAndAFailureInRed) {
 TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {
   Files({"slow.kl", "passing.kl"});
   std::chrono::steady_clock::time_point clicked;
-  testing::EveryTurnUntil([&] {
+  test_support::EveryTurnUntil([&] {
     if (!tk->WindowExists(pw::kWindow) || !Logged({"  Test 1 of 1: Waits()", 0x808080}))
       return false;
     clicked = std::chrono::steady_clock::now();

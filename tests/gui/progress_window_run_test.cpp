@@ -18,8 +18,8 @@ namespace vorantis {
 namespace {
 
 namespace pw = progress_window;
-using testing::Later;
-using testing::Requesters;
+using test_support::Later;
+using test_support::Requesters;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,7 +38,7 @@ class FixedReport : public ReportWriter {
   }
 };
 
-class ProgressWindowRun : public testing::WindowTest {
+class ProgressWindowRun : public test_support::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -56,7 +56,7 @@ class ProgressWindowRun : public testing::WindowTest {
     return out;
   }
 
-  testing::TempDir scratch;
+  test_support::TempDir scratch;
   RunSettings settings;
   std::unique_ptr<ProgressWindow> window;
   FixedReport report;

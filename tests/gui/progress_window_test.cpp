@@ -59,10 +59,10 @@ TEST(ProgressWindowLayout, FoldingTheFileGroupGivesItsHeightToTheLog) {
   EXPECT_EQ(tk.windows.at(pw::kWindow).minimum, (Size{370, 281}));
 }
 
-class ProgressWindowOnQt : public testing::WindowTest {
+class ProgressWindowOnQt : public test_support::WindowTest {
  protected:
   void SetUp() override {
-    testing::WindowTest::SetUp();
+    test_support::WindowTest::SetUp();
     if (HasFatalFailure()) return;
     dialog = OpenDialog(ProgressWindowDescription(), *tk, 0, nullptr);
     ASSERT_TRUE(dialog);

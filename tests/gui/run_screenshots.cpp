@@ -37,14 +37,14 @@ bool LogHas(QtToolkit& tk, const std::string& text) {
 bool ShootRun(QtToolkit& tk, RunSettings& settings, const std::string& out) {
   ProgressWindow window(tk, settings);
   bool during = false, after = false;
-  testing::EveryTurnUntil([&] {
+  test_support::EveryTurnUntil([&] {
     if (!tk.WindowExists(pw::kWindow) || !LogHas(tk, "Preparing file: failing.kl")) return false;
     const int last = tk.CountEditorLines(pw::kLog) - 1;
     if (tk.EditorLine(pw::kLog, last).rfind("  Test ", 0) != 0) return false;  // in a test
     during = Shoot(tk, pw::kWindow, out + "progress-window-during-run.png");
     return true;
   });
-  testing::EveryTurnUntil([&] {
+  test_support::EveryTurnUntil([&] {
     if (!tk.GadgetExists(pw::kAbort) || tk.GetGadgetText(pw::kAbort) != "Close") return false;
     after = Shoot(tk, pw::kWindow, out + "progress-window-after-run.png");
     ClickGadget(tk, pw::kAbort);

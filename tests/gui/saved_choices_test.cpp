@@ -42,7 +42,7 @@ TEST(SavedChoices, WrittenWithBomEmptyFirstLineCrLfAndKeysInOrder) {
 }
 
 TEST(SavedChoices, FileRoundTripIsByteForByte) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = dir.Path() + "Vorantis.prefs";
   SavedChoices c = Sample();
   c.Sources = "/home/me/tests";  // trailing blanks are not kept by the reader
@@ -104,7 +104,7 @@ TEST(SavedChoices, ReadingIsTolerantOfCaseBlanksCommentsAndGroups) {
 }
 
 TEST(SavedChoices, AMissingFileGivesTheDefaultsAndAnUnwritableOneIsRefused) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   SavedChoices defaults;
   defaults.Compiler = "klcompiler";
   EXPECT_EQ(ReadSavedChoices(dir.Path() + "none.prefs", defaults), defaults);
@@ -112,14 +112,14 @@ TEST(SavedChoices, AMissingFileGivesTheDefaultsAndAnUnwritableOneIsRefused) {
 }
 
 TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   {
-    testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", (dir.Path() + "conf/deep").c_str());
+    test_support::EnvironmentVariable xdg("XDG_CONFIG_HOME", (dir.Path() + "conf/deep").c_str());
     EXPECT_EQ(SettingsFolder(), dir.Path() + "conf/deep/Korvalang/");
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "conf/deep/Korvalang"));
   }
-  testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", nullptr);
-  testing::EnvironmentVariable home("HOME", dir.Path().c_str());
+  test_support::EnvironmentVariable xdg("XDG_CONFIG_HOME", nullptr);
+  test_support::EnvironmentVariable home("HOME", dir.Path().c_str());
   EXPECT_EQ(SettingsFolder(), dir.Path() + ".config/Korvalang/");
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + ".config/Korvalang"));
 }
@@ -127,10 +127,10 @@ TEST(SettingsFolder, XdgConfigHomeElseDotConfigWithKorvalangCreated) {
 // A relative XDG_CONFIG_HOME is invalid and ignored; taking it would scatter the choices over
 // whatever directory the program was started in.
 TEST(SettingsFolder, ARelativeXdgConfigHomeIsIgnored) {
-  testing::TempDir dir;
-  testing::EnvironmentVariable home("HOME", dir.Path().c_str());
+  test_support::TempDir dir;
+  test_support::EnvironmentVariable home("HOME", dir.Path().c_str());
   for (const char* relative : {"conf", "./conf", "../conf"}) {
-    testing::EnvironmentVariable xdg("XDG_CONFIG_HOME", relative);
+    test_support::EnvironmentVariable xdg("XDG_CONFIG_HOME", relative);
     EXPECT_EQ(SettingsFolder(), dir.Path() + ".config/Korvalang/") << relative;
   }
 }

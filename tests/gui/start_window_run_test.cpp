@@ -20,8 +20,8 @@ namespace vorantis {
 namespace {
 
 namespace sw = start_window;
-using testing::Later;
-using testing::Requesters;
+using test_support::Later;
+using test_support::Requesters;
 
 constexpr char kNoCompiler[] =
     "Cannot locate/start the Korvalang compiler.\r\n"
@@ -32,7 +32,7 @@ std::string Bytes(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class StartWindowRun : public testing::WindowTest {
+class StartWindowRun : public test_support::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -76,7 +76,7 @@ class StartWindowRun : public testing::WindowTest {
     return out;
   }
 
-  testing::TempDir scratch;
+  test_support::TempDir scratch;
   RunSettings settings;
   std::unique_ptr<StartWindowDialog> dialog;
   std::string prefs, src;
@@ -225,7 +225,7 @@ TEST_F(StartWindowRun, AbortInTheScanningWindowAfterSomeFilesRunsNothingAndSaysN
   Open();
   Choose(src, true, true);
   std::vector<std::string> shown;
-  testing::EveryTurnUntil([&] {
+  test_support::EveryTurnUntil([&] {
     const int text = scanning_window::kDirectoryText;
     if (!tk->GadgetExists(text)) return false;
     shown.push_back(tk->GetGadgetText(text));
@@ -246,7 +246,7 @@ TEST_F(StartWindowRun, AbortInTheScanningWindowAfterSomeFilesRunsNothingAndSaysN
 TEST_F(StartWindowRun, EscapeAbortsTheScanAndAScanWithoutFilesIsTold) {
   Open();
   Choose(src, true, true);
-  testing::EveryTurnUntil([&] {
+  test_support::EveryTurnUntil([&] {
     if (!tk->GadgetExists(scanning_window::kDirectoryText)) return false;
     PressKeyOnGadget(*tk, scanning_window::kAbort, 27);
     return true;

@@ -71,7 +71,7 @@ TEST(ScanningWindowLayout, BorderedContainerBesideTheAbortButton) {
   EXPECT_EQ(tk.R(sc::kAbort), (Rect{410, 5, 80, 25}));
 }
 
-using StartWindowOnQt = testing::WindowTest;
+using StartWindowOnQt = test_support::WindowTest;
 
 TEST_F(StartWindowOnQt, OpensVisibleWithItsColumnsAndEqualButtons) {
   auto dialog = OpenDialog(StartWindowDescription(), *tk, 0, nullptr);
@@ -109,7 +109,7 @@ TEST_F(StartWindowOnQt, ReturnStartsAndClicksReachTheQueue) {
   EXPECT_EQ(tk->PollEvent(), (ToolkitEvent{EventType::CloseWindow, sw::kWindow, 0}));
 }
 
-using ScanningWindowOnQt = testing::WindowTest;
+using ScanningWindowOnQt = test_support::WindowTest;
 
 TEST_F(ScanningWindowOnQt, OwnedByTheStartWindowAndAbortedByReturnOrEscape) {
   auto start = OpenDialog(StartWindowDescription(), *tk, 0, nullptr);

@@ -8,7 +8,7 @@
 
 #include "window_test_support.h"
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// A test on the real toolkit (offscreen) whose modal questions `requesters` answers.
 class WindowTest : public ::testing::Test {
@@ -24,4 +24,4 @@ class WindowTest : public ::testing::Test {
   Requesters requesters;
 };
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support

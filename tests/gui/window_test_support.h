@@ -11,7 +11,7 @@
 #include "toolkit/qt_toolkit.h"
 #include "window_descriptions.h"
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// Records every message box, requester and shell "open", and answers requesters from a
 /// queue of scripted answers (none left: cancelled).
@@ -71,4 +71,4 @@ inline void AtTheEndOfTheRun(QtToolkit& tk, std::function<void()> atEnd) {
   });
 }
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support

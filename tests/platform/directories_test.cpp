@@ -6,7 +6,9 @@
 
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 static std::vector<std::string> Names(const std::vector<DirectoryEntry>& entries) {
   std::vector<std::string> names;
@@ -46,3 +48,5 @@ TEST(IdentifyDirectoryTest, SeesTheSameDirectoryThroughALink) {
   EXPECT_FALSE(a == other);
   EXPECT_FALSE(IdentifyDirectory(dir.Write("f", ""), &other)) << "a file is not a directory";
 }
+
+}  // namespace vorantis

@@ -8,7 +8,9 @@
 
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 TEST(ReadOnlyFileTest, ReadsARegularFileFromAnyOffsetAndOpensAgainAfterClose) {
   TempDir dir;
@@ -70,3 +72,5 @@ TEST(DirectoriesOfTheProcessTest, EndWithASlash) {
   else
     setenv("TMPDIR", saved.c_str(), 1);
 }
+
+}  // namespace vorantis

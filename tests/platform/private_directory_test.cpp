@@ -15,7 +15,7 @@ namespace vorantis {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using test_support::TempDir;
 
 constexpr const char* kPrefix = "Vorantis_Run";
 

@@ -14,10 +14,10 @@
 namespace vorantis {
 namespace {
 
-using testing::CurrentDirectory;
-using testing::LiveOnes;
-using testing::ReadProcess;
-using testing::TempDir;
+using test_support::CurrentDirectory;
+using test_support::LiveOnes;
+using test_support::ReadProcess;
+using test_support::TempDir;
 
 std::vector<std::string> Shell(const std::string& script, std::vector<std::string> arguments = {}) {
   std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace vorantis {
+
 using namespace std::string_literals;
 
 TEST(DecodeUtf8OrLatin1, KeepsWellFormedUtf8AndReadsAnythingElseAsLatin1) {
@@ -59,3 +61,5 @@ TEST(TrimSpaces, RemovesSpacesAtBothEndsOnly) {
   };
   for (const Case& c : cases) EXPECT_EQ(TrimSpaces(c.text), c.trimmed) << '"' << c.text << '"';
 }
+
+}  // namespace vorantis

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vorantis {
+
 struct WildcardCase {
   const char* name;
   const char* pattern;
@@ -29,3 +31,5 @@ INSTANTIATE_TEST_SUITE_P(
                     WildcardCase{"abcabcabd", "*abc*abd", true},
                     WildcardCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*c", false},
                     WildcardCase{"x.kl.bak", "*.kl", false}, WildcardCase{"x.kl", "x.kl", true}));
+
+}  // namespace vorantis

@@ -9,6 +9,8 @@
 #include "recording_surface.h"
 #include "run/version_banner.h"
 
+namespace vorantis {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -234,3 +236,5 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}));
 
 }  // namespace
+
+}  // namespace vorantis

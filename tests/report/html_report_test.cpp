@@ -15,9 +15,11 @@
 #include "run/version_banner.h"
 #include "support/temp_dir.h"
 
+namespace vorantis {
+
 namespace {
 
-using vorantis::testing::TempDir;
+using vorantis::test_support::TempDir;
 
 std::string Table(const std::vector<std::array<std::string, 3>>& rows) {
   std::string table = TableStart();
@@ -356,3 +358,5 @@ TEST_F(WriteReportTest, AFileThatCannotBeCreatedOrWrittenCompletelyIsAFailure) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -10,6 +10,8 @@
 #include "report/xml_text.h"
 #include "support/temp_dir.h"
 
+namespace vorantis {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -248,7 +250,7 @@ TEST(JunitReport, AFileThatCannotBeWrittenWhollyIsNotWritten) {
   RunSettings settings;
   SystemJunitClock clock;
   JunitReport report(settings, clock, "host");
-  vorantis::testing::TempDir dir;
+  vorantis::test_support::TempDir dir;
   EXPECT_TRUE(report.Write(dir.Path() + "junit.xml"));
   EXPECT_FALSE(report.Write(dir.Path() + "missing/junit.xml"));
   EXPECT_FALSE(report.Write("/dev/full"));
@@ -283,3 +285,5 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"other text stays", "Grüße \xC2\x85 €", "Grüße \xC2\x85 €", "Grüße \xC2\x85 €"}));
 
 }  // namespace
+
+}  // namespace vorantis

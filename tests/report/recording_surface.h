@@ -5,6 +5,8 @@
 
 #include "report/progress_surface.h"
 
+namespace vorantis {
+
 /// The progress window as a list of what was done to it: log lines as "N|text", "E|text",
 /// "T|text" or "D|text" by colour, and the other window operations by name.
 class RecordingSurface : public ProgressSurface {
@@ -63,3 +65,5 @@ class NoReport : public ReportWriter {
  public:
   bool WriteReport(const std::string&) override { return false; }
 };
+
+}  // namespace vorantis

@@ -7,6 +7,8 @@
 
 #include "recording_surface.h"
 
+namespace vorantis {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -207,3 +209,5 @@ TEST(WindowListener, OpensTheWindowAndAsksToBePumpedOften) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

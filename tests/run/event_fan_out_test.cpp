@@ -5,6 +5,8 @@
 
 #include "run/run_listener.h"
 
+namespace vorantis {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -64,3 +66,5 @@ TEST(EventFanOut, AsksForTheShortestPollIntervalOfItsListeners) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

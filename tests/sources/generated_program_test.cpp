@@ -9,7 +9,9 @@
 #include "execution/framework_text.h"
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 namespace {
 
@@ -54,7 +56,7 @@ TEST(GeneratedProgram, MatchesTheExpectedFileLineForLine) {
   std::vector<std::string> testNames{"left over"};
   {
     // Relative paths, so that the file does not depend on where the repository lies.
-    vorantis::testing::CurrentDirectory inFixtures(fixtures);
+    vorantis::test_support::CurrentDirectory inFixtures(fixtures);
     EXPECT_EQ(
         WriteTestProgram("tests.kl", out.Path() + "generated.kl", variants, reporter, &testNames),
         3);
@@ -179,3 +181,5 @@ TEST(GeneratedProgram, ReplacesAnEarlierFileAndKeepsNonAsciiStatementBytes) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -6,6 +6,8 @@
 
 #include "scan_recorder.h"
 
+namespace vorantis {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -253,3 +255,5 @@ TEST(IncludeFileTest, IncludesThatMultiplyEndAfterTenThousandFiles) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -7,7 +7,9 @@
 #include "sources/list_file.h"
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 namespace {
 
@@ -133,3 +135,5 @@ TEST(ListFileTest, EmptyFileHasNoEntriesAndAMissingOneFails) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

@@ -10,6 +10,8 @@
 #include "sources/keywords.h"
 #include "sources/plain_bytes.h"
 
+namespace vorantis {
+
 namespace {
 
 enum class Spelling { AsWritten, Upper, Lower };
@@ -54,3 +56,5 @@ TEST(KeywordTable, EveryKeywordInAnyCaseReachesTheMainLoop) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

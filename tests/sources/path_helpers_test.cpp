@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vorantis {
+
 namespace {
 
 const PathStyle& Win = WindowsPathStyle();
@@ -131,3 +133,5 @@ TEST(IsEqualFileTest, ComparesNormalisedPathsInTheStyleOfCase) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

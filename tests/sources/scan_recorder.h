@@ -6,7 +6,9 @@
 #include "sources/scanner.h"
 #include "support/temp_dir.h"
 
-using vorantis::testing::TempDir;
+namespace vorantis {
+
+using vorantis::test_support::TempDir;
 
 /// Runs scans over files in a temporary directory and records what the scanner hands
 /// out: test entries as "kind name", problems as "kind: message [file:line]" with the
@@ -63,3 +65,5 @@ class ScanRecorder : public TestEntryWriter, public ParserProblemReporter {
     problems.push_back(shown);
   }
 };
+
+}  // namespace vorantis

@@ -4,6 +4,8 @@
 
 #include "scan_recorder.h"
 
+namespace vorantis {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -333,3 +335,5 @@ TEST(KeywordCaseTest, EveryKeywordInAnyCaseIsFoundMidFile) {
 }
 
 }  // namespace
+
+}  // namespace vorantis

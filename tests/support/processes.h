@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// A process as /proc shows it.
 struct ProcessInfo {
@@ -85,4 +85,4 @@ inline std::vector<pid_t> LiveOnes(const std::vector<pid_t>& pids) {
   });
 }
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support

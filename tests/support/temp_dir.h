@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// A fresh directory under the system temporary directory, removed with its contents
 /// when the object goes away. Path() ends with "/".
@@ -93,4 +93,4 @@ class EnvironmentVariable {
   bool had_ = false;
 };
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support

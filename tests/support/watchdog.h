@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace vorantis::testing {
+namespace vorantis::test_support {
 
 /// Ends the whole test process (SIGALRM) when the scope it guards has not been left within
 /// `seconds`, so that a call that never returns fails its test instead of stalling the run.
@@ -15,4 +15,4 @@ class Watchdog {
   Watchdog& operator=(const Watchdog&) = delete;
 };
 
-}  // namespace vorantis::testing
+}  // namespace vorantis::test_support
