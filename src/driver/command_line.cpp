@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "driver/run_seed.h"
 #include "sources/input_files.h"
 #include "sources/list_file.h"
 
@@ -25,6 +26,8 @@ enum class OptionId {
   Help,
   Timeout,
   Junit,
+  Seed,
+  Test,
 };
 
 struct Option {
@@ -42,6 +45,7 @@ constexpr Option kOptions[] = {
     {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
     {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
     {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
+    {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
 };
 
 struct SlashForm {
@@ -53,7 +57,7 @@ constexpr SlashForm kSlashForms[] = {
     {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
     {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
     {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},
+    {"/JUNIT", "-x"},          {"/SEED", "-s"},   {"/TEST", "-k"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -87,10 +91,27 @@ bool ReadSeconds(const std::string& text, int& seconds) {
   return true;
 }
 
-// Ends the walk at an option whose argument is missing or not what it needs.
-bool RefuseArgument(std::string problem, CommandLineResult& result) {
-  result = {CommandAction::BadArgument, "", std::move(problem)};
+// An option's argument that is not what `need` says ends the walk; the argument is quoted back.
+bool Refuse(const std::string& need, const std::string& argument, CommandLineResult& result) {
+  result.Action = CommandAction::BadArgument;
+  result.Problem = argument.empty() ? need : need + ", not: " + argument;
   return false;
+}
+
+// An option that needs its argument ends the walk without one; `given` is the option as typed.
+bool Needs(const std::string& argument, std::string_view given, std::string_view what,
+           CommandLineResult& result) {
+  return !argument.empty() ||
+         Refuse("Missing " + std::string(what) + " after " + std::string(given), argument, result);
+}
+
+bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineResult& result) {
+  const std::optional<std::uint64_t> seed = ParseSeed(argument);
+  if (!seed)
+    return Refuse("/SEED needs a number from 0 to " + std::to_string(kMaxSeed), argument, result);
+  settings.Seed = *seed;
+  result.SeedGiven = true;
+  return true;
 }
 
 // Applies one option (`given` as typed); returns false when it ends the walk, with `result`
@@ -115,16 +136,19 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       break;
     }
     case OptionId::Timeout:
-      if (ReadSeconds(argument, settings.TimeoutSeconds)) break;
-      return RefuseArgument("/TIMEOUT needs a whole number of seconds" +
-                                (argument.empty() ? "" : ", not: " + argument),
-                            result);
+      if (!ReadSeconds(argument, settings.TimeoutSeconds))
+        return Refuse("/TIMEOUT needs a whole number of seconds", argument, result);
+      break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
     case OptionId::Junit:
-      if (argument.empty())
-        return RefuseArgument("Missing XML file after " + std::string(given), result);
+      if (!Needs(argument, given, "XML file", result)) return false;
       settings.JunitFile = argument;
+      break;
+    case OptionId::Seed: return ApplySeed(argument, settings, result);
+    case OptionId::Test:
+      if (!Needs(argument, given, "test name pattern", result)) return false;
+      settings.TestPatterns.push_back(argument);
       break;
   }
   return true;
@@ -140,6 +164,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.JunitFile.clear();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
   settings.TimeoutSeconds = 0;
+  settings.Seed = 0;
+  settings.TestPatterns.clear();
   CommandLineResult result;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];

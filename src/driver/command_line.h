@@ -18,14 +18,16 @@ enum class CommandAction {
 
 struct CommandLineResult {
   CommandAction Action = CommandAction::Run;
-  std::string ListFile;  ///< the unreadable list file, as given
-  std::string Problem;   ///< what is wrong with an option's argument, e.g. "/TIMEOUT needs ..."
+  std::string ListFile;    ///< the unreadable list file, as given
+  std::string Problem;     ///< what is wrong with an option's argument, e.g. "/TIMEOUT needs ..."
+  bool SeedGiven = false;  ///< "/SEED" set settings.Seed; otherwise the run needs a default
 };
 
 /// Reads the program parameters (without the program name) into `settings`: clears the
 /// switches, applies every option (slash forms in any case, short and long forms exact),
 /// and hands file arguments and list-file entries to AddInputEntry in command-line order.
-/// Help, version, an unreadable list file and a bad argument stop the walk where they stand.
+/// "/TEST" may be given several times; its patterns are kept in order. Help, version, an
+/// unreadable list file and a bad argument stop the walk where they stand.
 CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
                                   RunSettings& settings);
 

@@ -5,6 +5,7 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
+#include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/version_and_help.h"
 #include "platform/console.h"
@@ -28,6 +29,7 @@ struct Start {
   std::ostream& out;
   std::ostream& errors;
   const WindowsFactory& createWindows;
+  bool colourOut;
 };
 
 // No usable display is "the window cannot be created": said on standard error, exit 1.
@@ -66,7 +68,7 @@ int RunFromCommandLine(const Start& start) {
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   ReportState report;
   if (!settings.GuiMode) {
-    ConsoleListener console(settings, start.out);
+    ConsoleListener console(settings, start.out, start.colourOut);
     return ExitCode(RunTests(settings, report, console));
   }
   auto windows = OpenWindows(start);
@@ -77,8 +79,8 @@ int RunFromCommandLine(const Start& start) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
-               std::ostream& errors, const WindowsFactory& createWindows) {
-  const Start start{settings, out, errors, createWindows};
+               std::ostream& errors, const WindowsFactory& createWindows, bool colourOut) {
+  const Start start{settings, out, errors, createWindows, colourOut};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
     return windows ? windows->StartWindow() : kFailure;
@@ -98,6 +100,7 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
                                       commandLine.Problem + "\r\n" + kTryHelp);
     case CommandAction::Run: break;
   }
+  if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
   return RunFromCommandLine(start);
 }
 

@@ -21,8 +21,8 @@ using WindowsFactory =
 /// windows writes "Cannot create GUI window!" to `errors`. Returns the exit code: 0 when a run
 /// tested something and nothing failed, 1 when anything failed, nothing was tested or the run
 /// was aborted in the window, and 128 + the signal number for a run ended by SIGINT, SIGTERM
-/// or SIGHUP.
+/// or SIGHUP. With `colourOut` a run on the console colours its lines.
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
-               std::ostream& errors, const WindowsFactory& createWindows);
+               std::ostream& errors, const WindowsFactory& createWindows, bool colourOut = false);
 
 }  // namespace vorantis

@@ -1,12 +1,14 @@
 // The vorantis entry point: start-up defaults, then the program with the real console and the
 // real windows.
 
+#include <unistd.h>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "driver/entry_point.h"
 #include "driver/program_windows.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +17,6 @@ int main(int argc, char** argv) {
   settings.TemporaryDirectory = vorantis::TemporaryDirectory();
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   return vorantis::RunProgram(parameters, settings, std::cout, std::cerr,
-                              vorantis::CreateProgramWindows);
+                              vorantis::CreateProgramWindows,
+                              vorantis::ColourWanted(STDOUT_FILENO));
 }

@@ -1,6 +1,7 @@
 #include "driver/run_tests.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "driver/compiler_variant.h"
 #include "driver/output_targets.h"
 #include "driver/temp_file_names.h"
+#include "driver/test_selection.h"
 #include "execution/run_test_program.h"
 #include "platform/private_directory.h"
 #include "platform/system_info.h"
@@ -93,6 +95,7 @@ class TestRun {
  private:
   bool CheckOutputTargets();
   bool CheckCompiler();
+  bool SelectFiles();
   bool RunFile(int index);
   void RunVariant(const std::string& path, const std::string& variant, int index, int count,
                   const std::string& source, const std::string& executable);
@@ -118,6 +121,8 @@ class TestRun {
   RunCounters counters_;
   vorantis::MessageFields fields_;
   CompilerVariants variants_;
+  std::vector<FileSelection> files_;
+  const std::vector<std::string>* excluded_ = nullptr;  // of the file being run
 };
 
 // The JUnit file is one more output, only when it is asked for.
@@ -133,11 +138,11 @@ RunResult TestRun::Run() {
     Raise(NoInputFiles{});
     return {.Failures = 1};
   }
-  if (!CheckOutputTargets() || !CheckCompiler()) return {.Failures = 1};
-  const int count = static_cast<int>(settings_.InputFiles.size());
+  if (!CheckOutputTargets() || !SelectFiles() || !CheckCompiler()) return {.Failures = 1};
+  const int count = static_cast<int>(files_.size());
   for (int index = 0; index < count; ++index) {
     const bool goOn = RunFile(index);
-    Raise(FileFinished{settings_.InputFiles[index]});
+    Raise(FileFinished{files_[index].path});
     if (!goOn) break;
   }
   // Taken before the window's Close button sets CancelRequested as well.
@@ -176,6 +181,17 @@ bool TestRun::CheckOutputTargets() {
   return true;
 }
 
+// With "/TEST", only the files with a selected test take part; a run without any ends here.
+bool TestRun::SelectFiles() {
+  TestSelection selection = SelectTests(settings_.InputFiles, settings_.TestPatterns);
+  if (!settings_.TestPatterns.empty() && selection.selectedTests == 0) {
+    Raise(NoTestMatches{});
+    return false;
+  }
+  files_ = std::move(selection.files);
+  return true;
+}
+
 bool TestRun::CheckCompiler() {
   const bool started = compiler_.StartCompiler("");
   KeepCompilerTexts();
@@ -189,7 +205,7 @@ bool TestRun::CheckCompiler() {
     compiler_.StopCompiler();
     return false;
   }
-  Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(settings_.InputFiles.size())});
+  Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(files_.size()), settings_.Seed});
   compiler_.StopCompiler();
   return true;
 }
@@ -201,8 +217,9 @@ void TestRun::KeepCompilerTexts() {
 
 // The road of one input file; false when the run stops here.
 bool TestRun::RunFile(int index) {
-  const std::string& path = settings_.InputFiles[index];
-  Raise(FileStarted{path, index, static_cast<int>(settings_.InputFiles.size())});
+  const std::string& path = files_[index].path;
+  excluded_ = &files_[index].excluded;
+  Raise(FileStarted{path, index, static_cast<int>(files_.size())});
   if (RunCancelled(settings_)) return false;
   const std::string source = MakeTempFileName(settings_.TemporaryDirectory, ".kl");
   const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
@@ -210,7 +227,10 @@ bool TestRun::RunFile(int index) {
   const int tests = WriteTestProgram(path, source, variants_, scanEvents_, &testNames);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
-    Raise(TestProgramWritten{tests, count, testNames});
+    std::erase_if(testNames, [&](const std::string& name) {
+      return std::ranges::find(*excluded_, name) != excluded_->end();
+    });
+    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames});
     if (!settings_.DebugSourceFile.empty()) KeepDebugCopy(source);
     for (int v = 0; v < count; ++v) {
       RunVariant(path, variants_[v], v, count, source, executable);
@@ -254,9 +274,11 @@ void TestRun::RecordCompilerError(const std::string& label, const std::string& p
 }
 
 // With IgnoreErrors a launch that ended on a failure is repeated without the tests it started.
-// A failure before any test started would only repeat itself, so it ends the launches.
+// A failure before any test started would only repeat itself, so it ends the launches. The tests
+// that "/TEST" leaves out are excluded from the first launch on.
 void TestRun::RunLaunches(const LaunchTarget& target) {
   VariantState variant;
+  variant.ExclusionList = *excluded_;
   for (;;) {
     if (variant.TestsStarted > 0 && settings_.IgnoreErrors) Raise(ProgramRestarted{});
     events_.Poll();
@@ -279,7 +301,7 @@ void TestRun::EndRun(bool cancelled) {
                                ? RunStatus::RunAbortedOnFailure
                                : RunStatus::RunCompleted;
   Raise(RunFinished{failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime,
-                    status});
+                    status, settings_.Seed});
   const std::string& path = settings_.ReportFile;
   if (!path.empty()) Raise(ReportWritten{path, report_.WriteReport(path)});
   const std::string& junitPath = settings_.JunitFile;

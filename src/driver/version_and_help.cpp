@@ -43,6 +43,12 @@ std::vector<std::string_view> HelpText() {
       "          and count it as a failure.",
       "/JUNIT <xml file>",
       "          Write the results as JUnit XML for CI systems.",
+      "/SEED <number>",
+      "          Shuffle the tests with this random seed, to repeat",
+      "          the order of an earlier run.",
+      "/TEST <pattern>",
+      "          Run only the tests whose names match the pattern",
+      "          (* and ? allowed, case ignored). May be repeated.",
       "",
   };
 }

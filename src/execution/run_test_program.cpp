@@ -77,8 +77,8 @@ bool Launch::Start() {
     return false;
   }
   std::string error;
-  if (!StartTestProgram(target_.Executable, target_.InputFile, variant_.ExclusionList, pipe_,
-                        program_, &error)) {
+  if (!StartTestProgram(target_.Executable, target_.InputFile, variant_.ExclusionList,
+                        out_.Settings.Seed, pipe_, program_, &error)) {
     Raise(LaunchFailed{LaunchProblem::CannotStart, target_.VariantLabel, target_.InputFile});
     pipe_.CloseResultPipe();
     ++counters_.Failures;

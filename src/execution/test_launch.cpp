@@ -13,14 +13,15 @@ std::vector<std::string> TestProgramArguments(const std::string& executable,
 }
 
 bool StartTestProgram(const std::string& executable, const std::string& inputFile,
-                      const std::vector<std::string>& exclusions, ResultPipe& pipe,
-                      Process& program, std::string* error) {
+                      const std::vector<std::string>& exclusions, std::uint64_t seed,
+                      ResultPipe& pipe, Process& program, std::string* error) {
   bool started =
       program.Start({.argv = TestProgramArguments(executable, exclusions),
                      .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
                      .input = StreamSetup::Null,
                      .output = StreamSetup::Null,
-                     .handedDescriptor = pipe.ChildDescriptor()},
+                     .handedDescriptor = pipe.ChildDescriptor(),
+                     .environment = {std::string(kSeedVariable) + "=" + std::to_string(seed)}},
                     error);
   pipe.ReleaseChildDescriptor();
   return started;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,19 @@ inline constexpr std::chrono::milliseconds kProgramGrace{2000};
 std::vector<std::string> TestProgramArguments(const std::string& executable,
                                               const std::vector<std::string>& exclusions);
 
+/// The environment variable that seeds the toolchain's random generator, with which the
+/// framework shuffles the tests: the same seed gives the same order.
+inline constexpr const char* kSeedVariable = "KORVALANG_SEED";
+
 /// Starts the compiled test program for one launch, in the directory of `inputFile`, its
 /// standard output thrown away (a chatty program never blocks), standard input empty (in a
 /// process group of its own, a read from the terminal would stop it for good), standard error
 /// shared, and the write end of `pipe` handed to it alone; Vorantis's copy is dropped after the
-/// start.
+/// start. The program alone gets `seed` in kSeedVariable.
 /// Returns false and fills *error when the program cannot be started.
 bool StartTestProgram(const std::string& executable, const std::string& inputFile,
-                      const std::vector<std::string>& exclusions, ResultPipe& pipe,
-                      Process& program, std::string* error);
+                      const std::vector<std::string>& exclusions, std::uint64_t seed,
+                      ResultPipe& pipe, Process& program, std::string* error);
 
 /// Once the result pipe has reached its end: waits for the program to end and tells how it
 /// did. A program that closed the pipe but runs on is killed after kProgramGrace.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "compiler/compiler_discovery.h"
+#include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "platform/text.h"
 #include "report/report_state.h"
@@ -114,6 +115,7 @@ void StartWindowDialog::StartRun() {
   settings_.IgnoreErrors = c.IgnoreErrors;
   settings_.HideWarnings = c.HideWarnings;
   settings_.ReportFile.clear();
+  settings_.Seed = DefaultSeed();  // every run of the window shuffles afresh
   if (directory.empty() || directory.back() != '/') directory += '/';
   std::error_code ignored;
   if (!std::filesystem::is_directory(directory, ignored)) {

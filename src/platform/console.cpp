@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <unistd.h>
+#include <cstdlib>
+
 #include "platform/sigpipe_block.h"
 
 namespace vorantis {
@@ -11,5 +14,7 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.flush();
   out.clear();
 }
+
+bool ColourWanted(int fd) { return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr; }
 
 }  // namespace vorantis

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,6 +28,7 @@ struct ChildFailure {
 // async-signal-safe functions.
 struct ChildPlan {
   std::vector<char*> argv;
+  std::vector<char*> environment;  // empty: Vorantis's own
   const char* workingDirectory = nullptr;
   FileDescriptor input;   // becomes descriptor 0 in the child
   FileDescriptor output;  // becomes descriptor 1 in the child
@@ -80,7 +82,10 @@ void BecomeGroupLeader(const ChildPlan& plan, const TerminationSignalsBlock& sig
     failure.step = ChildFailure::ChangeDirectory;
     if (!plan.workingDirectory || ::chdir(plan.workingDirectory) == 0) {
       failure.step = ChildFailure::Execute;
-      ::execvp(plan.argv[0], plan.argv.data());
+      if (plan.environment.empty())
+        ::execvp(plan.argv[0], plan.argv.data());
+      else
+        ::execvpe(plan.argv[0], plan.argv.data(), plan.environment.data());
     }
   }
   failure.error = errno;
@@ -107,6 +112,23 @@ std::string ProgramPath(const ProcessOptions& options) {
   if (options.workingDirectory.empty() || program.find('/') == std::string::npos) return program;
   std::error_code ignored;
   return std::filesystem::absolute(program, ignored).string();
+}
+
+// Vorantis's own environment with `changes` ("NAME=value") put over it, as the entries of the
+// program's environment; empty when there are no changes.
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& changes) {
+  if (changes.empty()) return {};
+  auto changed = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    return std::any_of(changes.begin(), changes.end(),
+                       [&](const std::string& change) { return change.starts_with(name); });
+  };
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    if (!changed(*entry)) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), changes.begin(), changes.end());
+  return entries;
 }
 
 // The report pipe closes without a word when exec succeeds.
@@ -181,6 +203,9 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   argv[0] = ProgramPath(options);
   for (std::string& argument : argv) plan.argv.push_back(argument.data());
   plan.argv.push_back(nullptr);
+  std::vector<std::string> environment = ProgramEnvironment(options.environment);
+  for (std::string& entry : environment) plan.environment.push_back(entry.data());
+  if (!environment.empty()) plan.environment.push_back(nullptr);
   if (!options.workingDirectory.empty()) plan.workingDirectory = options.workingDirectory.c_str();
   plan.handed = options.handedDescriptor;
   pid_t pid = Spawn(plan, options, error);

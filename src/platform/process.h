@@ -29,6 +29,9 @@ struct ProcessOptions {
   /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for
   /// none.
   int handedDescriptor = -1;
+  /// Variables ("NAME=value") set for the program alone, over Vorantis's own environment, which
+  /// stays as it is.
+  std::vector<std::string> environment{};
 };
 
 /// How a program ended, as far as is known.

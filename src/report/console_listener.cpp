@@ -26,6 +26,12 @@ std::string Escaped(const char* format, unsigned char code) {
   return escaped;
 }
 
+// Where a record's lines name what went wrong: a test failure's closing line is its last, a
+// failed launch or compile says "Error:" after its file and variant, a parser error after its
+// file.
+constexpr std::size_t kLaunchErrorLine = 2;
+constexpr std::size_t kParserErrorLine = 1;
+
 }  // namespace
 
 std::string ConsoleText(std::string_view text) {
@@ -48,10 +54,22 @@ void ConsoleListener::OnEvent(const RunEvent& event) {
   std::visit([this](const auto& e) { Show(e); }, event);
 }
 
-void ConsoleListener::Line(std::string_view text) { PrintLine(out_, ConsoleText(text)); }
+// The basic eight-colour codes: every terminal has them, and they follow its own palette, so
+// that the lines stay readable on a dark background as on a light one. The reset comes before
+// the line break, so that a line cut off by the terminal leaves no colour behind.
+void ConsoleListener::Line(std::string_view text, Colour colour) {
+  static constexpr std::string_view kCodes[] = {"", "31", "33", "34", "2", "32"};
+  const std::string_view code = kCodes[static_cast<int>(colour)];
+  if (!colour_ || code.empty()) {
+    PrintLine(out_, ConsoleText(text));
+    return;
+  }
+  PrintLine(out_, "\x1B[" + std::string(code) + "m" + ConsoleText(text) + "\x1B[0m");
+}
 
-void ConsoleListener::Lines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) Line(line);
+void ConsoleListener::Record(const std::vector<std::string>& lines, std::size_t marked) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    Line(lines[i], i == marked ? Colour::Red : Colour::Plain);
 }
 
 void ConsoleListener::VerboseGap() {
@@ -79,6 +97,10 @@ void ConsoleListener::Show(const OutputRefused& e) {
   Line("Vorantis: " + e.reason + " " + e.target);
 }
 
+void ConsoleListener::Show(const NoTestMatches&) {
+  Line("Vorantis: No test matches the /TEST patterns.");
+}
+
 void ConsoleListener::Show(const RunStarted& e) {
   if (!settings_.Verbose) return;
   const std::string rule(VersionBanner().size() + 4, '-');
@@ -87,6 +109,7 @@ void ConsoleListener::Show(const RunStarted& e) {
   Line(rule);
   Line("  Using compiler: " + e.compilerVersion);
   Line("");
+  Line("Random seed: " + std::to_string(e.seed));
 }
 
 void ConsoleListener::Show(const FileStarted& e) {
@@ -102,7 +125,8 @@ void ConsoleListener::Show(const VariantStarted& e) {
 void ConsoleListener::Show(const TestStarted& e) {
   if (!settings_.Verbose) return;
   Line("  Test " + std::to_string(e.number) + " of " + std::to_string(e.expected) + ": " + e.name +
-       "()");
+           "()",
+       Colour::Dim);
 }
 
 void ConsoleListener::Show(const ProgramRestarted&) {
@@ -112,17 +136,18 @@ void ConsoleListener::Show(const ProgramRestarted&) {
 
 void ConsoleListener::Show(const TestFailed& e) {
   VerboseGap();
-  Lines(RecordLines(e, Shown(e.file)));
+  const std::vector<std::string> lines = RecordLines(e, Shown(e.file));
+  Record(lines, lines.size() - 1);
 }
 
 void ConsoleListener::Show(const LaunchFailed& e) {
   VerboseGap();
-  Lines(RecordLines(e, Shown(e.inputFile)));
+  Record(RecordLines(e, Shown(e.inputFile)), kLaunchErrorLine);
 }
 
 void ConsoleListener::Show(const CompilerFailed& e) {
   VerboseGap();
-  Lines(RecordLines(e, Shown(e.inputFile)));
+  Record(RecordLines(e, Shown(e.inputFile)), kLaunchErrorLine);
 }
 
 // Without Verbose a warning names its input file, since no progress line did; an error
@@ -130,30 +155,31 @@ void ConsoleListener::Show(const CompilerFailed& e) {
 void ConsoleListener::Show(const ParserProblem& e) {
   if (!e.warning) {
     VerboseGap();
-    Lines(ParserErrorLines(e, Shown(e.mainFile)));
+    Record(ParserErrorLines(e, Shown(e.mainFile)), kParserErrorLine);
     return;
   }
   if (settings_.HideWarnings) return;
   if (!settings_.Verbose) Line("         File : " + Shown(e.mainFile));
-  Line("Parser Warning: " + e.message);
-  if (e.file != e.mainFile) Line(" IncludeFile: " + e.file);
-  if (e.line != -1) Line("        Line: " + std::to_string(e.line));
+  Line("Parser Warning: " + e.message, Colour::Yellow);
+  if (e.file != e.mainFile) Line(" IncludeFile: " + e.file, Colour::Yellow);
+  if (e.line != -1) Line("        Line: " + std::to_string(e.line), Colour::Yellow);
 }
 
 void ConsoleListener::Show(const FileSkipped& e) {
   if (settings_.HideWarnings) return;
   if (!settings_.Verbose) Line("  File : " + Shown(e.path));
-  Line("  Warning: No valid ProcedureUnit Keywords found. Skipping this file.");
+  Line("  Warning: No valid ProcedureUnit Keywords found. Skipping this file.", Colour::Yellow);
 }
 
 void ConsoleListener::Show(const DebugOutput& e) {
-  if (settings_.Verbose) Line("  Debug: " + e.message);
+  if (settings_.Verbose) Line("  Debug: " + e.message, Colour::Blue);
 }
 
 void ConsoleListener::Show(const RunFinished& e) {
   VerboseGap();
   if (e.failures == 0 && settings_.HideWarnings) return;
-  Line(StatisticsLine(e, settings_.IgnoreErrors));
+  Line(StatisticsLine(e, settings_.IgnoreErrors), e.failures > 0 ? Colour::Red : Colour::Green);
+  if (e.failures > 0) Line(RepeatOrderLine(e.seed));
 }
 
 void ConsoleListener::Show(const ReportWritten& e) {

@@ -18,13 +18,16 @@ std::string ConsoleText(std::string_view text);
 
 /// The console output of a run: one line per message, in the console layout, its control
 /// characters shown by ConsoleText. Without Verbose only failures, problems and the
-/// statistics are printed.
+/// statistics are printed. With `colour` (a terminal that takes colours) the lines the progress
+/// window colours get SGR colour codes around them: the line that names a failure or error
+/// red, warnings yellow, debug output blue, test starts dim, and the statistics green, or red
+/// after failures. The text between the codes is the same as without colour.
 class ConsoleListener : public RunListener {
  public:
   /// Reads Verbose, HideWarnings, IgnoreErrors and BaseDirectory from `settings`; both must
   /// outlive the listener.
-  ConsoleListener(const RunSettings& settings, std::ostream& out)
-      : settings_(settings), out_(out) {}
+  ConsoleListener(const RunSettings& settings, std::ostream& out, bool colour = false)
+      : settings_(settings), out_(out), colour_(colour) {}
 
   void OnEvent(const RunEvent& event) override;
 
@@ -32,6 +35,7 @@ class ConsoleListener : public RunListener {
   void Show(const NoInputFiles&);
   void Show(const CompilerMissing& e);
   void Show(const OutputRefused& e);
+  void Show(const NoTestMatches&);
   void Show(const RunStarted& e);
   void Show(const FileStarted& e);
   void Show(const VariantStarted& e);
@@ -50,14 +54,19 @@ class ConsoleListener : public RunListener {
   template <typename Event>
   void Show(const Event&) {}
 
-  void Line(std::string_view text);
-  void Lines(const std::vector<std::string>& lines);
+  /// The SGR colours of the console, as their codes.
+  enum class Colour { Plain, Red, Yellow, Blue, Dim, Green };
+
+  void Line(std::string_view text, Colour colour = Colour::Plain);
+  /// The lines of a record, the one at `marked` (which names what went wrong) in red.
+  void Record(const std::vector<std::string>& lines, std::size_t marked);
   /// With Verbose, the empty line that sets a record apart from the progress lines.
   void VerboseGap();
   std::string Shown(std::string_view path) const;
 
   const RunSettings& settings_;
   std::ostream& out_;
+  bool colour_;
 };
 
 }  // namespace vorantis

@@ -84,4 +84,9 @@ std::string StatisticsLine(const RunFinished& run, bool ignoreErrors) {
          std::to_string(seconds % 60) + " sec)";
 }
 
+std::string RepeatOrderLine(std::uint64_t seed) {
+  const std::string n = std::to_string(seed);
+  return "Random seed: " + n + " (repeat this order with /SEED " + n + ")";
+}
+
 }  // namespace vorantis

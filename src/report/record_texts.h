@@ -42,4 +42,7 @@ std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std:
 /// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
 
+/// After the statistics of a run with failures: how to run the tests in the same order again.
+std::string RepeatOrderLine(std::uint64_t seed);
+
 }  // namespace vorantis

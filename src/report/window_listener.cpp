@@ -46,6 +46,10 @@ void WindowListener::Show(const OutputRefused& e) {
   surface_.ShowMessageBox(e.reason + "\r\n" + e.target);
 }
 
+void WindowListener::Show(const NoTestMatches&) {
+  surface_.ShowMessageBox("No test matches the /TEST patterns.");
+}
+
 // The window is still hidden; it shows once its header is written.
 void WindowListener::Show(const RunStarted& e) {
   cancelled_ = false;
@@ -160,6 +164,7 @@ void WindowListener::Show(const Cancelled&) { cancelled_ = true; }
 void WindowListener::Show(const RunFinished& e) {
   Line("");
   Line(StatisticsLine(e, settings_.IgnoreErrors));
+  if (e.failures > 0) Line(RepeatOrderLine(e.seed));
   Line("");
 }
 

@@ -31,6 +31,7 @@ class WindowListener : public RunListener {
   void Show(const NoInputFiles&);
   void Show(const CompilerMissing& e);
   void Show(const OutputRefused& e);
+  void Show(const NoTestMatches&);
   void Show(const RunStarted& e);
   void Show(const FileStarted& e);
   void Show(const TestProgramWritten& e);

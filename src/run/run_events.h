@@ -45,10 +45,15 @@ struct OutputRefused {
   std::string target;
 };
 
-/// The compiler answered and the run begins over `fileCount` input files.
+/// The run ends before it starts: no test of any input file matches the "/TEST" patterns.
+struct NoTestMatches {};
+
+/// The compiler answered and the run begins over `fileCount` input files, its test programs
+/// shuffling their tests with `seed`.
 struct RunStarted {
   std::string compilerVersion;
   int fileCount = 0;
+  std::uint64_t seed = 0;
 };
 
 /// Input file `index` (from 0) of `count` is taken up.
@@ -149,13 +154,14 @@ struct FileFinished {
 /// The run stopped early: the user asked it to (Abort) or a termination signal came.
 struct Cancelled {};
 
-/// The last file is done; the run's figures.
+/// The last file is done; the run's figures, and the seed that repeats its order of tests.
 struct RunFinished {
   int failures = 0;
   int passedTests = 0;
   int testedFiles = 0;
   std::int64_t testingTime = 0;  ///< seconds
   RunStatus status = RunStatus::RunCompleted;
+  std::uint64_t seed = 0;
 };
 
 /// The report file `path` was written, or could not be.
@@ -181,6 +187,6 @@ using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunS
                               TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
                               TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
                               FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
-                              RunFinished, ReportWritten, JunitWritten, RunEnded>;
+                              RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches>;
 
 }  // namespace vorantis

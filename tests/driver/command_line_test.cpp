@@ -20,6 +20,8 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
   if (!result.Problem.empty()) text += "(" + result.Problem + ")";
   if (s.TimeoutSeconds != 0) text += " timeout=" + std::to_string(s.TimeoutSeconds);
+  if (result.SeedGiven) text += " seed=" + std::to_string(s.Seed);
+  for (const std::string& pattern : s.TestPatterns) text += " test=" + pattern;
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
@@ -54,6 +56,8 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.ReportFile = "stale.html";
   settings.TimeoutSeconds = 9;
   settings.JunitFile = "stale.xml";
+  settings.Seed = 5;
+  settings.TestPatterns = {"stale"};
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -112,7 +116,39 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--junit", "/GUI", "a.kl"}, "run junit=/GUI a.kl"},
         CommandLineCase{{"-X", "--JUNIT"}, "run -X --JUNIT"},
         CommandLineCase{{"a.kl", "/JUNIT"}, "argument(Missing XML file after /JUNIT) a.kl"},
-        CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"}));
+        CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"},
+        // A seed is a number in the toolchain's range: digits only, no sign, blank or other base.
+        CommandLineCase{{"/seed", "42", "a.kl"}, "run seed=42 a.kl"},
+        CommandLineCase{{"-s", "0"}, "run seed=0"},
+        CommandLineCase{{"--seed", "1", "--seed", "9223372036854775807"},
+                        "run seed=9223372036854775807"},
+        CommandLineCase{{"-S", "7", "--SEED"}, "run -S 7 --SEED"},
+        CommandLineCase{{"/SEED"}, "argument(/SEED needs a number from 0 to 9223372036854775807)"},
+        CommandLineCase{{"/SEED", "", "a.kl"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807)"},
+        CommandLineCase{{"/SEED", "9223372036854775808", "/GUI"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: "
+                        "9223372036854775808)"},
+        CommandLineCase{{"-s", "-1"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: -1)"},
+        CommandLineCase{{"-s", "+1"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: +1)"},
+        CommandLineCase{{"-s", " 1"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not:  1)"},
+        CommandLineCase{{"-s", "0x10"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: 0x10)"},
+        CommandLineCase{{"/GUI", "-s", "99999999999999999999999"},
+                        "argument(/SEED needs a number from 0 to 9223372036854775807, not: "
+                        "99999999999999999999999) gui"},
+        // Test patterns add up in order, in every form; a missing one ends the walk.
+        CommandLineCase{{"/test", "Adds*", "a.kl"}, "run test=Adds* a.kl"},
+        CommandLineCase{{"-k", "A?", "--test", "b", "/TeSt", "c()"}, "run test=A? test=b test=c()"},
+        CommandLineCase{{"--test", "/GUI", "a.kl"}, "run test=/GUI a.kl"},
+        CommandLineCase{{"-K", "x", "--TEST"}, "run -K x --TEST"},
+        CommandLineCase{{"a.kl", "-k", "x", "/TEST"},
+                        "argument(Missing test name pattern after /TEST) test=x a.kl"},
+        CommandLineCase{{"--test", "", "a.kl"},
+                        "argument(Missing test name pattern after --test)"}));
 
 }  // namespace
 

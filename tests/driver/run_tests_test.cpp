@@ -183,7 +183,8 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        {"start \"\"", "stop", "start \"\"", "compile", "stop"},
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  t.kl (2): Syntax error.", "  Assert(",
-        "Stats: Failure after 0 successful tests in 1 files."}},
+        "Stats: Failure after 0 successful tests in 1 files.",
+        "Random seed: 31 (repeat this order with /SEED 31)"}},
       {"a compiler that cannot be started at all",
        {false},
        "",
@@ -208,7 +209,8 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        {"start \"\"", "stop", "start \"\"", "start \" /UNICODE\""},
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  Unknown option", "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
-        "  Unknown option", "Stats: 2 failures, 0 successful tests in 1 files."}},
+        "  Unknown option", "Stats: 2 failures, 0 successful tests in 1 files.",
+        "Random seed: 31 (repeat this order with /SEED 31)"}},
   };
   for (const CompilerCase& c : cases) {
     TempDir dir;
@@ -216,6 +218,7 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     settings.BaseDirectory = dir.Path();
     settings.TemporaryDirectory = dir.MakeDirectory("tmp");
     settings.IgnoreErrors = c.ignoreErrors;
+    settings.Seed = 31;
     settings.InputFiles = {
         dir.Write("t.kl", "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n")};
     ScriptedCompiler compiler;
@@ -231,8 +234,8 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     std::istringstream in(out.str());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     // The statistics line ends with the time the run took, which the test does not fix.
-    if (!lines.empty() && lines.back().starts_with("Stats: "))
-      lines.back().erase(lines.back().find(" ("));
+    for (std::string& line : lines)
+      if (line.starts_with("Stats: ")) line.erase(line.find(" ("));
     EXPECT_EQ(lines, c.console) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory)) << c.name;
   }

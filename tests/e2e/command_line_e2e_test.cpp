@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,12 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "          and count it as a failure.\n"
                           "/JUNIT <xml file>\n"
                           "          Write the results as JUnit XML for CI systems.\n"
+                          "/SEED <number>\n"
+                          "          Shuffle the tests with this random seed, to repeat\n"
+                          "          the order of an earlier run.\n"
+                          "/TEST <pattern>\n"
+                          "          Run only the tests whose names match the pattern\n"
+                          "          (* and ? allowed, case ignored). May be repeated.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
@@ -73,6 +81,13 @@ TEST_F(VorantisCommandTest, HelpIsPrintedLineForLineAndEndsTheRun) {
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.out, kHelp);
   }
+  // The README shows it as it prints on x64, but for its closing empty line.
+  const std::size_t banner = VersionBanner().size() + 1;
+  std::ostringstream readme;
+  readme << std::ifstream(SOURCE_TOP "/README.md").rdbuf();
+  EXPECT_NE(readme.str().find("```\nVorantis 1.1 (Linux - x64)\n" +
+                              kHelp.substr(banner, kHelp.size() - banner - 1) + "```\n"),
+            std::string::npos);
 }
 
 TEST_F(VorantisCommandTest, VersionIsOneLine) {
@@ -92,18 +107,29 @@ TEST_F(VorantisCommandTest, UnreadableListFileIsReportedWithExitCodeOne) {
   EXPECT_EQ(o.out, "Vorantis: Cannot read listfile: .\n");
 }
 
+TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"a.kl", "/SEED"}, "Vorantis: /SEED needs a number from 0 to 9223372036854775807\n"},
+      {{"-s", "twelve", "a.kl"},
+       "Vorantis: /SEED needs a number from 0 to 9223372036854775807, not: twelve\n"},
+      {{"a.kl", "--test"}, "Vorantis: Missing test name pattern after --test\n"},
+      {{"a.kl", "--junit"}, "Vorantis: Missing XML file after --junit\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunVorantis(c.arguments, dir.Path());
+    EXPECT_EQ(o.exitCode, 1) << c.out;
+    EXPECT_EQ(o.out, c.out + "Try 'Vorantis /?' for more information\n");
+  }
+}
+
 TEST_F(VorantisCommandTest, NoInputFilesIsReportedWithExitCodeOne) {
   Outcome o =
       RunVorantis({"/VERBOSE", "/FILES", dir.Write("empty.txt", "; nothing\n")}, dir.Path());
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "Vorantis: No input files given\nTry 'Vorantis /?' for more information\n");
-}
-
-TEST_F(VorantisCommandTest, AJunitOptionWithoutItsFileIsReportedWithExitCodeOne) {
-  Outcome o = RunVorantis({"a.kl", "--junit"}, dir.Path());
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(o.out,
-            "Vorantis: Missing XML file after --junit\nTry 'Vorantis /?' for more information\n");
 }
 
 }  // namespace

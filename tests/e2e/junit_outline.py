@@ -5,9 +5,11 @@ every case with its outcome, type and message, one item a line, without the time
 and host name that differ from run to run. Every rule broken is printed as "RULE: ..." so that a
 comparison of the whole outline shows it.
 
-usage: junit_outline.py junit.xml sources-directory
+usage: junit_outline.py junit.xml sources-directory [test-pattern...]
 The sources directory is where the suites' files are; the ProcedureUnit names found in them
-are the tests that every suite of a compiled variant must list exactly once."""
+(those that match one of the /TEST patterns, when there are any) are the tests that every suite
+of a compiled variant must list exactly once."""
+import fnmatch
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -27,9 +29,14 @@ def rule(ok, text):
         lines.append("RULE: " + text)
 
 
+def selected(name):
+    patterns = sys.argv[3:]
+    return not patterns or any(fnmatch.fnmatchcase(name.upper(), p.upper()) for p in patterns)
+
+
 def scanned_tests(path):
     with open(path, encoding="utf-8", errors="replace") as source:
-        return sorted(TEST.findall(source.read()))
+        return sorted(name for name in TEST.findall(source.read()) if selected(name))
 
 
 def case_outline(case):

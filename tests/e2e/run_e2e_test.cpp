@@ -246,11 +246,14 @@ TEST_F(RunTest, TheReportHoldsTheWholeRun) {
 
 // The outline of a JUnit file (junit_outline.py), which reads it with an XML parser, checks
 // the rules of CI systems' readers (any rule broken is a "RULE:" line) and leaves out what
-// differs from run to run.
-std::string JunitOutline(const std::string& junit, const std::string& scratch) {
+// differs from run to run. With `patterns`, only the tests they select must be in the file.
+std::string JunitOutline(const std::string& junit, const std::string& scratch,
+                         const std::vector<std::string>& patterns = {}) {
   const std::string outline = scratch + "junit-outline.txt";
-  const std::string command = "python3 " E2E_SOURCE_DIR "/junit_outline.py '" + junit + "' '" +
-                              kFixtures + "' > " + outline;
+  std::string command =
+      "python3 " E2E_SOURCE_DIR "/junit_outline.py '" + junit + "' '" + kFixtures + "'";
+  for (const std::string& pattern : patterns) command += " '" + pattern + "'";
+  command += " > " + outline;
   if (std::system(command.c_str()) != 0) return "junit_outline.py failed on " + junit;
   return Normalized(ReadFile(outline), scratch);
 }
@@ -365,6 +368,95 @@ TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()))
         << c.files << ": temporary files left";
   }
+}
+
+// The names of the tests as a verbose run started them, in that order.
+std::vector<std::string> TestOrder(const std::string& out) {
+  static const std::regex kTestStart(R"(^  Test \d+ of \d+: (\w+)\(\)$)");
+  std::vector<std::string> order;
+  std::istringstream lines(out);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, match, kTestStart)) order.push_back(match[1]);
+  return order;
+}
+
+// Every test program of a run shuffles with the run's seed: the seed given, else the one of the
+// environment (7 here). Seeds 11 and 12 give two different orders of this file.
+TEST_F(RunTest, TheSeedRepeatsTheOrderOfTheTests) {
+  auto order = [&](std::vector<std::string> arguments, EnvironmentChanges environment = {}) {
+    arguments.insert(arguments.begin(), "/VERBOSE");
+    arguments.push_back("order/ten.kl");
+    const Outcome outcome = Run({"order", arguments, 0, environment});
+    EXPECT_EQ(outcome.err, "");
+    return TestOrder(outcome.out);
+  };
+  const std::vector<std::string> eleven = order({"/SEED", "11"});
+  ASSERT_EQ(eleven.size(), 10u);
+  EXPECT_EQ(order({"-s", "11"}), eleven);
+  EXPECT_EQ(order({}, {{"KORVALANG_SEED", "11"}}), eleven);
+  EXPECT_NE(order({"--seed", "12"}), eleven);
+  EXPECT_EQ(order({}), order({"/SEED", "7"}));
+  // A test that fails second: the relaunched program goes on in the same order, and the run
+  // ends naming its seed.
+  Check({"seed-relaunch",
+         {"/VERBOSE", "/IGNORE", "/SEED", "11", "order/ten.kl"},
+         1,
+         {{"ORDER_FAIL", eleven[1].c_str()}}});
+  const std::string relaunched = ReadFile(kExpected + "seed-relaunch.txt");
+  EXPECT_EQ(TestOrder(relaunched), eleven);
+}
+
+// Only the tests that match run, counted alone; a file without any is left out of the run.
+TEST_F(RunTest, TestSelectionRunsOnlyTheMatchingTests) {
+  const std::vector<std::string> files{"order/ten.kl", "pass/text.kl", "mixed/no_tests.kl"};
+  auto with = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), "/VERBOSE");
+    options.insert(options.end(), files.begin(), files.end());
+    return options;
+  };
+  const std::string junit = scratch_.Path() + "junit.xml";
+  const Case cases[] = {
+      {"test-one-name", with({"/TEST", "golf"}), 0},
+      {"test-pattern", with({"-k", "?o*()"}), 0},
+      {"test-two-options", with({"--test", "Alpha", "/test", "Join*", "/JUNIT", junit}), 0},
+      {"test-no-match", with({"/TEST", "Zulu*"}), 1},
+  };
+  for (const Case& c : cases) Check(c);
+  // The JUnit file holds the selected tests alone, of the two-option run before.
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path(), {"Alpha", "Join*"}),
+                    "test-two-options-junit");
+}
+
+// The SGR codes of a run as text that an expected file shows.
+std::string CodesShown(std::string text) {
+  return std::regex_replace(text, std::regex("\x1B"), "<ESC>");
+}
+
+std::string WithoutCodes(std::string text) {
+  return std::regex_replace(text, std::regex("\x1B\\[[0-9;]*m"), "");
+}
+
+// Colour only on a terminal, and there not when NO_COLOR is set, whatever its value; the text
+// between the codes is the text of a run into a pipe.
+TEST_F(RunTest, ATerminalShowsTheLinesInColour) {
+  const std::vector<std::string> arguments = {"/VERBOSE",          "/IGNORE",
+                                              "fail/debug.kl",     "pass/text.kl",
+                                              "mixed/no_tests.kl", "warn/options_in_include.kl"};
+  auto run = [&](StandardStreams streams, const char* noColour) {
+    const Outcome outcome =
+        Run({"colour", arguments, 1, {{"NO_COLOR", noColour}}, kFixtures, streams});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "");
+    return Normalized(outcome.out, scratch_.Path());
+  };
+  const std::string piped = run(StandardStreams::Captured, nullptr);
+  EXPECT_EQ(piped.find('\x1B'), std::string::npos);
+  const std::string coloured = run(StandardStreams::Terminal, nullptr);
+  ExpectMatchesFile(CodesShown(coloured), "colour-terminal");
+  EXPECT_EQ(WithoutCodes(coloured), piped);
+  EXPECT_EQ(run(StandardStreams::Terminal, "1"), piped);
+  EXPECT_EQ(run(StandardStreams::Terminal, ""), piped);
 }
 
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {

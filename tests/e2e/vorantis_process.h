@@ -1,7 +1,9 @@
 #pragma once
 
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,8 +33,20 @@ inline std::string ReadAll(int fd) {
   return text;
 }
 
-/// How the child's standard input and output are set up.
-enum class StandardStreams { Captured, Closed };
+/// How the child's standard input and output are set up: standard output read through a pipe
+/// or a pseudo-terminal (raw, so that every byte arrives as written), or both closed.
+enum class StandardStreams { Captured, Terminal, Closed };
+
+/// A pipe or, for StandardStreams::Terminal, a raw pseudo-terminal: the reading end in
+/// ends[0], the writing end in ends[1]. False when it cannot be made.
+inline bool MakeOutputChannel(StandardStreams streams, int ends[2]) {
+  if (streams != StandardStreams::Terminal) return pipe(ends) == 0;
+  if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) return false;
+  termios mode{};
+  tcgetattr(ends[1], &mode);
+  cfmakeraw(&mode);
+  return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+}
 
 /// A vorantis process that has been started and not yet waited for.
 struct Started {
@@ -51,7 +65,7 @@ inline Started StartVorantis(const std::vector<std::string>& arguments,
   int out[2];
   char errName[] = "/tmp/vorantis-e2e-stderr-XXXXXX";
   const int errFile = mkstemp(errName);
-  if (errFile < 0 || pipe(out) != 0) return {};
+  if (errFile < 0 || !MakeOutputChannel(streams, out)) return {};
   unlink(errName);
   pid_t child = fork();
   if (child == 0) {

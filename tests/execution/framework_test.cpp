@@ -141,13 +141,16 @@ class FrameworkProgram : public ::testing::Test {
     return executables;
   }
 
-  /// Runs the program with "--Vorantis" and the exclusions, reading the pipe to its end.
-  Launch Run(const std::string& executable, const std::vector<std::string>& exclusions = {}) {
+  /// Runs the program with "--Vorantis" and the exclusions, shuffled with `seed`, reading the
+  /// pipe to its end.
+  Launch Run(const std::string& executable, const std::vector<std::string>& exclusions = {},
+             std::uint64_t seed = 0) {
     ResultPipe pipe;
     Process program;
     std::string error;
     EXPECT_TRUE(pipe.CreateResultPipe());
-    EXPECT_TRUE(StartTestProgram(executable, TestFile("any.kl"), exclusions, pipe, program, &error))
+    EXPECT_TRUE(
+        StartTestProgram(executable, TestFile("any.kl"), exclusions, seed, pipe, program, &error))
         << error;
     return ReadToEnd(pipe, program);
   }
@@ -436,7 +439,8 @@ TEST_F(FrameworkProgram, WithoutAPipeToWriteToTheProgramEndsWithCode2) {
     std::string error;
     ASSERT_TRUE(pipe.CreateResultPipe());
     EnvironmentVariable variable(kPipeVariable, value);
-    ASSERT_TRUE(StartTestProgram(program, TestFile("one.kl"), {}, pipe, process, &error)) << error;
+    ASSERT_TRUE(StartTestProgram(program, TestFile("one.kl"), {}, 0, pipe, process, &error))
+        << error;
     Launch launch = ReadToEnd(pipe, process);
     EXPECT_TRUE(launch.messages.empty()) << (value ? value : "unset");
     ExpectExit(launch, 2);
@@ -512,9 +516,8 @@ TEST_F(FrameworkProgram, TheShuffleChangesTheOrderAndKeepsEveryTest) {
   std::string program = Build("many", source);
   ASSERT_FALSE(program.empty());
   std::set<std::vector<std::string>> orders;
-  for (const char* seed : {"1", "2", "3", "4", "5", "1"}) {
-    EnvironmentVariable seeded("KORVALANG_SEED", seed);
-    Launch launch = Run(program);
+  for (std::uint64_t seed : {1, 2, 3, 4, 5, 1}) {
+    Launch launch = Run(program, {}, seed);
     ExpectExit(launch, 0);
     std::vector<std::string> order;
     for (std::size_t i = 0; i < launch.messages.size(); ++i) {

@@ -28,6 +28,7 @@ case "$STANDIN_SCENARIO" in
     send "DIR:$(pwd -P)"
     send "STDOUT:$(readlink /proc/$$/fd/1)"
     send "VARIABLE:$VORANTIS_COMMUNICATION_PIPE"
+    send "SEED:$KORVALANG_SEED"
     send END ;;
   empty-frames)
     { length 0; length -1; length -2147483648; } >&"$pipe"

@@ -28,13 +28,15 @@ class TestLaunchTest : public ::testing::Test {
   std::filesystem::path InputDirectory() const { return scratch_.Path() + "tests"; }
   std::string InputFile() const { return (InputDirectory() / "sample.kl").string(); }
 
-  Launch Run(const std::string& scenario, const std::vector<std::string>& exclusions = {}) {
+  Launch Run(const std::string& scenario, const std::vector<std::string>& exclusions = {},
+             std::uint64_t seed = 0) {
     EnvironmentVariable choice("STANDIN_SCENARIO", scenario.c_str());
     ResultPipe pipe;
     Process program;
     std::string error;
     EXPECT_TRUE(pipe.CreateResultPipe());
-    EXPECT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), exclusions, pipe, program, &error))
+    EXPECT_TRUE(
+        StartTestProgram(STANDIN_PROGRAM, InputFile(), exclusions, seed, pipe, program, &error))
         << error;
     Launch launch;
     PipeRead read;
@@ -83,14 +85,18 @@ TEST_F(TestLaunchTest, ReadsEveryMessageUntilTheProgramHasGone) {
   }
 }
 
-TEST_F(TestLaunchTest, StartsTheProgramWithExclusionsInTheInputFilesDirectory) {
-  Launch launch = Run("arguments", {"First", "Second Test", "third"});
-  ASSERT_EQ(launch.messages.size(), 5u);
+TEST_F(TestLaunchTest, StartsTheProgramWithExclusionsAndSeedInTheInputFilesDirectory) {
+  EnvironmentVariable own("KORVALANG_SEED", "5");
+  Launch launch = Run("arguments", {"First", "Second Test", "third"}, 9223372036854775807u);
+  ASSERT_EQ(launch.messages.size(), 6u);
   EXPECT_EQ(launch.messages[0], "ARGS:--Vorantis|-IFirst|-ISecond Test|-Ithird");
   EXPECT_EQ(launch.messages[1], "DIR:" + std::filesystem::canonical(InputDirectory()).string());
   EXPECT_EQ(launch.messages[2], "STDOUT:/dev/null");
   EXPECT_TRUE(launch.messages[3].starts_with("VARIABLE:")) << launch.messages[3];
   EXPECT_GT(launch.messages[3].size(), std::string("VARIABLE:").size());
+  // The program's seed is the run's; Vorantis's own environment keeps its value.
+  EXPECT_EQ(launch.messages[4], "SEED:9223372036854775807");
+  EXPECT_STREQ(std::getenv("KORVALANG_SEED"), "5");
 }
 
 TEST_F(TestLaunchTest, TheVariableNamesTheChildsDescriptorOnlyWhileThePipeIsOpen) {
@@ -109,7 +115,7 @@ TEST_F(TestLaunchTest, AMissingProgramIsReportedAndThePipeStaysUsable) {
   std::string error;
   ASSERT_TRUE(pipe.CreateResultPipe());
   EXPECT_FALSE(
-      StartTestProgram((scratch_.Path() + "gone"), InputFile(), {}, pipe, program, &error));
+      StartTestProgram((scratch_.Path() + "gone"), InputFile(), {}, 0, pipe, program, &error));
   EXPECT_NE(error.find("cannot execute"), std::string::npos) << error;
   EXPECT_FALSE(program.IsStarted());
   // Nobody holds the write end any more, so a read cannot hang.
@@ -122,7 +128,8 @@ TEST_F(TestLaunchTest, ReadsInShortSlicesWhileTheProgramIsQuiet) {
   Process program;
   std::string error;
   ASSERT_TRUE(pipe.CreateResultPipe());
-  ASSERT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), {}, pipe, program, &error)) << error;
+  ASSERT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), {}, 0, pipe, program, &error))
+      << error;
   int emptySlices = 0;
   PipeRead read;
   while ((read = pipe.ReadPipeMessage(std::chrono::milliseconds(10))).kind ==

@@ -129,6 +129,7 @@ TEST_F(GuiRun, OneFileFoldsTheFileBarAndLogsEveryStepInItsColour) {
 TEST_F(GuiRun, TwoFilesShowTheFileBarAndAFailureInRed) {
   Files({"passing.kl", "failing.kl"});
   settings.IgnoreErrors = true;
+  settings.Seed = 42;
   bool shown = false;
   int fileBar = 0, fileMax = 0;
   std::string fileLabel;
@@ -150,8 +151,11 @@ TEST_F(GuiRun, TwoFilesShowTheFileBarAndAFailureInRed) {
   bool red = false;
   for (const LogLine& l : log) red = red || l.colour == 0xC00000;
   EXPECT_TRUE(red) << "the failure record closes with a red line";
-  EXPECT_EQ(log[log.size() - 2].text.rfind("Stats: ", 0), 0u);
-  EXPECT_NE(log[log.size() - 2].text.find(" failures, "), std::string::npos);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3].text.rfind("Stats: ", 0), 0u);
+  EXPECT_NE(log[log.size() - 3].text.find(" failures, "), std::string::npos);
+  EXPECT_EQ(log[log.size() - 2],
+            (LogLine{"Random seed: 42 (repeat this order with /SEED 42)", 0x000000}));
 }
 
 TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {

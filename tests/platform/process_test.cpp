@@ -54,6 +54,25 @@ TEST(Process, PassesArgumentsWithoutAnyShellInterpretation) {
   EXPECT_EQ(process.Status().number, 0);
 }
 
+TEST(Process, SetsVariablesForTheProgramAloneOverTheOwnEnvironment) {
+  test_support::EnvironmentVariable kept("VORANTIS_TEST_KEPT", "kept");
+  test_support::EnvironmentVariable longer("VORANTIS_TEST_AB", "a longer name");
+  test_support::EnvironmentVariable replaced("VORANTIS_TEST_A", "old");
+  Process process;
+  std::string error;
+  ASSERT_TRUE(
+      process.Start({.argv = Shell("printf '%s\\n' \"$VORANTIS_TEST_KEPT\" \"$VORANTIS_TEST_AB\" "
+                                   "\"$VORANTIS_TEST_A\" \"$VORANTIS_TEST_NEW\""),
+                     .output = StreamSetup::Pipe,
+                     .environment = {"VORANTIS_TEST_A=new", "VORANTIS_TEST_NEW=x=y"}},
+                    &error))
+      << error;
+  EXPECT_EQ(ReadAllLines(process),
+            (std::vector<std::string>{"kept", "a longer name", "new", "x=y"}));
+  EXPECT_STREQ(std::getenv("VORANTIS_TEST_A"), "old");
+  EXPECT_EQ(std::getenv("VORANTIS_TEST_NEW"), nullptr);
+}
+
 TEST(Process, RunsInTheGivenWorkingDirectory) {
   TempDir scratch;
   Process process;

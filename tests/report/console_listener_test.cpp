@@ -1,9 +1,11 @@
-// The console's lines for each event of a run, without and with Verbose.
+// The console's lines for each event of a run, without and with Verbose, without and with
+// colour.
 
 #include "report/console_listener.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "recording_surface.h"
@@ -26,26 +28,42 @@ struct ConsoleCase {
 
 void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << c.name; }
 
-Lines Printed(const ConsoleCase& c, bool verbose) {
+Lines Printed(const std::vector<RunEvent>& events, bool verbose, bool colour,
+              bool hideWarnings = false, bool ignoreErrors = false) {
   RunSettings settings;
   settings.BaseDirectory = "/work/";
   settings.Verbose = verbose;
-  settings.HideWarnings = c.hideWarnings;
-  settings.IgnoreErrors = c.ignoreErrors;
+  settings.HideWarnings = hideWarnings;
+  settings.IgnoreErrors = ignoreErrors;
   std::ostringstream out;
-  ConsoleListener listener(settings, out);
-  for (const RunEvent& event : c.events) listener.OnEvent(event);
+  ConsoleListener listener(settings, out, colour);
+  for (const RunEvent& event : events) listener.OnEvent(event);
   Lines lines;
   std::istringstream in(out.str());
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
+Lines Printed(const ConsoleCase& c, bool verbose, bool colour) {
+  return Printed(c.events, verbose, colour, c.hideWarnings, c.ignoreErrors);
+}
+
+// The lines without their SGR codes: what is left must be the plain console's text.
+Lines WithoutColours(Lines lines) {
+  for (std::string& line : lines)
+    line = std::regex_replace(line, std::regex("\x1B\\[[0-9;]*m"), "");
+  return lines;
+}
+
 class ConsoleListenerTest : public testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(ConsoleListenerTest, PrintsTheLinesOfEachEvent) {
-  EXPECT_EQ(Printed(GetParam(), false), GetParam().console) << "Verbose off";
-  EXPECT_EQ(Printed(GetParam(), true), GetParam().verbose) << "Verbose on";
+  EXPECT_EQ(Printed(GetParam(), false, false), GetParam().console) << "Verbose off";
+  EXPECT_EQ(Printed(GetParam(), true, false), GetParam().verbose) << "Verbose on";
+  EXPECT_EQ(WithoutColours(Printed(GetParam(), false, true)), GetParam().console)
+      << "Verbose off, colour";
+  EXPECT_EQ(WithoutColours(Printed(GetParam(), true, true)), GetParam().verbose)
+      << "Verbose on, colour";
 }
 
 const std::string kRule(VersionBanner().size() + 4, '-');
@@ -78,13 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Vorantis: /REPORT would overwrite an input file: /work/a.kl"},
                     {"Vorantis: /REPORT would overwrite an input file: /work/a.kl"}},
         ConsoleCase{"run header",
-                    {RunStarted{"Korvalang 6.1", 1}},
+                    {RunStarted{"Korvalang 6.1", 1, 9223372036854775807u}},
                     {},
-                    {kRule, kBanner, kRule, "  Using compiler: Korvalang 6.1", ""}},
+                    {kRule, kBanner, kRule, "  Using compiler: Korvalang 6.1", "",
+                     "Random seed: 9223372036854775807"}},
         ConsoleCase{"run header without compiler version",
                     {RunStarted{"", 2}},
                     {},
-                    {kRule, kBanner, kRule, "  Using compiler: ", ""}},
+                    {kRule, kBanner, kRule, "  Using compiler: ", "", "Random seed: 0"}},
         ConsoleCase{"file start",
                     {FileStarted{"/work/a.kl", 0, 2}, FileStarted{"/other/b.kl", 1, 2}},
                     {},
@@ -193,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"  Debug: \\x1B]0;title\\x07"}},
         ConsoleCase{"statistics",
-                    {RunFinished{0, 7, 2, 125, RunStatus::RunCompleted}},
+                    {RunFinished{0, 7, 2, 125, RunStatus::RunCompleted, 5}},
                     {"Stats: 7 successful tests in 2 files. (2 min, 5 sec)"},
                     {"", "Stats: 7 successful tests in 2 files. (2 min, 5 sec)"}},
         ConsoleCase{"no statistics without failures when warnings are hidden",
@@ -202,15 +221,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {""},
                     true},
         ConsoleCase{"statistics of failures with IgnoreErrors, also when warnings are hidden",
-                    {RunFinished{3, 7, 2, 0, RunStatus::RunCompleted}},
-                    {"Stats: 3 failures, 7 successful tests in 2 files. (0 min, 0 sec)"},
-                    {"", "Stats: 3 failures, 7 successful tests in 2 files. (0 min, 0 sec)"},
+                    {RunFinished{3, 7, 2, 0, RunStatus::RunCompleted, 5}},
+                    {"Stats: 3 failures, 7 successful tests in 2 files. (0 min, 0 sec)",
+                     "Random seed: 5 (repeat this order with /SEED 5)"},
+                    {"", "Stats: 3 failures, 7 successful tests in 2 files. (0 min, 0 sec)",
+                     "Random seed: 5 (repeat this order with /SEED 5)"},
                     true,
                     true},
         ConsoleCase{"statistics of a run stopped by a failure",
-                    {RunFinished{1, 4, 1, 61, RunStatus::RunAbortedOnFailure}},
-                    {"Stats: Failure after 4 successful tests in 1 files. (1 min, 1 sec)"},
-                    {"", "Stats: Failure after 4 successful tests in 1 files. (1 min, 1 sec)"},
+                    {RunFinished{1, 4, 1, 61, RunStatus::RunAbortedOnFailure, 123}},
+                    {"Stats: Failure after 4 successful tests in 1 files. (1 min, 1 sec)",
+                     "Random seed: 123 (repeat this order with /SEED 123)"},
+                    {"", "Stats: Failure after 4 successful tests in 1 files. (1 min, 1 sec)",
+                     "Random seed: 123 (repeat this order with /SEED 123)"},
                     true},
         ConsoleCase{"report written",
                     {ReportWritten{"/r/report.html", true}},
@@ -234,6 +257,73 @@ INSTANTIATE_TEST_SUITE_P(
                      FileFinished{"/work/a.kl"}, Cancelled{}, RunEnded{kNoReport}},
                     {},
                     {}}));
+
+// Which lines a terminal shows in colour, with Verbose (which shows every line that has one).
+struct ColourCase {
+  const char* name;
+  std::vector<RunEvent> events;
+  Lines coloured;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Red(const std::string& text) { return "\x1B[31m" + text + "\x1B[0m"; }
+std::string Yellow(const std::string& text) { return "\x1B[33m" + text + "\x1B[0m"; }
+
+class ConsoleColourTest : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(ConsoleColourTest, ColoursTheLinesTheWindowColours) {
+  EXPECT_EQ(Printed(GetParam().events, true, true), GetParam().coloured);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ConsoleColourTest,
+    testing::Values(
+        ColourCase{"progress lines stay plain",
+                   {RunStarted{"K 1", 1, 3}, FileStarted{"/work/a.kl", 0, 1},
+                    VariantStarted{"/UNICODE", 0, 1}, ProgramRestarted{}},
+                   {kRule, kBanner, kRule, "  Using compiler: K 1", "", "Random seed: 3",
+                    "Preparing file 1 of 1: a.kl", "Compiling with: /UNICODE", "",
+                    "Restarting Program for remaining tests."}},
+        ColourCase{
+            "test start", {TestStarted{"Add", 1, 2, 0, 1}}, {"\x1B[2m  Test 1 of 2: Add()\x1B[0m"}},
+        ColourCase{
+            "a failure's closing line",
+            {TestFailed{FailureKind::Timeout, "TIMEOUT", "/work/t.kl", "", "/UNICODE",
+                        "The test ran longer than 5 seconds.", "Loops"}},
+            {"", "     File: t.kl", "     Line: ", " Compiled: /UNICODE", "     Test: Loops()",
+             "  Message: The test ran longer than 5 seconds.", "", Red("  Time limit exceeded!")}},
+        ColourCase{"a failed launch's error",
+                   {LaunchFailed{LaunchProblem::CannotStart, "/UNICODE", "/work/t.kl"}},
+                   {"", "    File : t.kl", " Compiled: /UNICODE",
+                    Red("    Error: Cannot execute program.")}},
+        ColourCase{"a compiler error, its text plain",
+                   {CompilerFailed{"/UNICODE", "one\ntwo", "/work/t.kl"}},
+                   {"", "    File : t.kl", " Compiled: /UNICODE", Red("    Error: Compiler Error"),
+                    "  one", "  two"}},
+        ColourCase{"a parser error",
+                   {ParserProblem{false, "bad", "/work/t.kl", "/work/inc.kl", 4}},
+                   {"", "         File : t.kl", Red("  Parser Error: bad"),
+                    " IncludeFile: /work/inc.kl", "        Line: 4"}},
+        ColourCase{"warnings",
+                   {ParserProblem{true, "odd", "/work/t.kl", "/work/inc.kl", 9},
+                    FileSkipped{"/work/t.kl"}},
+                   {Yellow("Parser Warning: odd"), Yellow(" IncludeFile: /work/inc.kl"),
+                    Yellow("        Line: 9"), Yellow(kSkip)}},
+        // The codes cannot be forged: a test program's escape stays visible inside them.
+        ColourCase{
+            "debug output", {DebugOutput{"\x1B[31mred"}}, {"\x1B[34m  Debug: \\x1B[31mred\x1B[0m"}},
+        ColourCase{"statistics of a passing run",
+                   {RunFinished{0, 7, 2, 125, RunStatus::RunCompleted, 5}},
+                   {"", "\x1B[32mStats: 7 successful tests in 2 files. (2 min, 5 sec)\x1B[0m"}},
+        ColourCase{"statistics of a failing run, the seed plain",
+                   {RunFinished{1, 4, 1, 61, RunStatus::RunAbortedOnFailure, 123}},
+                   {"", Red("Stats: Failure after 4 successful tests in 1 files. (1 min, 1 sec)"),
+                    "Random seed: 123 (repeat this order with /SEED 123)"}},
+        ColourCase{"problems and outputs stay plain",
+                   {NoInputFiles{}, ReportWritten{"/r/x.html", false}},
+                   {"Vorantis: No input files given", "Try 'Vorantis /?' for more information",
+                    "Cannot create report file: /r/x.html"}}));
 
 }  // namespace
 

@@ -1,0 +1,68 @@
+#include "driver/test_selection.h"
+
+#include <algorithm>
+
+#include "platform/wildcard.h"
+#include "sources/scanner.h"
+
+namespace vorantis {
+namespace {
+
+// Names are Korvalang identifiers, so ASCII letters are all there is to fold, whatever the
+// locale says about other bytes.
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return upper;
+}
+
+// Takes the names of the "ProcedureUnit" tests and nothing else of a scan.
+class TestNames : public TestEntryWriter, public ParserProblemReporter {
+ public:
+  void WriteTestEntry(std::string_view kind, std::string_view name) override {
+    if (kind == "#Vorantis_Test") names.emplace_back(name);
+  }
+  void RecordParserError(std::string_view, const std::string&, const std::string&, int) override {}
+  void RecordParserWarning(std::string_view, const std::string&, const std::string&, int) override {
+  }
+  std::vector<std::string> names;
+};
+
+}  // namespace
+
+bool MatchesTestPatterns(std::string_view name, const std::vector<std::string>& patterns) {
+  const std::string upper = Upper(name);
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
+    std::string_view p = pattern;
+    if (p.ends_with("()")) p.remove_suffix(2);
+    return MatchesWildcard(upper, Upper(p));
+  });
+}
+
+TestSelection SelectTests(const std::vector<std::string>& inputFiles,
+                          const std::vector<std::string>& patterns) {
+  TestSelection selection;
+  for (const std::string& path : inputFiles) {
+    if (patterns.empty()) {
+      selection.files.push_back({path, {}});
+      continue;
+    }
+    TestNames scan;
+    ScanContext context;
+    context.Reset(path, scan, scan);
+    std::vector<std::string> variants;
+    const bool unreadable = ScanSourceFile(context, path, variants, true) < 0;
+    FileSelection file{path, {}};
+    for (const std::string& name : scan.names) {
+      if (!MatchesTestPatterns(name, patterns)) file.excluded.push_back(name);
+    }
+    const int selected = static_cast<int>(scan.names.size() - file.excluded.size());
+    selection.selectedTests += selected;
+    if (selected > 0 || unreadable) selection.files.push_back(std::move(file));
+  }
+  return selection;
+}
+
+}  // namespace vorantis

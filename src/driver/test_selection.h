@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorantis {
+
+/// True when `name` (a test procedure's name as the scanner knows it) matches one of
+/// `patterns`: "*" stands for any run of characters, "?" for one, letter case is ignored, and a
+/// pattern may end in "()" as the console shows test names.
+bool MatchesTestPatterns(std::string_view name, const std::vector<std::string>& patterns);
+
+/// An input file that takes part in a run, and its tests that the run leaves out.
+struct FileSelection {
+  std::string path;
+  std::vector<std::string> excluded;  ///< handed to the test program as "-I" exclusions
+};
+
+/// What "/TEST" leaves of a run's input files.
+struct TestSelection {
+  std::vector<FileSelection> files;  ///< in input order
+  int selectedTests = 0;             ///< the tests that match, over all files
+};
+
+/// Without patterns every input file takes part whole. With patterns each file is scanned for
+/// its "ProcedureUnit" tests (quietly: the run's own scan reports its problems); a file takes
+/// part when one of its tests matches, or when it cannot be read, so that the run reports that.
+TestSelection SelectTests(const std::vector<std::string>& inputFiles,
+                          const std::vector<std::string>& patterns);
+
+}  // namespace vorantis
