@@ -108,20 +108,18 @@ bool ReadShard(std::string_view text, int& index, int& count) {
   return true;
 }
 
-// An option that needs its argument ends the walk without one; `given` is the option as typed.
-bool Needs(const std::string& argument, std::string_view given, std::string_view what,
-           CommandLineResult& result) {
-  if (!argument.empty()) return true;
-  result = {CommandAction::BadArgument, "",
-            "Missing " + std::string(what) + " after " + std::string(given)};
-  return false;
-}
-
 // An option's argument that is not what `need` says ends the walk; the argument is quoted back.
 bool Refuse(const std::string& need, const std::string& argument, CommandLineResult& result) {
   result.Action = CommandAction::BadArgument;
   result.Problem = argument.empty() ? need : need + ", not: " + argument;
   return false;
+}
+
+// An option that needs its argument ends the walk without one; `given` is the option as typed.
+bool Needs(const std::string& argument, std::string_view given, std::string_view what,
+           CommandLineResult& result) {
+  return !argument.empty() ||
+         Refuse("Missing " + std::string(what) + " after " + std::string(given), argument, result);
 }
 
 bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineResult& result) {

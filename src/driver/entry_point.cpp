@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
+constexpr const char* kTryHelp = "Try 'Vorantis /?' for more information";
 
 void Print(std::ostream& out, std::string_view line) { PrintLine(out, ConsoleText(line)); }
 
@@ -112,9 +113,8 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
                                       {"Vorantis: Cannot read listfile: " + commandLine.ListFile},
                                       "Cannot read listfile:\r\n" + commandLine.ListFile);
     case CommandAction::BadArgument:
-      return ReportCommandLineProblem(
-          start, {"Vorantis: " + commandLine.Problem, "Try 'Vorantis /?' for more information"},
-          commandLine.Problem + "\r\nTry 'Vorantis /?' for more information");
+      return ReportCommandLineProblem(start, {"Vorantis: " + commandLine.Problem, kTryHelp},
+                                      commandLine.Problem + "\r\n" + kTryHelp);
     case CommandAction::Run: break;
   }
   if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();

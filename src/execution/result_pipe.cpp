@@ -23,13 +23,13 @@ PipeRead ResultPipe::ReadPipeMessage(std::chrono::milliseconds timeout) {
       frames_ = MessageFrameDecoder();
       return {cutShort ? PipeRead::Kind::CutShort : PipeRead::Kind::EndOfFile, ""};
     }
-    if (bounded_ && end_.AllInHand(bytesRead_)) return {PipeRead::Kind::Nothing, ""};
+    if (end_.AllInHand()) return {PipeRead::Kind::Nothing, ""};
     char chunk[4096];
     ReadResult result = ReadAvailable(pipe_.ReadEnd(), chunk, sizeof chunk, deadline.Left());
     if (result.kind == ReadResult::Kind::TimedOut) return {PipeRead::Kind::Nothing, ""};
     if (result.kind == ReadResult::Kind::Data) {
       frames_.Append(chunk, result.count);
-      bytesRead_ += result.count;
+      end_.Count(result.count);
     } else {
       ended_ = true;
     }
@@ -40,9 +40,7 @@ void ResultPipe::CloseResultPipe() {
   pipe_.Close();
   frames_ = MessageFrameDecoder();
   ended_ = false;
-  bytesRead_ = 0;
   end_ = WriterEndBound();
-  bounded_ = false;
 }
 
 }  // namespace vorantis

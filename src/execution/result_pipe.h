@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "execution/message_frames.h"
@@ -48,12 +49,17 @@ class ResultPipe {
   /// slices let a window handle its events in between; a message split across reads is kept.
   /// An oversized frame is not read on: every later call tells of it again.
   PipeRead ReadPipeMessage(std::chrono::milliseconds timeout);
-  /// Call once the program is known to have ended; only the first call counts.
-  void NoteProgramEnd() { end_.NoteEnd(pipe_.ReadEnd(), bytesRead_); }
-  /// From now on, once the pipe's capacity has been read since NoteProgramEnd(), which brings in
-  /// all the program sent, nothing more is read: the whole messages already read still come,
-  /// then Nothing, however much a process it left behind keeps writing.
-  void StopAfterProgramOutput() { bounded_ = true; }
+  /// Call once the program is known to have ended; only the first call counts. From then on the
+  /// reading is bounded (WriterEndBound): once the grace is over and the pipe's capacity has
+  /// been read since, which brings in all the program sent, nothing more is read: the whole
+  /// messages already read still come, then Nothing, however much a process it left behind
+  /// keeps writing.
+  void NoteProgramEnd() { end_.NoteEnd(pipe_.ReadEnd()); }
+  /// How long a read may wait now (WriterEndBound::Wait).
+  std::optional<std::chrono::milliseconds> ReadWait(std::chrono::milliseconds slice,
+                                                    const Deadline& limit) const {
+    return end_.Wait(slice, limit);
+  }
   /// Closes the pipe; harmless when nothing is open.
   void CloseResultPipe();
 
@@ -61,9 +67,7 @@ class ResultPipe {
   AnonymousPipe pipe_;
   MessageFrameDecoder frames_;
   bool ended_ = false;
-  std::size_t bytesRead_ = 0;
   WriterEndBound end_;
-  bool bounded_ = false;
 };
 
 }  // namespace vorantis

@@ -36,7 +36,6 @@ class Launch {
  private:
   bool Start();
   LaunchEnd ReadUntilEnd();
-  std::chrono::milliseconds ReadTimeout(std::optional<std::chrono::milliseconds> wait) const;
   void RestartClock();
   LaunchEnd Dispatch(const std::string& text);
   void StartTest(const PipeMessage& message);
@@ -105,15 +104,14 @@ LaunchEnd Launch::ReadUntilEnd() {
   for (;;) {
     out_.Events.Poll();
     if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
-    const auto wait = program_.ReadWait(slice);
-    if (program_.EndSeen())
+    if (!program_.IsRunning())
       pipe_.NoteProgramEnd();
     else if (limit_.Passed())
       return LaunchEnd::TimedOut;
     // Once the grace after the program's end is over, the pipe is read only while it holds
     // something, and no further than what brings in all the program sent.
-    if (!wait) pipe_.StopAfterProgramOutput();
-    const PipeRead read = pipe_.ReadPipeMessage(ReadTimeout(wait));
+    const auto wait = pipe_.ReadWait(slice, limit_);
+    const PipeRead read = pipe_.ReadPipeMessage(wait.value_or(std::chrono::milliseconds(0)));
     switch (read.kind) {
       case PipeRead::Kind::Nothing:
         if (!wait) return LaunchEnd::PipeHeld;
@@ -127,12 +125,6 @@ LaunchEnd Launch::ReadUntilEnd() {
     const LaunchEnd end = Dispatch(read.text);
     if (end != LaunchEnd::Reading) return end;
   }
-}
-
-// The time limit holds only while the program runs; after its end the grace bounds the reading.
-std::chrono::milliseconds Launch::ReadTimeout(std::optional<std::chrono::milliseconds> wait) const {
-  if (!wait) return std::chrono::milliseconds(0);
-  return program_.EndSeen() ? *wait : limit_.Within(*wait);
 }
 
 // The command table of the result pipe.

@@ -108,14 +108,23 @@ std::size_t PipeCapacity(int fd) {
 }
 
 // The capacity is learnt at the end, since the program may have changed it before.
-void WriterEndBound::NoteEnd(int fd, std::size_t bytesRead) {
-  if (readAtEnd_) return;
-  readAtEnd_ = bytesRead;
+void WriterEndBound::NoteEnd(int fd) {
+  if (graceEnd_) return;
+  graceEnd_ = std::chrono::steady_clock::now() + kLeftoverGrace;
+  readAtEnd_ = bytesRead_;
   capacity_ = PipeCapacity(fd);
 }
 
-bool WriterEndBound::AllInHand(std::size_t bytesRead) const {
-  return readAtEnd_ && bytesRead - *readAtEnd_ >= capacity_;
+std::optional<std::chrono::milliseconds> WriterEndBound::Wait(std::chrono::milliseconds slice,
+                                                              const Deadline& limit) const {
+  if (!graceEnd_) return limit.Within(slice);
+  const auto left = *graceEnd_ - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+  return std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(left));
+}
+
+bool WriterEndBound::GraceOver() const {
+  return graceEnd_ && std::chrono::steady_clock::now() >= *graceEnd_;
 }
 
 }  // namespace vorantis

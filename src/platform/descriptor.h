@@ -73,20 +73,40 @@ ReadResult ReadAvailable(int fd, char* buffer, std::size_t capacity,
 /// hold, when that cannot be learnt.
 std::size_t PipeCapacity(int fd);
 
-/// The bound on reading a pipe after the program writing it has ended. Whatever the program
-/// wrote before its end was then in the pipe or read already, so once the pipe's capacity has
-/// been read since, all of it is in hand; whatever comes after that comes from processes it left
-/// behind, which must not keep the reader going for ever.
+/// How long a pipe is still read for whatever comes once the program writing it has ended:
+/// enough for what it wrote last, too short for a process it left behind, holding the pipe
+/// open, to hold up the reader.
+inline constexpr std::chrono::milliseconds kLeftoverGrace{100};
+
+/// The bound on reading a pipe after the program writing it has ended. For kLeftoverGrace
+/// whatever comes is read; after that only what is there already, and no further than the
+/// pipe's capacity past the end. Whatever the program wrote before its end was then in the pipe
+/// or read already, so that brings in all of it; whatever comes after comes from processes it
+/// left behind, which must not keep the reader going for ever.
 class WriterEndBound {
  public:
-  /// Notes that the writer has ended while `bytesRead` had been read from the pipe `fd`; only
-  /// the first call counts.
-  void NoteEnd(int fd, std::size_t bytesRead);
-  /// True once, since the end was noted, at least the pipe's capacity has been read.
-  bool AllInHand(std::size_t bytesRead) const;
+  /// Counts bytes read from the pipe.
+  void Count(std::size_t bytes) { bytesRead_ += bytes; }
+  /// Notes that the writer has ended; only the first call counts. `fd` is the pipe's read end.
+  void NoteEnd(int fd);
+  /// How long a read may wait now: `slice` within `limit` while the writer runs; after its end,
+  /// `slice` within what is left of the grace; nothing once the grace is over: a read should
+  /// then take only what is there already, and when that is nothing, whatever still holds the
+  /// pipe open is a process left behind.
+  std::optional<std::chrono::milliseconds> Wait(std::chrono::milliseconds slice,
+                                                const Deadline& limit) const;
+  /// True once the grace is over.
+  bool GraceOver() const;
+  /// True once the grace is over and the pipe's capacity has been read since the end, which
+  /// brings in all the writer sent: nothing more is to be read.
+  bool AllInHand() const {
+    return graceEnd_ && bytesRead_ - readAtEnd_ >= capacity_ && GraceOver();
+  }
 
  private:
-  std::optional<std::size_t> readAtEnd_;
+  std::optional<std::chrono::steady_clock::time_point> graceEnd_;
+  std::size_t bytesRead_ = 0;
+  std::size_t readAtEnd_ = 0;
   std::size_t capacity_ = 0;
 };
 

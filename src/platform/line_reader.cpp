@@ -18,17 +18,20 @@ std::optional<std::string> LineReader::ReadLine(std::chrono::milliseconds timeou
   return TakeLine(buffer_.size());
 }
 
-// Returns false on a time-out, and once the stream has ended; the reader then stays ended.
+// Returns false on a time-out, and once the stream has ended or is abandoned; the reader then
+// stays ended.
 bool LineReader::Fill(std::chrono::milliseconds timeout) {
-  if (bounded_ && end_.AllInHand(bytesRead_)) {
+  if (end_.AllInHand()) {
     Abandon();
     return false;
   }
   char chunk[65536];
   const ReadResult result =
       fd_ < 0 ? ReadResult{} : ReadAvailable(fd_, chunk, sizeof chunk, timeout);
-  quiet_ = result.kind == ReadResult::Kind::TimedOut;
-  if (quiet_) return false;
+  if (result.kind == ReadResult::Kind::TimedOut) {
+    if (end_.GraceOver()) Abandon();  // nothing there, yet a process left behind holds it open
+    return false;
+  }
   if (result.kind != ReadResult::Kind::Data) {
     ended_ = true;
     return false;
@@ -41,7 +44,7 @@ bool LineReader::Fill(std::chrono::milliseconds timeout) {
     start_ = 0;
   }
   buffer_.append(chunk, result.count);
-  bytesRead_ += result.count;
+  end_.Count(result.count);
   return true;
 }
 

@@ -22,19 +22,20 @@ class LineReader {
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = kWaitForever);
   /// True once the stream has ended (or failed, or was abandoned).
   bool Ended() const { return ended_; }
-  /// True when the last wait for bytes ended without any: nothing was there to read.
-  bool Quiet() const { return quiet_; }
   /// Reads nothing more from the descriptor: what has arrived still comes out, then nothing.
   void Abandon() { ended_ = abandoned_ = true; }
-  /// True when reading stopped though the stream might have gone on.
+  /// True when reading stopped though the stream might have gone on: after the writer's end
+  /// (NoteWriterEnd), once the grace is over, nothing was there to read or the pipe's capacity
+  /// had been read since the end (WriterEndBound).
   bool Abandoned() const { return abandoned_; }
   /// Call once the program writing the stream is known to have ended; only the first call
   /// counts.
-  void NoteWriterEnd() { end_.NoteEnd(fd_, bytesRead_); }
-  /// From now on, once the pipe's capacity has been read since NoteWriterEnd(), which brings in
-  /// all the program wrote, the reader abandons the stream, however much a process it left
-  /// behind keeps writing.
-  void StopAfterWriterOutput() { bounded_ = true; }
+  void NoteWriterEnd() { end_.NoteEnd(fd_); }
+  /// How long a read may wait now (WriterEndBound::Wait).
+  std::optional<std::chrono::milliseconds> ReadWait(std::chrono::milliseconds slice,
+                                                    const Deadline& limit) const {
+    return end_.Wait(slice, limit);
+  }
 
  private:
   bool Fill(std::chrono::milliseconds timeout);
@@ -45,11 +46,8 @@ class LineReader {
   std::size_t start_ = 0;     // where the first line not yet taken begins in buffer_
   std::size_t searched_ = 0;  // buffer_ holds no LF between start_ and here
   bool ended_ = false;
-  bool quiet_ = false;
   bool abandoned_ = false;
-  std::size_t bytesRead_ = 0;
   WriterEndBound end_;
-  bool bounded_ = false;
 };
 
 }  // namespace vorantis

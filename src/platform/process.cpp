@@ -245,7 +245,6 @@ pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) 
 bool Process::Start(const ProcessOptions& options, std::string* error) {
   Release();
   status_ = ExitStatus{};
-  graceEnd_.reset();
   readTimedOut_ = false;
   if (options.argv.empty()) {
     *error = "no program given";
@@ -282,31 +281,16 @@ bool Process::WriteLine(std::string_view line) {
 std::optional<std::string> Process::ReadLine(const Deadline& limit) {
   readTimedOut_ = false;
   for (;;) {
-    const auto wait = ReadWait(kRunningSlice);
-    if (EndSeen()) lines_.NoteWriterEnd();
-    if (!wait) lines_.StopAfterWriterOutput();
-    const auto timeout = !wait       ? std::chrono::milliseconds(0)
-                         : EndSeen() ? *wait
-                                     : limit.Within(*wait);
-    auto line = lines_.ReadLine(timeout);
+    const bool running = IsRunning();
+    if (!running) lines_.NoteWriterEnd();
+    const auto wait = lines_.ReadWait(kRunningSlice, limit);
+    auto line = lines_.ReadLine(wait.value_or(std::chrono::milliseconds(0)));
     if (line || lines_.Ended()) return line;
-    if (!wait && lines_.Quiet()) {
-      lines_.Abandon();  // what it still holds comes out next, then nothing
-    } else if (!EndSeen() && limit.Passed()) {
+    if (running && limit.Passed()) {
       readTimedOut_ = true;
       return std::nullopt;
     }
   }
-}
-
-std::optional<std::chrono::milliseconds> Process::ReadWait(std::chrono::milliseconds slice) {
-  const auto now = std::chrono::steady_clock::now();
-  if (!graceEnd_) {
-    if (IsRunning()) return slice;
-    graceEnd_ = now + kLeftoverGrace;
-  }
-  if (now >= *graceEnd_) return std::nullopt;
-  return std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*graceEnd_ - now));
 }
 
 // Returns true once the program has ended (now or earlier) and its status is known. The program

@@ -43,11 +43,6 @@ struct ExitStatus {
   int number = 0;  ///< the exit code, or the signal number
 };
 
-/// How long a program's output is still read once the program has ended: enough for what it
-/// wrote last, too short for a process it left behind, holding the stream open, to hold up the
-/// reader.
-inline constexpr std::chrono::milliseconds kLeftoverGrace{100};
-
 /// The slices in which a read waits while the program runs, looking in between whether it has
 /// ended.
 inline constexpr std::chrono::milliseconds kRunningSlice{50};
@@ -76,21 +71,14 @@ class Process {
   void CloseInput() { input_.Close(); }
   /// Reads one line of the output pipe (see LineReader::ReadLine); nothing once it has closed,
   /// nothing once `limit` has passed while the program runs (ReadTimedOut()), and nothing once
-  /// the program has ended, kLeftoverGrace has passed and either nothing more is there to read
-  /// or the pipe's capacity has been read since the end, though the pipe is still open
-  /// (OutputAbandoned()). Whatever the program wrote before it ended is read.
+  /// the program has ended and the pipe, though still open, has nothing more to give within the
+  /// bound of WriterEndBound (OutputAbandoned()). Whatever the program wrote before it ended is
+  /// read.
   std::optional<std::string> ReadLine(const Deadline& limit = Deadline(kWaitForever));
   /// True when ReadLine gave up on an output that a process left behind held open.
   bool OutputAbandoned() const { return lines_.Abandoned(); }
   /// True when the last ReadLine gave up because its limit passed.
   bool ReadTimedOut() const { return readTimedOut_; }
-  /// How long a read of what the program sends may wait now: `slice` while it runs; once it has
-  /// ended, what is left of kLeftoverGrace from when the end was first seen here; nothing when
-  /// that is over: a read should then take only what is there already, and when that is
-  /// nothing, whatever still holds the stream open is a process left behind.
-  std::optional<std::chrono::milliseconds> ReadWait(std::chrono::milliseconds slice);
-  /// True once ReadWait has seen that the program has ended.
-  bool EndSeen() const { return graceEnd_.has_value(); }
   /// True while the program has not ended.
   bool IsRunning();
   /// Waits up to `timeout` for the program to end. Returns true when it has ended.
@@ -113,7 +101,6 @@ class Process {
   FileDescriptor input_;
   FileDescriptor output_;
   LineReader lines_;
-  std::optional<std::chrono::steady_clock::time_point> graceEnd_;
   bool readTimedOut_ = false;
 };
 

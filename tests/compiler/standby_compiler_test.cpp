@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
+#include "../support/processes.h"
 #include "../support/temp_dir.h"
 #include "../support/watchdog.h"
 
@@ -17,6 +14,7 @@ namespace vorantis {
 namespace {
 
 using test_support::EnvironmentVariable;
+using test_support::ReadProcess;
 using test_support::TempDir;
 using test_support::Watchdog;
 
@@ -48,15 +46,8 @@ class StandbyCompilerTest : public ::testing::Test {
   }
 
   static bool IsGone(pid_t pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // "pid (name) state parent ...": the name may hold anything, even ") ".
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 1));
-    char state = '?';
-    pid_t parent = 0;
-    fields >> state >> parent;
-    return state == 'Z' && parent != ::getpid();
+    const auto process = ReadProcess(pid);
+    return !process || (process->state == 'Z' && process->parent != ::getpid());
   }
 
   TempDir scratch_;

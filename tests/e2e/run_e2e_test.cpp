@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "support/processes.h"
 #include "support/temp_dir.h"
 #include "vorantis_process.h"
 

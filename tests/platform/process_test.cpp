@@ -5,10 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "../support/processes.h"
 #include "../support/temp_dir.h"
 #include "platform/pipe.h"
 
@@ -16,6 +15,8 @@ namespace vorantis {
 namespace {
 
 using test_support::CurrentDirectory;
+using test_support::LiveOnes;
+using test_support::ReadProcess;
 using test_support::TempDir;
 
 std::vector<std::string> Shell(const std::string& script, std::vector<std::string> arguments = {}) {
@@ -257,20 +258,8 @@ TEST(Process, AWaitWithATimeOutReturnsAndKillEndsTheProgram) {
 
 // True while `pid` lives (a zombie does not).
 bool Alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
-}
-
-// True once `pid` has gone, waiting up to five seconds.
-bool Goes(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (Alive(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  const auto process = ReadProcess(pid);
+  return process && process->state != 'Z';
 }
 
 // What a program starts in the background is ended with it: the program leads a process
@@ -288,7 +277,7 @@ TEST(Process, ReleaseEndsWhatTheProgramLeftRunning) {
   EXPECT_TRUE(process.WaitFor(kWaitForever));
   EXPECT_TRUE(Alive(leftover)) << "running on until the program is released";
   process.Release();
-  EXPECT_TRUE(Goes(leftover));
+  EXPECT_EQ(LiveOnes({leftover}), std::vector<pid_t>{});
 }
 
 // A program that has ended while a process it started holds its output open is read on for a
