@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,11 +50,14 @@ inline std::vector<ProcessInfo> ListProcesses() {
   return processes;
 }
 
-/// The process groups of the children of `parent`.
+/// The process groups of the children of `parent` that have a group of their own. A child
+/// caught between its start and its move into its own group is still in the parent's group,
+/// which holds the test itself: counted, it would look like a process left running.
 inline std::vector<pid_t> ChildGroups(pid_t parent) {
+  const pid_t parentGroup = ::getpgid(parent);
   std::vector<pid_t> groups;
   for (const ProcessInfo& p : ListProcesses())
-    if (p.parent == parent) groups.push_back(p.group);
+    if (p.parent == parent && p.group != parentGroup) groups.push_back(p.group);
   return groups;
 }
 
