@@ -4,22 +4,7 @@
 # the ratio is the throughput gained. `/JOBS 0` (one per processor core) runs beside them.
 # Usage: bench/jobs_throughput.sh [build-dir] [rounds]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../build}" && pwd)"
-rounds="${2:-5}"
-vorantis="$build/bin/vorantis"
-export KORVALANG_HOME="$build/korvalang" TMPDIR
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-TMPDIR="$work/tmp"
-mkdir -p "$work/tests" "$TMPDIR"
-command -v bc >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"; $sudo apt-get install -y bc; }
-
-for i in $(seq -w 1 100); do
-  printf 'ProcedureUnit Test%s()\n  Assert(%s + 1 = %s + 1)\nEndProcedure\n' "$i" "$i" "$i" > "$work/tests/t$i.kl"
-done
-
-now() { date +%s%N; }
+source "$(dirname "$0")/whole_run_setup.sh"
 # One whole run; a run that does not pass is no measurement.
 timed() {
   local s

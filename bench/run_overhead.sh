@@ -6,20 +6,11 @@
 #  2. `vorantis` over one one-test file with a single variant, against one trivial CTest test.
 # Usage: bench/run_overhead.sh [build-dir] [rounds]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../build}" && pwd)"
-rounds="${2:-5}"
-vorantis="$build/bin/vorantis"
-export KORVALANG_HOME="$build/korvalang" TMPDIR
+source "$(dirname "$0")/whole_run_setup.sh"
 compiler="$KORVALANG_HOME/compilers/klcompiler"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-TMPDIR="$work/tmp"
-mkdir -p "$work/tests" "$work/generated" "$work/one" "$work/ctest" "$TMPDIR"
-command -v bc >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"; $sudo apt-get install -y bc; }
+mkdir -p "$work/generated" "$work/one" "$work/ctest"
 
 for i in $(seq -w 1 100); do
-  printf 'ProcedureUnit Test%s()\n  Assert(%s + 1 = %s + 1)\nEndProcedure\n' "$i" "$i" "$i" > "$work/tests/t$i.kl"
   # The generated program of each file, exactly as Vorantis compiles it.
   "$vorantis" /DEBUG "$work/generated/t$i.kl" "$work/tests/t$i.kl" >/dev/null
 done
@@ -41,7 +32,6 @@ plain_run() (
   rm -f "$exe"
 )
 
-now() { date +%s%N; }
 timed() { local s; s=$(now); "$@" >/dev/null; echo $(( $(now) - s )); }
 ratio() { echo "scale=3; $1 / $2" | bc -l; }
 
