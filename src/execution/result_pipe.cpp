@@ -1,5 +1,7 @@
 #include "result_pipe.h"
 
+#include <poll.h>
+
 namespace vorantis {
 
 bool ResultPipe::CreateResultPipe() {
@@ -34,6 +36,13 @@ PipeRead ResultPipe::ReadPipeMessage(std::chrono::milliseconds timeout) {
       ended_ = true;
     }
   }
+}
+
+// The pipe's read end reports a hang-up once no write end is open anywhere.
+bool ResultPipe::HeldOpen() const {
+  if (pipe_.ReadEnd() < 0) return false;
+  pollfd entry{pipe_.ReadEnd(), POLLIN, 0};
+  return ::poll(&entry, 1, 0) >= 0 && (entry.revents & POLLHUP) == 0;
 }
 
 void ResultPipe::CloseResultPipe() {

@@ -20,6 +20,7 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
                      .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
                      .input = StreamSetup::Null,
                      .output = StreamSetup::Null,
+                     .error = StreamSetup::Pipe,
                      .handedDescriptor = pipe.ChildDescriptor(),
                      .environment = {pipe.EnvironmentEntry(),
                                      std::string(kSeedVariable) + "=" + std::to_string(seed)}},

@@ -7,6 +7,10 @@ export LC_ALL=C  # lengths count bytes
 pipe="${VORANTIS_COMMUNICATION_PIPE:?}"
 # Starts a process in the background that outlives the program unless it is ended.
 leave_sleeper() { sleep 10 & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
+# Starts a process in the background that leaves the program's process group and session,
+# holding the pipe and standard error unless told otherwise ("$@" is a redirection), and that
+# never ends by itself.
+leave_escaper() { setsid sleep 100000 "$@" & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
 # Starts a process in the background that writes frames of length 0 into the pipe without pause.
 leave_writer() { cat /dev/zero >&"$pipe" & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
 if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
@@ -60,6 +64,10 @@ case "$STANDIN_SCENARIO" in
   leaves-writer) send VORANTIS; send TESTCOUNT:1; send TEST:First; send TESTOK; leave_writer; exit 0 ;;
   ends-leaving-sleeper)
     leave_sleeper
+    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+  escapes) send VORANTIS; send TESTCOUNT:1; send TEST:First; leave_escaper; exit 0 ;;
+  escapes-with-stderr)
+    leave_escaper {pipe}>&-
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
