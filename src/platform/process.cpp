@@ -1,9 +1,11 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,9 +67,10 @@ struct ChildPlan {
   FileDescriptor output;  // becomes descriptor 1 in the child
   FileDescriptor error;   // becomes descriptor 2 in the child
   int handed = -1;
-  pid_t parent = -1;       // Vorantis, as it was when the child started
-  sigset_t mask{};         // Vorantis's signal mask, which the program starts with
-  ChildFailure failure{};  // written by the child when it cannot become the program
+  int descriptorLimit = 0;  // one above the highest descriptor number the child may hold
+  pid_t parent = -1;        // Vorantis, as it was when the child started
+  sigset_t mask{};          // Vorantis's signal mask, which the program starts with
+  ChildFailure failure{};   // written by the child when it cannot become the program
 };
 
 bool OpenNull(int flags, FileDescriptor* fd, std::string* error) {
@@ -140,6 +143,16 @@ VORANTIS_CHILD_CODE int ExecuteFirstFound(const ChildPlan& plan) {
   return refused ? EACCES : ENOENT;
 }
 
+// The program starts with its standard streams and the handed descriptor only: whatever else
+// Vorantis holds, made by it or inherited from whoever started it, is closed on exec, however it
+// was opened. The child's table of descriptors is its own copy, so Vorantis's stay as they are.
+VORANTIS_CHILD_CODE bool KeepOnlyHanded(const ChildPlan& plan) {
+  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < plan.descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return plan.handed < 0 || ::fcntl(plan.handed, F_SETFD, 0) == 0;
+}
+
 // The child's whole life: it becomes the program, or notes in the plan why not and ends.
 VORANTIS_CHILD_CODE int BecomeProgram(void* argument) {
   ChildPlan& plan = *static_cast<ChildPlan*>(argument);
@@ -148,8 +161,7 @@ VORANTIS_CHILD_CODE int BecomeProgram(void* argument) {
   // The ends are made in the order of their numbers, so each has a lower number than the ends
   // made after it, and none is on the number of a stream it has not yet been moved to.
   const bool redirected = MoveTo(plan.input, 0) && MoveTo(plan.output, 1) &&
-                          MoveTo(plan.error, 2) &&
-                          (plan.handed < 0 || ::fcntl(plan.handed, F_SETFD, 0) == 0);
+                          MoveTo(plan.error, 2) && KeepOnlyHanded(plan);
   if (!redirected)
     failure.error = errno;
   else if (plan.workingDirectory && ::chdir(plan.workingDirectory) != 0)
@@ -202,6 +214,15 @@ void PlanPlaces(const std::string& program, ChildPlan& plan) {
   }
   for (std::string& place : plan.placesText) plan.places.push_back(place.data());
   plan.places.push_back(nullptr);
+}
+
+// Where the system cannot mark a range of descriptors at once (before Linux 5.9), the child
+// marks each number below the limit of open descriptors, learnt here: sysconf is no function
+// the child may call.
+int DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65536;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
 std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
@@ -344,6 +365,7 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   plan.argv.push_back(nullptr);
   if (!options.workingDirectory.empty()) plan.workingDirectory = options.workingDirectory.c_str();
   plan.handed = options.handedDescriptor;
+  plan.descriptorLimit = DescriptorLimit();
   PlanEnvironment(options.environment, plan);
   pid_t pid = Spawn(plan, options, error);
   if (pid < 0) return false;

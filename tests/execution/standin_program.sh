@@ -69,6 +69,10 @@ case "$STANDIN_SCENARIO" in
   escapes-with-stderr)
     leave_escaper {pipe}>&-
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+  # More than a pipe holds, on standard error, before the messages.
+  writes-error)
+    { printf 'to standard error\n'; head -c 200000 /dev/zero | tr '\0' x; } >&2
+    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
   unknown-word)
