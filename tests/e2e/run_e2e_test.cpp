@@ -220,7 +220,7 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
 }
 
 // A test program's standard error is a pipe of its own that Vorantis passes on to its own: what
-// the program writes arrives whole, however much it is.
+// the program writes arrives whole, however much it is, also after it has closed its result pipe.
 TEST_F(RunTest, TestProgramsWriteThroughToStandardError) {
   const Outcome outcome =
       Run({"",
@@ -228,7 +228,8 @@ TEST_F(RunTest, TestProgramsWriteThroughToStandardError) {
            0,
            {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "writes-error"}}});
   EXPECT_EQ(outcome.exitCode, 0);
-  const std::string launch = "to standard error\n" + std::string(200000, 'x');
+  const std::string launch =
+      "to standard error\n" + std::string(200000, 'x') + std::string(200000, 'y');
   EXPECT_EQ(outcome.err, launch + launch);  // one launch per compiler variant
 }
 

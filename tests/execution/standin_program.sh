@@ -69,10 +69,12 @@ case "$STANDIN_SCENARIO" in
   escapes-with-stderr)
     leave_escaper {pipe}>&-
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
-  # More than a pipe holds, on standard error, before the messages.
+  # More than a pipe holds on standard error, before the messages and after the last one.
   writes-error)
     { printf 'to standard error\n'; head -c 200000 /dev/zero | tr '\0' x; } >&2
-    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done
+    exec {pipe}>&-
+    head -c 200000 /dev/zero | tr '\0' y >&2 ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
   unknown-word)
