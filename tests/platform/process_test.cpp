@@ -227,6 +227,35 @@ TEST(Process, ReportsWhatPreventedTheStart) {
   }
 }
 
+// A program named without "/" is looked for along PATH as the shell does: an entry without it,
+// or with a file of that name that may not be run, is passed over; an empty entry is the
+// current directory.
+TEST(Process, FindsAProgramNamedWithoutPathAlongPath) {
+  TempDir scratch;
+  scratch.Write("refused/vorantis-test-program", "#!/bin/sh\necho refused\n");
+  scratch.Write("found/vorantis-test-program", "#!/bin/sh\necho found\n", true);
+  scratch.Write("here/vorantis-test-program", "#!/bin/sh\necho here\n", true);
+  const std::string top = scratch.Path();
+  struct Case {
+    std::string path;
+    std::string said;
+  } cases[] = {
+      {top + "missing:" + top + "refused:" + top + "found", "found"},
+      {top + "refused::" + top + "found", "here"},
+  };
+  for (const Case& c : cases) {
+    test_support::EnvironmentVariable path("PATH", c.path.c_str());
+    Process process;
+    std::string error;
+    ASSERT_TRUE(process.Start({.argv = {"vorantis-test-program"},
+                               .workingDirectory = top + "here",
+                               .output = StreamSetup::Pipe},
+                              &error))
+        << error;
+    EXPECT_EQ(process.ReadLine(), c.said) << c.path;
+  }
+}
+
 TEST(Process, TellsAnExitCodeFromASignal) {
   struct Case {
     std::string script;
