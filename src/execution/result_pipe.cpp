@@ -1,7 +1,5 @@
 #include "result_pipe.h"
 
-#include <poll.h>
-
 namespace vorantis {
 
 bool ResultPipe::CreateResultPipe() {
@@ -38,12 +36,7 @@ PipeRead ResultPipe::ReadPipeMessage(std::chrono::milliseconds timeout) {
   }
 }
 
-// The pipe's read end reports a hang-up once no write end is open anywhere.
-bool ResultPipe::HeldOpen() const {
-  if (pipe_.ReadEnd() < 0) return false;
-  pollfd entry{pipe_.ReadEnd(), POLLIN, 0};
-  return ::poll(&entry, 1, 0) >= 0 && (entry.revents & POLLHUP) == 0;
-}
+bool ResultPipe::HeldOpen() const { return PipeHeldOpen(pipe_.ReadEnd()); }
 
 void ResultPipe::CloseResultPipe() {
   pipe_.Close();

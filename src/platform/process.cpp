@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "orphans.h"
+#include "pipe.h"
 #include "termination.h"
 
 namespace vorantis {
@@ -348,6 +349,7 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   Release();
   status_ = ExitStatus{};
   readTimedOut_ = false;
+  outputHeld_ = false;
   if (options.argv.empty()) {
     *error = "no program given";
     return false;
@@ -478,14 +480,15 @@ void Process::KillGroup() {
 // group alone.
 void Process::Release() {
   input_.Close();
-  output_.Close();
   lines_ = LineReader();
   if (pid_ > 0) {
     KillGroup();
     AwaitEnd(pid_);
     EndOrphans(pid_, pipes_);
     ForgetAndReap(pid_);
+    outputHeld_ = PipeHeldOpen(output_.Get());
   }
+  output_.Close();
   PassOnErrorOutput();
   error_.Close();
   pipes_.clear();

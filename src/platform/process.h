@@ -82,6 +82,9 @@ class Process {
   std::optional<std::string> ReadLine(const Deadline& limit = Deadline(kWaitForever));
   /// True when ReadLine gave up on an output that a process left behind held open.
   bool OutputAbandoned() const { return lines_.Abandoned(); }
+  /// True when, at the last Release, a process beyond Vorantis's reach still held the output
+  /// pipe open; every process that held it was killed otherwise.
+  bool OutputHeldAfterRelease() const { return outputHeld_; }
   /// True when the last ReadLine gave up because its limit passed.
   bool ReadTimedOut() const { return readTimedOut_; }
   /// True while the program has not ended.
@@ -111,6 +114,7 @@ class Process {
   std::vector<std::string> pipes_;  // PipeName of every pipe the program was given
   LineReader lines_;
   bool readTimedOut_ = false;
+  bool outputHeld_ = false;
 };
 
 }  // namespace vorantis
