@@ -246,6 +246,23 @@ TEST_F(RunTest, AProcessThatLeftTheProgramsGroupEndsWithTheLaunch) {
   EXPECT_EQ(LiveOnes(ProcessesIn(pids_)), std::vector<pid_t>{});
 }
 
+// A process that holds the pipe from beyond Vorantis's reach (its parent left the program's group
+// holding nothing of the program's) is not said to be killed.
+TEST_F(RunTest, AProcessBeyondReachIsNotSaidToBeKilled) {
+  EnvironmentChanges environment = Environment();
+  environment.insert(environment.end(),
+                     {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "escapes-beyond-reach"}});
+  const Outcome outcome = RunVorantis(
+      {"/COMPILER", STANDIN_COMPILER, "/VERBOSE", "mixed/second.kl"}, kFixtures, environment);
+  const std::vector<pid_t> left = LiveOnes(ProcessesIn(pids_));
+  for (pid_t pid : left) ::kill(pid, SIGKILL);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.out.find("A process it left running keeps the pipe open."), std::string::npos)
+      << outcome.out;
+  EXPECT_EQ(outcome.out.find("was killed"), std::string::npos) << outcome.out;
+  EXPECT_EQ(left.size(), 2u) << "the two out of reach, and nothing else";
+}
+
 // Files tested at once (/JOBS 2) show the run one worker shows, line for line: every file's
 // lines together and in input order, the files after a failure that already ran left out, and
 // the outputs that a stopped run, a parser error or a missing file make.

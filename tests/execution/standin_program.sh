@@ -65,6 +65,13 @@ case "$STANDIN_SCENARIO" in
   ends-leaving-sleeper)
     leave_sleeper
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+  # A process that leaves the group holding nothing of the program's, whose own child holds the
+  # pipe: out of reach, both outlive the program.
+  escapes-beyond-reach)
+    send VORANTIS; send TESTCOUNT:1; send TEST:First
+    setsid sh -c 'sleep 100000 & echo $! >> "$STANDIN_PIDFILE"
+                  eval "exec sleep 100000 $VORANTIS_COMMUNICATION_PIPE>&-"' 2>/dev/null &
+    echo $! >> "$STANDIN_PIDFILE"; exit 0 ;;
   escapes) send VORANTIS; send TESTCOUNT:1; send TEST:First; leave_escaper; exit 0 ;;
   escapes-with-stderr)
     leave_escaper {pipe}>&-
