@@ -10,6 +10,8 @@ constexpr const char* kOutputComplete = "OUTPUT\tCOMPLETE";
 constexpr const char* kMacroComplete = "MACRO\tCOMPLETE";
 constexpr const char* kLeftoverKilled =
     "\r\nA process the compiler left running kept its output open and was killed.";
+constexpr const char* kLeftoverRunning =
+    "\r\nA process the compiler left running keeps its output open.";
 
 // Field `number` (from 1) of a tab-separated line; "" when the line has fewer fields.
 std::string Field(const std::string& line, int number) {
@@ -120,7 +122,8 @@ void StandbyCompiler::NoteHowItEnded() {
     process_.Kill();
     process_.Release();
   } else if (process_.OutputAbandoned()) {
-    error_ += kLeftoverKilled;
+    process_.Release();  // what held the output is ended first, to tell whether it could be
+    error_ += process_.OutputHeldAfterRelease() ? kLeftoverRunning : kLeftoverKilled;
   }
 }
 

@@ -2,24 +2,16 @@
 
 #include <unistd.h>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "driver/temp_file_names.h"
+#include "platform/files.h"
 
 namespace vorantis {
 
 namespace {
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // What the writer of the generated program finds, raised as events of the run.
 class ScanEvents : public TestProgramReporter {
@@ -86,7 +78,8 @@ bool FileRunner::RunTests(const FileSelection& file, FileOutcome& outcome) {
       return std::ranges::find(file.excluded, name) != file.excluded.end();
     });
     Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames});
-    if (!settings_.DebugSourceFile.empty()) outcome.DebugSource = ReadWhole(source);
+    // Read with a descriptor no program that another worker starts meanwhile inherits.
+    if (!settings_.DebugSourceFile.empty()) ReadToEnd(source, &outcome.DebugSource);
     for (int v = 0; v < count; ++v) {
       const CompilerVariantSetup setup = SetUpCompilerVariant(variants_[v]);
       RunVariant(file, setup, {executable, path, setup.Label, v, count}, source, outcome);

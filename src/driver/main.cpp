@@ -10,8 +10,13 @@
 #include "driver/program_windows.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/orphans.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
+  vorantis::FillClosedStandardStreams();
+  // Without it, a process a test program leaves behind outside its process group outlives it.
+  vorantis::AdoptOrphans();
   vorantis::RunSettings settings;
   settings.BaseDirectory = vorantis::CurrentDirectory();
   settings.TemporaryDirectory = vorantis::TemporaryDirectory();

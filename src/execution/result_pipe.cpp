@@ -36,6 +36,8 @@ PipeRead ResultPipe::ReadPipeMessage(std::chrono::milliseconds timeout) {
   }
 }
 
+bool ResultPipe::HeldOpen() const { return PipeHeldOpen(pipe_.ReadEnd()); }
+
 void ResultPipe::CloseResultPipe() {
   pipe_.Close();
   frames_ = MessageFrameDecoder();

@@ -60,6 +60,8 @@ class ResultPipe {
                                                     const Deadline& limit) const {
     return end_.Wait(slice, limit);
   }
+  /// True while a process holds the write end open (Vorantis's own copy released).
+  bool HeldOpen() const;
   /// Closes the pipe; harmless when nothing is open.
   void CloseResultPipe();
 

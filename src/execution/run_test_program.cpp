@@ -63,10 +63,12 @@ class Launch {
 bool Launch::Run() {
   if (!Start()) return false;
   const LaunchEnd end = ReadUntilEnd();
-  // Closed first, so that a program still writing after an unknown word stops at once.
-  pipe_.CloseResultPipe();
+  // Closed first, so that a program still writing after an unknown word stops at once; a pipe
+  // held open stays until whatever held it has been ended, to tell whether it was.
+  if (end != LaunchEnd::PipeHeld) pipe_.CloseResultPipe();
   SettleProgramEnd(end);
   program_.Release();
+  pipe_.CloseResultPipe();
   return failed_;
 }
 
@@ -103,6 +105,7 @@ LaunchEnd Launch::ReadUntilEnd() {
       std::min(kRunningSlice, out_.Events.PollInterval().value_or(kRunningSlice));
   for (;;) {
     out_.Events.Poll();
+    program_.PassOnErrorOutput();
     if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
     if (!program_.IsRunning())
       pipe_.NoteProgramEnd();
@@ -211,7 +214,10 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) return;
   if (RunCancelled(out_.Settings)) return;
   std::string message = DescribeProgramEnd(status, heardFrom_);
-  if (end == LaunchEnd::PipeHeld) message += kLeftoverKilled;
+  if (end == LaunchEnd::PipeHeld) {
+    program_.Release();
+    message += pipe_.HeldOpen() ? kLeftoverRunning : kLeftoverKilled;
+  }
   RecordProgramEnd(FailureKind::Signal, "SIGNAL", message);
 }
 

@@ -20,6 +20,7 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
                      .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
                      .input = StreamSetup::Null,
                      .output = StreamSetup::Null,
+                     .error = StreamSetup::Pipe,
                      .handedDescriptor = pipe.ChildDescriptor(),
                      .environment = {pipe.EnvironmentEntry(),
                                      std::string(kSeedVariable) + "=" + std::to_string(seed)}},
@@ -28,8 +29,17 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
   return started;
 }
 
+// Its standard error is passed on meanwhile: a program that fills that pipe must not stand still
+// until the grace is over.
 ExitStatus WaitForTestProgramEnd(Process& program) {
-  if (!program.WaitFor(kProgramGrace)) program.Kill();
+  const Deadline grace(kProgramGrace);
+  while (!program.WaitFor(grace.Within(kRunningSlice))) {
+    program.PassOnErrorOutput();
+    if (grace.Passed()) {
+      program.Kill();
+      break;
+    }
+  }
   return program.Status();
 }
 

@@ -25,8 +25,8 @@ inline constexpr const char* kSeedVariable = "KORVALANG_SEED";
 /// Starts the compiled test program for one launch, in the directory of `inputFile`, its
 /// standard output thrown away (a chatty program never blocks), standard input empty (in a
 /// process group of its own, a read from the terminal would stop it for good), standard error
-/// shared, and the write end of `pipe` handed to it alone; Vorantis's copy is dropped after the
-/// start. The program alone gets `seed` in kSeedVariable.
+/// a pipe to pass on (Process::PassOnErrorOutput), and the write end of `pipe` handed to it alone;
+/// Vorantis's copy is dropped after the start. The program alone gets `seed` in kSeedVariable.
 /// Returns false and fills *error when the program cannot be started.
 bool StartTestProgram(const std::string& executable, const std::string& inputFile,
                       const std::vector<std::string>& exclusions, std::uint64_t seed,
@@ -46,6 +46,8 @@ std::string DescribeProgramEnd(const ExitStatus& status, bool heardFrom = true);
 /// and was killed.
 inline constexpr const char* kLeftoverKilled =
     " A process it left running kept the pipe open and was killed.";
+/// The same, when what held the pipe open was out of Vorantis's reach and still holds it.
+inline constexpr const char* kLeftoverRunning = " A process it left running keeps the pipe open.";
 
 /// The message for a test that ran past the time limit of `seconds`.
 std::string DescribeTimeout(int seconds);

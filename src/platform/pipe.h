@@ -6,6 +6,9 @@
 
 namespace vorantis {
 
+/// True while a write end of the pipe whose read end is `readEnd` is open, in any process.
+bool PipeHeldOpen(int readEnd);
+
 /// An anonymous pipe whose ends are both close-on-exec, so no started program inherits them
 /// unless it is handed one explicitly (ProcessOptions::handedDescriptor).
 class AnonymousPipe {

@@ -37,7 +37,9 @@ bool IsOurName(std::string_view name, std::string_view prefix) {
 
 std::vector<std::string> EntryNames(int fd) {
   std::vector<std::string> names;
-  DIR* dir = ::fdopendir(::dup(fd));  // the copy is closed with the stream
+  // The copy is closed with the stream; like every descriptor, never inherited by a program
+  // that another thread starts meanwhile.
+  DIR* dir = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   if (!dir) return names;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;

@@ -1,9 +1,11 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,11 +13,16 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
+#include "orphans.h"
+#include "pipe.h"
 #include "termination.h"
 
 namespace vorantis {
@@ -52,15 +59,19 @@ class SignalsBlock {
 // async-signal-safe functions and writes to nothing but its own stack and `failure`.
 struct ChildPlan {
   std::vector<char*> argv;
+  std::vector<std::string> placesText;
+  std::vector<char*> places;  // where the program is looked for, in order (see PlanPlaces)
   std::vector<std::string> environmentText;
   std::vector<char*> environment;  // the program's whole environment
   const char* workingDirectory = nullptr;
   FileDescriptor input;   // becomes descriptor 0 in the child
   FileDescriptor output;  // becomes descriptor 1 in the child
+  FileDescriptor error;   // becomes descriptor 2 in the child
   int handed = -1;
-  pid_t parent = -1;       // Vorantis, as it was when the child started
-  sigset_t mask{};         // Vorantis's signal mask, which the program starts with
-  ChildFailure failure{};  // written by the child when it cannot become the program
+  int descriptorLimit = 0;  // one above the highest descriptor number the child may hold
+  pid_t parent = -1;        // Vorantis, as it was when the child started
+  sigset_t mask{};          // Vorantis's signal mask, which the program starts with
+  ChildFailure failure{};   // written by the child when it cannot become the program
 };
 
 bool OpenNull(int flags, FileDescriptor* fd, std::string* error) {
@@ -115,23 +126,49 @@ VORANTIS_CHILD_CODE void BecomeGroupLeader(const ChildPlan& plan) {
   RestoreSignals(plan.mask);
 }
 
+// Tries the places in order, as execvpe's own search does: one that is missing or refused is
+// passed over, any other failure ends the search. Every place holds a "/", so execvpe looks
+// nowhere else and reads no environment, but still runs a script without "#!" line with the
+// shell. Returns the reason when no place could be executed.
+VORANTIS_CHILD_CODE int ExecuteFirstFound(const ChildPlan& plan) {
+  bool refused = false;
+  for (char* const* place = plan.places.data(); *place; ++place) {
+    ::execvpe(*place, plan.argv.data(), plan.environment.data());
+    if (errno == EACCES) {
+      refused = true;
+    } else if (errno != ENOENT && errno != ENOTDIR && errno != ESTALE && errno != ENODEV &&
+               errno != ETIMEDOUT) {
+      return errno;
+    }
+  }
+  return refused ? EACCES : ENOENT;
+}
+
+// The program starts with its standard streams and the handed descriptor only: whatever else
+// Vorantis holds, made by it or inherited from whoever started it, is closed on exec, however it
+// was opened. The child's table of descriptors is its own copy, so Vorantis's stay as they are.
+VORANTIS_CHILD_CODE bool KeepOnlyHanded(const ChildPlan& plan) {
+  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < plan.descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return plan.handed < 0 || ::fcntl(plan.handed, F_SETFD, 0) == 0;
+}
+
 // The child's whole life: it becomes the program, or notes in the plan why not and ends.
 VORANTIS_CHILD_CODE int BecomeProgram(void* argument) {
   ChildPlan& plan = *static_cast<ChildPlan*>(argument);
   BecomeGroupLeader(plan);
   ChildFailure failure{ChildFailure::Redirect, 0};
-  // The input end is made first, so it has the lowest free number and the output end is
-  // never on descriptor 0 while there is an input end to move there.
-  bool redirected = MoveTo(plan.input, 0) && MoveTo(plan.output, 1) &&
-                    (plan.handed < 0 || ::fcntl(plan.handed, F_SETFD, 0) == 0);
-  if (redirected) {
-    failure.step = ChildFailure::ChangeDirectory;
-    if (!plan.workingDirectory || ::chdir(plan.workingDirectory) == 0) {
-      failure.step = ChildFailure::Execute;
-      ::execvpe(plan.argv[0], plan.argv.data(), plan.environment.data());
-    }
-  }
-  failure.error = errno;
+  // The ends are made in the order of their numbers, so each has a lower number than the ends
+  // made after it, and none is on the number of a stream it has not yet been moved to.
+  const bool redirected = MoveTo(plan.input, 0) && MoveTo(plan.output, 1) &&
+                          MoveTo(plan.error, 2) && KeepOnlyHanded(plan);
+  if (!redirected)
+    failure.error = errno;
+  else if (plan.workingDirectory && ::chdir(plan.workingDirectory) != 0)
+    failure = {ChildFailure::ChangeDirectory, errno};
+  else
+    failure = {ChildFailure::Execute, ExecuteFirstFound(plan)};
   plan.failure = failure;
   ::_exit(127);
 }
@@ -156,6 +193,37 @@ std::string ProgramPath(const ProcessOptions& options) {
   if (options.workingDirectory.empty() || program.find('/') == std::string::npos) return program;
   std::error_code ignored;
   return std::filesystem::absolute(program, ignored).string();
+}
+
+// The places execvpe would look for the program, worked out before the clone: the child shares
+// Vorantis's memory, where another thread may change the environment at any moment, so it must
+// not read PATH itself. A name with "/" is its own place; an empty PATH entry is the current
+// directory; without PATH the C library's own default is searched.
+void PlanPlaces(const std::string& program, ChildPlan& plan) {
+  if (program.find('/') != std::string::npos) {
+    plan.placesText.push_back(program);
+  } else {
+    const char* path = std::getenv("PATH");
+    std::string_view entries = path ? path : "/bin:/usr/bin";
+    for (;;) {
+      const std::string_view entry = entries.substr(0, entries.find(':'));
+      plan.placesText.push_back((entry.empty() ? std::string(".") : std::string(entry)) + "/" +
+                                program);
+      if (entry.size() == entries.size()) break;
+      entries.remove_prefix(entry.size() + 1);
+    }
+  }
+  for (std::string& place : plan.placesText) plan.places.push_back(place.data());
+  plan.places.push_back(nullptr);
+}
+
+// Where the system cannot mark a range of descriptors at once (before Linux 5.9), the child
+// marks each number below the limit of open descriptors, learnt here: sysconf is no function
+// the child may call.
+int DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65536;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
 std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
@@ -185,15 +253,41 @@ void Reap(pid_t pid) {
   while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
 }
 
-// The child's stack: room for execvp's own buffers (a PATH entry and a file name, and the
-// arguments again for a script), which it keeps on the stack.
+// Forgotten before the reap, after which the number may stand for someone else's group; never
+// while processes left behind are looked for, which would take it for one of them.
+void ForgetAndReap(pid_t pid) {
+  std::shared_lock reaping(ChildrenLock());
+  ForgetChildGroup(pid);
+  Reap(pid);
+}
+
+// Waits for the child to end, leaving it unreaped.
+void AwaitEnd(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
+}
+
+std::size_t WholePages(std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+// The child's stack: room for execvpe's own buffers (the arguments again for a script), which
+// it keeps on the stack. Below it lies a page that may not be touched, so that a child that
+// ever ran past its stack would end on a fault instead of writing into Vorantis's memory.
 class ChildStack {
  public:
   explicit ChildStack(std::size_t arguments)
-      : size_(64 * 1024 + PATH_MAX + (arguments + 3) * sizeof(char*)) {
+      : guard_(WholePages(1)),
+        size_(guard_ + WholePages(64 * 1024 + PATH_MAX + (arguments + 3) * sizeof(char*))) {
     void* at = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-    base_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+    if (at == MAP_FAILED) return;
+    base_ = static_cast<char*>(at);
+    if (::mprotect(base_, guard_, PROT_NONE) != 0) {
+      ::munmap(base_, size_);
+      base_ = nullptr;
+    }
   }
   ~ChildStack() {
     if (base_) ::munmap(base_, size_);
@@ -204,6 +298,7 @@ class ChildStack {
   char* Top() const { return base_ ? base_ + size_ : nullptr; }
 
  private:
+  std::size_t guard_;
   std::size_t size_;
   char* base_ = nullptr;
 };
@@ -211,15 +306,21 @@ class ChildStack {
 // Starts the child as glibc's posix_spawn does, sharing Vorantis's memory and holding Vorantis
 // until it has exec'd or ended, which costs neither a copy of the page tables nor copy-on-write
 // faults afterwards; unlike posix_spawn it can ask to die with Vorantis. Its group is registered
-// before a termination signal can look for it. Returns the process id, or -1 with errno set.
+// before a termination signal can look for it; a child whose group finds no place there is
+// killed at once, as a signal could not reach it. Returns the process id; -1 with errno set, or
+// 0 for a child killed that way.
 pid_t CloneGroupLeader(ChildPlan& plan) {
   ChildStack stack(plan.argv.size());
   if (!stack.Top()) return -1;
   SignalsBlock signals;
   plan.mask = signals.Old();
+  std::shared_lock starting(ChildrenLock());
   const pid_t pid = ::clone(BecomeProgram, stack.Top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
-  if (pid > 0) RegisterChildGroup(pid);
-  return pid;
+  if (pid <= 0 || RegisterChildGroup(pid)) return pid;
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  Reap(pid);
+  return 0;
 }
 
 // Starts the child, which has either become the program or noted why not by the time this
@@ -227,15 +328,17 @@ pid_t CloneGroupLeader(ChildPlan& plan) {
 pid_t Spawn(ChildPlan& plan, const ProcessOptions& options, std::string* error) {
   plan.parent = ::getpid();
   const pid_t pid = CloneGroupLeader(plan);
-  if (pid < 0) {
-    *error = std::string("cannot start a process: ") + std::strerror(errno);
+  if (pid <= 0) {
+    *error = pid < 0 ? std::string("cannot start a process: ") + std::strerror(errno)
+                     : "cannot start a process: more than " + std::to_string(kMaxChildGroups) +
+                           " programs at once";
     return -1;
   }
   plan.input.Close();
   plan.output.Close();
+  plan.error.Close();
   if (plan.failure.step == ChildFailure::None) return pid;
-  ForgetChildGroup(pid);
-  Reap(pid);
+  ForgetAndReap(pid);
   *error = DescribeFailure(plan.failure, options);
   return -1;
 }
@@ -246,29 +349,53 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   Release();
   status_ = ExitStatus{};
   readTimedOut_ = false;
+  outputHeld_ = false;
   if (options.argv.empty()) {
     *error = "no program given";
     return false;
   }
   ChildPlan plan;
-  FileDescriptor ownInput, ownOutput;
+  FileDescriptor ownInput, ownOutput, ownError;
   if (!OpenStream(options.input, true, &plan.input, &ownInput, error) ||
-      !OpenStream(options.output, false, &plan.output, &ownOutput, error))
+      !OpenStream(options.output, false, &plan.output, &ownOutput, error) ||
+      !OpenStream(options.error, false, &plan.error, &ownError, error))
     return false;
   std::vector<std::string> argv = options.argv;
   argv[0] = ProgramPath(options);
+  PlanPlaces(argv[0], plan);
   for (std::string& argument : argv) plan.argv.push_back(argument.data());
   plan.argv.push_back(nullptr);
   if (!options.workingDirectory.empty()) plan.workingDirectory = options.workingDirectory.c_str();
   plan.handed = options.handedDescriptor;
+  plan.descriptorLimit = DescriptorLimit();
   PlanEnvironment(options.environment, plan);
   pid_t pid = Spawn(plan, options, error);
   if (pid < 0) return false;
   pid_ = pid;
+  pipes_ = {PipeName(ownInput.Get()), PipeName(ownOutput.Get()), PipeName(ownError.Get()),
+            PipeName(options.handedDescriptor)};
   input_ = std::move(ownInput);
   output_ = std::move(ownOutput);
+  error_ = std::move(ownError);
   lines_ = LineReader(output_.Get());
   return true;
+}
+
+// Takes no more than the pipe holds at once, so that a program that writes without pause
+// cannot keep the caller here.
+void Process::PassOnErrorOutput() {
+  if (!error_.IsOpen()) return;
+  char buffer[16384];
+  const std::size_t capacity = PipeCapacity(error_.Get());
+  for (std::size_t passed = 0; passed < capacity;) {
+    const ReadResult read =
+        ReadAvailable(error_.Get(), buffer, sizeof buffer, std::chrono::milliseconds(0));
+    if (read.kind == ReadResult::Kind::EndOfFile || read.kind == ReadResult::Kind::Failed)
+      error_.Close();
+    if (read.kind != ReadResult::Kind::Data) return;
+    WriteAll(STDERR_FILENO, buffer, read.count);
+    passed += read.count;
+  }
 }
 
 bool Process::WriteLine(std::string_view line) {
@@ -348,16 +475,23 @@ void Process::KillGroup() {
   if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
 }
 
+// The processes left behind are looked for once the program has ended, when those it started
+// have come back to Vorantis, and before it is reaped, while its number still stands for its
+// group alone.
 void Process::Release() {
   input_.Close();
-  output_.Close();
   lines_ = LineReader();
   if (pid_ > 0) {
     KillGroup();
-    // Forgotten before the reap, after which the number may stand for someone else's group.
-    ForgetChildGroup(pid_);
-    Reap(pid_);
+    AwaitEnd(pid_);
+    EndOrphans(pid_, pipes_);
+    ForgetAndReap(pid_);
+    outputHeld_ = PipeHeldOpen(output_.Get());
   }
+  output_.Close();
+  PassOnErrorOutput();
+  error_.Close();
+  pipes_.clear();
   pid_ = -1;
 }
 

@@ -26,6 +26,9 @@ struct ProcessOptions {
   std::string workingDirectory{};  ///< "" keeps Vorantis's current directory
   StreamSetup input = StreamSetup::Inherit;
   StreamSetup output = StreamSetup::Inherit;
+  /// With Pipe, what the program writes to its standard error reaches Vorantis's own through
+  /// PassOnErrorOutput, so that nothing the program leaves behind holds Vorantis's stream.
+  StreamSetup error = StreamSetup::Inherit;
   /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for
   /// none.
   int handedDescriptor = -1;
@@ -51,8 +54,7 @@ inline constexpr std::chrono::milliseconds kRunningSlice{50};
 /// can be ended with it; it is killed outright when Vorantis is (even by SIGKILL), and a
 /// termination signal to Vorantis kills its group (platform/termination.h). The system ties that
 /// to the thread that called Start: the program is killed too when that thread ends, so a thread
-/// that starts programs must outlive them. Standard error is always inherited. At most one
-/// program per object.
+/// that starts programs must outlive them. At most one program per object.
 class Process {
  public:
   Process() = default;
@@ -67,6 +69,9 @@ class Process {
   bool IsStarted() const { return pid_ > 0; }
   /// Writes `line` and one LF to the program's input pipe. False when the program has gone.
   bool WriteLine(std::string_view line);
+  /// Writes what the program's error pipe (ProcessOptions::error) holds now to Vorantis's own
+  /// standard error, without waiting for more.
+  void PassOnErrorOutput();
   /// Closes the input pipe, so the program reads end-of-file.
   void CloseInput() { input_.Close(); }
   /// Reads one line of the output pipe (see LineReader::ReadLine); nothing once it has closed,
@@ -77,6 +82,9 @@ class Process {
   std::optional<std::string> ReadLine(const Deadline& limit = Deadline(kWaitForever));
   /// True when ReadLine gave up on an output that a process left behind held open.
   bool OutputAbandoned() const { return lines_.Abandoned(); }
+  /// True when, at the last Release, a process beyond Vorantis's reach still held the output
+  /// pipe open; every process that held it was killed otherwise.
+  bool OutputHeldAfterRelease() const { return outputHeld_; }
   /// True when the last ReadLine gave up because its limit passed.
   bool ReadTimedOut() const { return readTimedOut_; }
   /// True while the program has not ended.
@@ -87,8 +95,10 @@ class Process {
   void Kill();
   /// How it ended; Kind::Running while it runs or when it was never started.
   ExitStatus Status() const { return status_; }
-  /// Closes Vorantis's ends of its streams, kills whatever is left of the program's process
-  /// group (the program too, if it still runs) and reaps the program: nothing is left running.
+  /// Kills whatever is left of the program's process group (the program too, if it still runs)
+  /// and whatever it left behind that came back to Vorantis (EndOrphans), passes on the rest of
+  /// its error pipe, closes Vorantis's ends of its streams and reaps the program: nothing it
+  /// started is left running, unless it went beyond Vorantis's reach.
   void Release();
 
  private:
@@ -100,8 +110,11 @@ class Process {
   ExitStatus status_;
   FileDescriptor input_;
   FileDescriptor output_;
+  FileDescriptor error_;
+  std::vector<std::string> pipes_;  // PipeName of every pipe the program was given
   LineReader lines_;
   bool readTimedOut_ = false;
+  bool outputHeld_ = false;
 };
 
 }  // namespace vorantis

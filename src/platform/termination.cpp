@@ -1,6 +1,7 @@
 #include "termination.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -15,7 +16,7 @@ constexpr std::size_t kSignalCount = std::size(kSignals);
 
 // A run keeps a standby compiler per compiler variant for each of its workers (at most 64),
 // and each worker runs one test program at a time; the slots leave room to spare.
-constexpr std::size_t kGroupSlots = 1024;
+constexpr std::size_t kGroupSlots = kMaxChildGroups;
 
 // What the handler reads and writes: lock-free atomics only, so it is async-signal-safe.
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
@@ -71,11 +72,12 @@ TerminationSignals::~TerminationSignals() {
 
 int TerminationSignal() { return receivedSignal; }
 
-void RegisterChildGroup(pid_t group) {
+bool RegisterChildGroup(pid_t group) {
   for (std::atomic<pid_t>& slot : childGroups) {
     pid_t empty = 0;
-    if (slot.compare_exchange_strong(empty, group)) return;
+    if (slot.compare_exchange_strong(empty, group)) return true;
   }
+  return false;
 }
 
 void ForgetChildGroup(pid_t group) {
@@ -83,6 +85,11 @@ void ForgetChildGroup(pid_t group) {
     pid_t expected = group;
     slot.compare_exchange_strong(expected, 0);
   }
+}
+
+bool IsChildGroup(pid_t group) {
+  return std::any_of(std::begin(childGroups), std::end(childGroups),
+                     [group](const std::atomic<pid_t>& slot) { return slot.load() == group; });
 }
 
 }  // namespace vorantis

@@ -23,10 +23,16 @@ class TerminationSignals {
 /// The first termination signal received since the last TerminationSignals was made, or 0.
 int TerminationSignal();
 
+/// How many child process groups can be registered at once.
+inline constexpr int kMaxChildGroups = 1024;
+
 /// Keeps the process group of a started child (led by it, so numbered by its process id) where
 /// a termination signal finds it. The leader must stay unreaped until ForgetChildGroup: only
-/// then can the number never stand for a stranger's group.
-void RegisterChildGroup(pid_t group);
+/// then can the number never stand for a stranger's group. False when every place is taken: a
+/// signal would not find the group, so the caller must not let its child run.
+bool RegisterChildGroup(pid_t group);
 void ForgetChildGroup(pid_t group);
+/// True while `group` is registered.
+bool IsChildGroup(pid_t group);
 
 }  // namespace vorantis

@@ -9,6 +9,7 @@
 #include "../support/processes.h"
 #include "../support/temp_dir.h"
 #include "../support/watchdog.h"
+#include "platform/orphans.h"
 
 namespace vorantis {
 namespace {
@@ -194,6 +195,7 @@ TEST_F(StandbyCompilerTest, ACompilerPastTheTimeLimitIsKilled) {
 // killed.
 TEST_F(StandbyCompilerTest, AWriterLeftBehindDoesNotHoldTheCompileForEver) {
   Watchdog watchdog(60);
+  AdoptOrphans();  // as vorantis does: the writer comes back here and is seen to end
   ASSERT_TRUE(compiler_.StartCompiler("dies-leaving-writer"));
   EXPECT_FALSE(compiler_.CompileProgram("main.kl", "/src/", "main", ""));
   const std::string& error = compiler_.CompilerError();

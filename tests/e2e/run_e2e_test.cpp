@@ -19,6 +19,7 @@
 
 #include "support/processes.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 #include "vorantis_process.h"
 
 namespace vorantis {
@@ -208,12 +209,58 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
       {"standin-leftover-after-end", oneTest, 0, with("program", "ends-leaving-sleeper")},
       {"standin-compiler-leftover", oneTest, 1, with("leaves-sleeper", "normal")},
       {"standin-leftover-writes", oneTest, 1, with("program", "leaves-writer")},
+      {"standin-escaper-holds-pipe", oneTest, 1, with("program", "escapes")},
+      {"standin-escaper-holds-stderr", oneTest, 0, with("program", "escapes-with-stderr")},
       {"standin-compiler-timeout",
        {"/COMPILER", "{standin}", "/VERBOSE", "/TIMEOUT", "1", "mixed/second.kl"},
        1,
        with("hangs", "normal")},
   };
   for (const Case& c : cases) Check(c);
+}
+
+// A test program's standard error is a pipe of its own that Vorantis passes on to its own: what
+// the program writes arrives whole, however much it is, also after it has closed its result pipe.
+TEST_F(RunTest, TestProgramsWriteThroughToStandardError) {
+  const Outcome outcome =
+      Run({"",
+           {"/COMPILER", "{standin}", "mixed/second.kl"},
+           0,
+           {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "writes-error"}}});
+  EXPECT_EQ(outcome.exitCode, 0);
+  const std::string launch =
+      "to standard error\n" + std::string(200000, 'x') + std::string(200000, 'y');
+  EXPECT_EQ(outcome.err, launch + launch);  // one launch per compiler variant
+}
+
+// A process that a test program leaves behind outside its process group and session comes back
+// to Vorantis and is ended with the launch; it holds none of Vorantis's own streams (the
+// program's standard error is its own pipe), so a pipeline after Vorantis ends with Vorantis.
+TEST_F(RunTest, AProcessThatLeftTheProgramsGroupEndsWithTheLaunch) {
+  test_support::Watchdog hang(300);  // the process never ends by itself
+  const std::string script =
+      "set -o pipefail\nE2E_COMPILER=program STANDIN_SCENARIO=escapes-with-stderr "
+      "STANDIN_PROGRAM=" STANDIN_PROGRAM " STANDIN_PIDFILE=" +
+      pids_ + " \"$VORANTIS\" /COMPILER " STANDIN_COMPILER " /VERBOSE mixed/second.kl 2>&1 | cat\n";
+  CheckShell("standin-escaper-holds-stderr", script, 0, kFixtures);
+  EXPECT_EQ(LiveOnes(ProcessesIn(pids_)), std::vector<pid_t>{});
+}
+
+// A process that holds the pipe from beyond Vorantis's reach (its parent left the program's group
+// holding nothing of the program's) is not said to be killed.
+TEST_F(RunTest, AProcessBeyondReachIsNotSaidToBeKilled) {
+  EnvironmentChanges environment = Environment();
+  environment.insert(environment.end(),
+                     {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "escapes-beyond-reach"}});
+  const Outcome outcome = RunVorantis(
+      {"/COMPILER", STANDIN_COMPILER, "/VERBOSE", "mixed/second.kl"}, kFixtures, environment);
+  const std::vector<pid_t> left = LiveOnes(ProcessesIn(pids_));
+  for (pid_t pid : left) ::kill(pid, SIGKILL);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.out.find("A process it left running keeps the pipe open."), std::string::npos)
+      << outcome.out;
+  EXPECT_EQ(outcome.out.find("was killed"), std::string::npos) << outcome.out;
+  EXPECT_EQ(left.size(), 2u) << "the two out of reach, and nothing else";
 }
 
 // Files tested at once (/JOBS 2) show the run one worker shows, line for line: every file's
@@ -584,6 +631,36 @@ TEST_F(RunTest, ResultsArriveWhenStartedWithoutStandardStreams) {
   const Outcome outcome =
       Run({"closed-streams", {"pass/arithmetic.kl"}, 0, {}, kFixtures, StandardStreams::Closed});
   EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, "");
+}
+
+// Started with one of its standard streams closed, Vorantis opens /dev/null there first: no
+// pipe, lock or file of the run takes the number, where a test program would find it as a
+// standard stream or Vorantis would print into it. The test program checks its own streams and
+// Vorantis's (descriptors/own_descriptors.kl).
+TEST_F(RunTest, AClosedStandardStreamIsTakenByNothingOfTheRun) {
+  for (const char* closing : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    const Outcome outcome =
+        RunShell(std::string("\"$VORANTIS\" /JOBS 2 descriptors/own_descriptors.kl "
+                             "pass/text.kl ") +
+                     closing + "\n",
+                 kFixtures);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out;
+  }
+}
+
+// Whatever a worker opens while another starts a test program (a lock, a file it reads, a pipe
+// of its own programs), and whatever Vorantis itself inherited, the program does not inherit:
+// over many launches at once, each finds open only its standard streams and its result pipe.
+TEST_F(RunTest, TestProgramsInheritOnlyTheirStreamsAndThePipe) {
+  const std::string source = ReadFile(kFixtures + "descriptors/own_descriptors.kl");
+  std::vector<std::string> arguments{"/JOBS", "2", "/IGNORE", "/DEBUG",
+                                     scratch_.Path() + "generated.kl"};
+  for (int file = 0; file < 20; ++file)
+    arguments.push_back(scratch_.Write("descriptors" + std::to_string(file) + ".kl", source));
+  const Outcome outcome = Run({"descriptors", arguments, 0, {}, scratch_.Path()});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.out;
   EXPECT_EQ(outcome.err, "");
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/orphans.h"
 #include "report/console_listener.h"
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
@@ -181,6 +182,7 @@ TEST(RunTestProgram, ACancelKillsAHangingProgram) {
 // what the program sent is taken, then the rest is given up.
 TEST(RunTestProgram, AWriterLeftBehindDoesNotHoldTheLaunchForEver) {
   Watchdog watchdog(50);
+  AdoptOrphans();  // as vorantis does: the writer comes back here and is seen to end
   LaunchRun run;
   EXPECT_TRUE(run.Launch("leaves-writer"));
   EXPECT_EQ(run.counters.PassedTests, 1);

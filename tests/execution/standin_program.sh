@@ -7,6 +7,10 @@ export LC_ALL=C  # lengths count bytes
 pipe="${VORANTIS_COMMUNICATION_PIPE:?}"
 # Starts a process in the background that outlives the program unless it is ended.
 leave_sleeper() { sleep 10 & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
+# Starts a process in the background that leaves the program's process group and session,
+# holding the pipe and standard error unless told otherwise ("$@" is a redirection), and that
+# never ends by itself.
+leave_escaper() { setsid sleep 100000 "$@" & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
 # Starts a process in the background that writes frames of length 0 into the pipe without pause.
 leave_writer() { cat /dev/zero >&"$pipe" & if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi; }
 if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
@@ -61,6 +65,23 @@ case "$STANDIN_SCENARIO" in
   ends-leaving-sleeper)
     leave_sleeper
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+  # A process that leaves the group holding nothing of the program's, whose own child holds the
+  # pipe: out of reach, both outlive the program.
+  escapes-beyond-reach)
+    send VORANTIS; send TESTCOUNT:1; send TEST:First
+    setsid sh -c 'sleep 100000 & echo $! >> "$STANDIN_PIDFILE"
+                  eval "exec sleep 100000 $VORANTIS_COMMUNICATION_PIPE>&-"' 2>/dev/null &
+    echo $! >> "$STANDIN_PIDFILE"; exit 0 ;;
+  escapes) send VORANTIS; send TESTCOUNT:1; send TEST:First; leave_escaper; exit 0 ;;
+  escapes-with-stderr)
+    leave_escaper {pipe}>&-
+    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
+  # More than a pipe holds on standard error, before the messages and after the last one.
+  writes-error)
+    { printf 'to standard error\n'; head -c 200000 /dev/zero | tr '\0' x; } >&2
+    for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done
+    exec {pipe}>&-
+    head -c 200000 /dev/zero | tr '\0' y >&2 ;;
   chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
   unknown-word)

@@ -5,11 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "../support/processes.h"
 #include "../support/temp_dir.h"
+#include "platform/orphans.h"
 #include "platform/pipe.h"
+#include "platform/termination.h"
 
 namespace vorantis {
 namespace {
@@ -222,6 +227,35 @@ TEST(Process, ReportsWhatPreventedTheStart) {
   }
 }
 
+// A program named without "/" is looked for along PATH as the shell does: an entry without it,
+// or with a file of that name that may not be run, is passed over; an empty entry is the
+// current directory.
+TEST(Process, FindsAProgramNamedWithoutPathAlongPath) {
+  TempDir scratch;
+  scratch.Write("refused/vorantis-test-program", "#!/bin/sh\necho refused\n");
+  scratch.Write("found/vorantis-test-program", "#!/bin/sh\necho found\n", true);
+  scratch.Write("here/vorantis-test-program", "#!/bin/sh\necho here\n", true);
+  const std::string top = scratch.Path();
+  struct Case {
+    std::string path;
+    std::string said;
+  } cases[] = {
+      {top + "missing:" + top + "refused:" + top + "found", "found"},
+      {top + "refused::" + top + "found", "here"},
+  };
+  for (const Case& c : cases) {
+    test_support::EnvironmentVariable path("PATH", c.path.c_str());
+    Process process;
+    std::string error;
+    ASSERT_TRUE(process.Start({.argv = {"vorantis-test-program"},
+                               .workingDirectory = top + "here",
+                               .output = StreamSetup::Pipe},
+                              &error))
+        << error;
+    EXPECT_EQ(process.ReadLine(), c.said) << c.path;
+  }
+}
+
 TEST(Process, TellsAnExitCodeFromASignal) {
   struct Case {
     std::string script;
@@ -278,6 +312,99 @@ TEST(Process, ReleaseEndsWhatTheProgramLeftRunning) {
   EXPECT_TRUE(Alive(leftover)) << "running on until the program is released";
   process.Release();
   EXPECT_EQ(LiveOnes({leftover}), std::vector<pid_t>{});
+}
+
+// The children of this process that have not ended, of all its threads.
+std::vector<pid_t> LiveChildren() {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child; list >> child;)
+      if (Alive(child)) children.push_back(child);
+  }
+  return children;
+}
+
+// A process the program leaves behind outside its process group comes back to the caller (a
+// child subreaper) when the program ends, and is ended on release when it holds one of the
+// program's pipes: its output, its standard error or the handed descriptor. One that holds none
+// cannot be told from a stranger's and is left alone.
+TEST(Process, ReleaseEndsWhatLeftTheGroupHoldingAPipeOfTheProgram) {
+  AdoptOrphans();
+  struct Case {
+    std::string holding;  // the escaped process's redirections; H is the handed descriptor
+    bool ended;
+  } cases[] = {
+      {"2>/dev/null H>&-", true},              // the output pipe
+      {">/dev/null H>&-", true},               // the error pipe
+      {">/dev/null 2>/dev/null", true},        // the handed pipe
+      {">/dev/null 2>/dev/null H>&-", false},  // none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holding);
+    AnonymousPipe handed;
+    std::string error;
+    ASSERT_TRUE(handed.Create(&error)) << error;
+    Process process;
+    const std::string holding =
+        std::regex_replace(c.holding, std::regex("H"), std::to_string(handed.WriteEnd()));
+    const std::string script = "setsid sleep 60 " + holding + " </dev/null & echo $!";
+    ASSERT_TRUE(process.Start({.argv = Shell(script),
+                               .output = StreamSetup::Pipe,
+                               .error = StreamSetup::Pipe,
+                               .handedDescriptor = handed.WriteEnd()},
+                              &error))
+        << error;
+    handed.CloseWriteEnd();
+    pid_t escaped = 0;
+    std::istringstream(process.ReadLine().value_or("")) >> escaped;
+    ASSERT_GT(escaped, 0);
+    while (::getsid(escaped) > 0 && ::getsid(escaped) != escaped) std::this_thread::yield();
+    EXPECT_TRUE(process.WaitFor(kWaitForever));
+    process.Release();
+    EXPECT_EQ(Alive(escaped), !c.ended);
+    if (!c.ended) {
+      ::kill(escaped, SIGKILL);
+      ::waitpid(escaped, nullptr, 0);
+    }
+  }
+}
+
+// The program's standard error reaches the caller's own when asked for, also what comes after
+// the last look, on release.
+TEST(Process, PassesOnWhatTheProgramWritesToStandardError) {
+  ::testing::internal::CaptureStderr();
+  Process process;
+  std::string error;
+  ASSERT_TRUE(
+      process.Start({.argv = Shell("printf 'first\\n' >&2; echo; read line; printf 'last' >&2"),
+                     .input = StreamSetup::Pipe,
+                     .output = StreamSetup::Pipe,
+                     .error = StreamSetup::Pipe},
+                    &error))
+      << error;
+  process.ReadLine();
+  process.PassOnErrorOutput();
+  process.WriteLine("");
+  EXPECT_TRUE(process.WaitFor(kWaitForever));
+  process.Release();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "first\nlast");
+}
+
+// Every started program's group must be found by a termination signal: when no place is left
+// for it, the start fails, and the program is not left running.
+TEST(Process, StartingFailsWhenNoPlaceIsLeftForItsGroup) {
+  // Numbers above the largest process id the system gives, standing for nobody.
+  const pid_t nobody = 1 << 30;
+  for (pid_t slot = 0; slot < kMaxChildGroups; ++slot) RegisterChildGroup(nobody + slot);
+  Process process;
+  std::string error;
+  const bool started =
+      process.Start({.argv = Shell("echo $$; exec sleep 60"), .output = StreamSetup::Pipe}, &error);
+  for (pid_t slot = 0; slot < kMaxChildGroups; ++slot) ForgetChildGroup(nobody + slot);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(error, "cannot start a process: more than 1024 programs at once");
+  EXPECT_EQ(LiveChildren(), std::vector<pid_t>{});
 }
 
 // A program that has ended while a process it started holds its output open is read on for a
