@@ -456,7 +456,8 @@ Interpreter::Flow Interpreter::forEach(const Stmt* s) {
   std::shared_ptr<Object> keep = c->o;
   if (!keep) return Flow::Next;
   if (s->exprs[0]->collection == kList) {
-    auto* l = static_cast<ListValue*>(keep.get());
+    auto* l = ObjectAs<ListValue>(keep.get());
+    if (!l) return Flow::Next;
     for (l->cur = 0; l->cur < static_cast<int64_t>(l->items.size()); ++l->cur) {
       bool stop = false;
       Flow f = loopBody(s->blocks[0], stop);
@@ -465,7 +466,8 @@ Interpreter::Flow Interpreter::forEach(const Stmt* s) {
     if (l->cur >= static_cast<int64_t>(l->items.size())) l->cur = -1;
     return Flow::Next;
   }
-  auto* m = static_cast<MapValue*>(keep.get());
+  auto* m = ObjectAs<MapValue>(keep.get());
+  if (!m) return Flow::Next;
   for (m->cur = m->items.begin(), m->hasCur = true; m->hasCur && m->cur != m->items.end();
        ++m->cur) {
     bool stop = false;
@@ -539,13 +541,14 @@ void Interpreter::dim(const Stmt* s) {
       sizes.push_back(n + 1);
     }
     Slot* v = ref(d.target);
-    auto* old = static_cast<ArrayValue*>(v->o.get());
+    auto* old = ObjectAs<ArrayValue>(v->o.get());
     auto a = std::make_shared<ArrayValue>();
     a->elem = d.target->type;
     a->dims = sizes;
+    // Checked at every step: the product of several large sizes would wrap.
     int64_t total = 1;
-    for (int64_t n : sizes) total *= n;
-    if (total > kMaxArrayElements) raise("Out of memory");
+    for (int64_t n : sizes)
+      if ((total *= n) > kMaxArrayElements) raise("Out of memory");
     a->items.resize(static_cast<size_t>(total));
     for (Slot& x : a->items) initSlot(x, a->elem);
     if (s->kind == SK::ReDim && old) {
@@ -611,7 +614,7 @@ Slot* Interpreter::arrayElement(const Expr* e) {
   size_t n = e->args.size() - 1;
   if (n > 8) raise("Array index out of bounds");
   for (size_t k = 0; k < n; ++k) index[k] = evalI(e->args[k + 1]);
-  auto* a = static_cast<ArrayValue*>(collection(e->a0)->o.get());
+  auto* a = ObjectAs<ArrayValue>(collection(e->a0)->o.get());
   if (!a || a->dims.size() != n) raise("Array index out of bounds");
   int64_t flat = 0;
   for (size_t k = 0; k < n; ++k) {
@@ -627,19 +630,19 @@ Slot* Interpreter::ref(const Expr* e) {
     case EK::Global: return &globals_[e->slot];
     case EK::FieldAt: {
       Slot* b = ref(e->a0);
-      auto* sv = static_cast<StructValue*>(b->o.get());
-      if (!sv) raise("Invalid memory access");
+      auto* sv = ObjectAs<StructValue>(b->o.get());
+      if (!sv || static_cast<size_t>(e->slot) >= sv->fields.size()) raise("Invalid memory access");
       return &sv->fields[static_cast<size_t>(e->slot)];
     }
     case EK::ArrayElem: return arrayElement(e);
     case EK::ListCur: {
-      auto* l = static_cast<ListValue*>(collection(e->a0)->o.get());
+      auto* l = ObjectAs<ListValue>(collection(e->a0)->o.get());
       if (!l || l->cur < 0 || l->cur >= static_cast<int64_t>(l->items.size()))
         raise("The list has no current element");
       return &l->items[static_cast<size_t>(l->cur)];
     }
     case EK::MapElem: {
-      auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
+      auto* m = ObjectAs<MapValue>(collection(e->a0)->o.get());
       if (!m) raise("The list has no current element");
       if (e->args.size() == 1) {
         if (!m->hasCur || m->cur == m->items.end()) raise("The list has no current element");
@@ -850,7 +853,7 @@ const Slot& Interpreter::mapValue(const Expr* e) {
   static const Slot missing;
   if (e->args.size() == 1) return *ref(e);
   std::string key = evalS(e->a1);
-  auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
+  auto* m = ObjectAs<MapValue>(collection(e->a0)->o.get());
   if (!m) return missing;
   auto it = m->items.find(key);
   return it == m->items.end() ? missing : it->second;

@@ -131,9 +131,18 @@ int ByHand(const CommandLine& cl) {
 
 }  // namespace
 
+// An executable whose program is damaged runs nothing: any part of it may be wrong.
+constexpr int kDamagedExitCode = 4;
+
 int main(int argc, char** argv) {
   EmbeddedProgram image;
-  if (ReadEmbeddedProgram(image)) return RunEmbedded(image, argc, argv);
+  switch (ReadEmbeddedProgram(image)) {
+    case EmbeddedState::kLoaded: return RunEmbedded(image, argc, argv);
+    case EmbeddedState::kDamaged:
+      std::fprintf(stderr, "Runtime error: the program in this executable is damaged\n");
+      return kDamagedExitCode;
+    case EmbeddedState::kNone: break;
+  }
   CommandLine cl = ParseCommandLine(argc, argv);
   if (cl.version) {
     std::printf("%s\n", VersionText().c_str());

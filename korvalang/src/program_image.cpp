@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "builtins.h"
+#include "program_check.h"
 
 namespace kl {
 namespace {
@@ -266,7 +266,7 @@ class ImageReader {
     }
     p_->mainCollections.resize(r_.count());
     for (const Stmt*& s : p_->mainCollections) s = stmt();
-    if (!r_.ok || !r_.atEnd() || !holdsTogether()) return nullptr;
+    if (!r_.ok || !r_.atEnd() || !ProgramHoldsTogether(*p_)) return nullptr;
     return std::move(p_);
   }
 
@@ -275,8 +275,7 @@ class ImageReader {
   std::unique_ptr<Program> p_;
   std::vector<Expr*> exprs_;
   std::vector<Stmt*> stmts_;
-  std::vector<const Expr*> calls_;  // library, procedure and prototype calls, checked at the end
-  std::vector<Expr*> args_;         // a node's operands, on their way into the tree
+  std::vector<Expr*> args_;  // a node's operands, on their way into the tree
 
   Type type() {
     Type t;
@@ -337,8 +336,6 @@ class ImageReader {
     p_->ast.setArgs(&e, args_);
     e.a0 = args_.size() > 0 ? args_[0] : nullptr;
     e.a1 = args_.size() > 1 ? args_[1] : nullptr;
-    if (e.kind == EK::CallBuiltin || e.kind == EK::CallProc || e.kind == EK::CallPtr)
-      calls_.push_back(&e);
   }
 
   void stmt(Stmt& s) {
@@ -384,17 +381,6 @@ class ImageReader {
     proc.structLocals = slots();
     holder.body = block();
     proc.body = proc.defined ? &holder.body : nullptr;
-  }
-
-  // What the interpreter takes on trust: the functions, procedures and prototypes called exist.
-  bool holdsTogether() const {
-    for (const Expr* e : calls_) {
-      size_t limit = e->kind == EK::CallBuiltin ? Builtins().size()
-                     : e->kind == EK::CallProc  ? p_->procs.size()
-                                                : p_->protos.size();
-      if (e->slot < 0 || static_cast<size_t>(e->slot) >= limit) return false;
-    }
-    return true;
   }
 };
 

@@ -7,15 +7,15 @@ namespace kl {
 namespace {
 
 ListValue& List(Interpreter& rt, Slot& s) {
-  Object* o = CollectionArg(s);
-  if (!o) rt.raise("The list has no current element");
-  return *static_cast<ListValue*>(o);
+  auto* l = ObjectAs<ListValue>(CollectionArg(s));
+  if (!l) rt.raise("The list has no current element");
+  return *l;
 }
 
 MapValue& Map(Interpreter& rt, Slot& s) {
-  Object* o = CollectionArg(s);
-  if (!o) rt.raise("The list has no current element");
-  return *static_cast<MapValue*>(o);
+  auto* m = ObjectAs<MapValue>(CollectionArg(s));
+  if (!m) rt.raise("The list has no current element");
+  return *m;
 }
 
 int64_t Size(const ListValue& l) { return static_cast<int64_t>(l.items.size()); }
@@ -98,7 +98,7 @@ void AddCollectionFunctions(BuiltinTable& t) {
                            l.items[static_cast<size_t>(a[2].i)]);
                }});
   t.push_back({"arraysize", 'i', "A|i", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) {
-                 auto* arr = static_cast<ArrayValue*>(CollectionArg(a[0]));
+                 auto* arr = ObjectAs<ArrayValue>(CollectionArg(a[0]));
                  size_t dim = n > 1 && a[1].i > 0 ? static_cast<size_t>(a[1].i - 1) : 0;
                  r.i = !arr || dim >= arr->dims.size() ? -1 : arr->dims[dim] - 1;
                }});

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -206,6 +207,16 @@ TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
 
 // An executable starts from the checked program it carries; when that does not load (here
 // its format stamp is changed), it compiles the sources it carries and runs the same.
+// Writes the checksum of an executable's embedded program again after a change: the trailer
+// is the payload's length, its FNV-1a checksum and the magic number, 8 bytes each.
+void Reseal(std::string& exe) {
+  uint64_t length = 0, sum = 0xCBF29CE484222325ull;
+  std::memcpy(&length, exe.data() + exe.size() - 24, 8);
+  for (size_t k = exe.size() - 24 - length; k < exe.size() - 24; ++k)
+    sum = (sum ^ static_cast<uint8_t>(exe[k])) * 0x100000001B3ull;
+  std::memcpy(exe.data() + exe.size() - 16, &sum, 8);
+}
+
 TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
   write("ok.kl", "PrintN(\"ran \" + Str(6 * 7))\n");
   Standby s({});
@@ -223,12 +234,16 @@ TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
     return got;
   };
   EXPECT_EQ("ran 42", run());
+  // An image of another format, sealed with a correct checksum (as another version of the
+  // toolchain would write it), is compiled again from the sources the executable carries.
   std::fstream exe(dir / "ok", std::ios::in | std::ios::out | std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(exe), {});
   size_t stamp = bytes.rfind("KLIMAGE1");
   ASSERT_NE(std::string::npos, stamp);
-  exe.seekp(static_cast<std::streamoff>(stamp + 7));
-  exe.put('X');
+  bytes[stamp + 7] = 'X';
+  Reseal(bytes);
+  exe.seekp(0);
+  exe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   exe.close();
   EXPECT_EQ("ran 42", run());
 }
