@@ -28,11 +28,11 @@ volatile char binaryRole[8] = {'K', 'L', 'C', 'O', 'M', 'P', 'L', 'R'};
 // FNV-1a over the payload: any change of a bit changes it.
 class Checksum {
  public:
-  void add(const char* data, size_t size) {
+  void Add(const char* data, size_t size) {
     for (size_t k = 0; k < size; ++k)
       value_ = (value_ ^ static_cast<uint8_t>(data[k])) * 0x100000001B3ull;
   }
-  uint64_t value() const { return value_; }
+  uint64_t Value() const { return value_; }
 
  private:
   uint64_t value_ = 0xCBF29CE484222325ull;
@@ -74,27 +74,27 @@ class PayloadWriter {
  public:
   PayloadWriter(int fd, off_t at) : fd_(fd), start_(at), at_(at) {}
 
-  void put(const std::string& s) {
+  void Put(const std::string& s) {
     uint64_t n = s.size();
     buffer_.append(reinterpret_cast<const char*>(&n), 8);
     if (s.size() < kDirect) {
       buffer_ += s;
       return;
     }
-    flush();
-    checksum_.add(s.data(), s.size());
-    write(s);
+    Flush();
+    checksum_.Add(s.data(), s.size());
+    Write(s);
   }
   // The trailer: the payload's length, its checksum and the magic number. False when a write
   // failed.
-  bool finish() {
-    flush();
+  bool Finish() {
+    Flush();
     uint64_t n = static_cast<uint64_t>(at_ - start_);
-    uint64_t sum = checksum_.value();
+    uint64_t sum = checksum_.Value();
     buffer_.append(reinterpret_cast<const char*>(&n), 8);
     buffer_.append(reinterpret_cast<const char*>(&sum), 8);
     buffer_.append(kMagic, 8);
-    write(buffer_);
+    Write(buffer_);
     return ok_;
   }
 
@@ -106,13 +106,13 @@ class PayloadWriter {
   Checksum checksum_;
   bool ok_ = true;
 
-  void write(const std::string& s) {
+  void Write(const std::string& s) {
     ok_ = ok_ && WriteAll(fd_, s.data(), s.size(), at_);
     at_ += static_cast<off_t>(s.size());
   }
-  void flush() {
-    checksum_.add(buffer_.data(), buffer_.size());
-    write(buffer_);
+  void Flush() {
+    checksum_.Add(buffer_.data(), buffer_.size());
+    Write(buffer_);
     buffer_.clear();
   }
 };
@@ -120,19 +120,19 @@ class PayloadWriter {
 bool WritePayload(int fd, off_t at, const CompileRequest& r,
                   const std::map<std::string, std::string>& files, const std::string& image) {
   PayloadWriter out(fd, at);
-  out.put(r.mainFile);
-  out.put(r.includePath);
-  out.put(std::string{static_cast<char>(r.options.unicode), static_cast<char>(r.options.thread),
+  out.Put(r.mainFile);
+  out.Put(r.includePath);
+  out.Put(std::string{static_cast<char>(r.options.unicode), static_cast<char>(r.options.thread),
                       static_cast<char>(r.options.debugger)});
-  out.put(std::to_string(r.residents.size()));
-  for (const std::string& res : r.residents) out.put(res);
-  out.put(std::to_string(files.size()));
+  out.Put(std::to_string(r.residents.size()));
+  for (const std::string& res : r.residents) out.Put(res);
+  out.Put(std::to_string(files.size()));
   for (const auto& [path, text] : files) {
-    out.put(path);
-    out.put(text);
+    out.Put(path);
+    out.Put(text);
   }
-  out.put(image);
-  return out.finish();
+  out.Put(image);
+  return out.Finish();
 }
 
 bool Deserialize(const std::string& in, EmbeddedProgram& p) {
@@ -282,8 +282,8 @@ EmbeddedState ReadEmbeddedProgram(EmbeddedProgram& program) {
   }
   close(fd);
   Checksum sum;
-  sum.add(payload.data(), payload.size());
-  ok = ok && sum.value() == layout.checksum && Deserialize(payload, program);
+  sum.Add(payload.data(), payload.size());
+  ok = ok && sum.Value() == layout.checksum && Deserialize(payload, program);
   return ok ? EmbeddedState::kLoaded : EmbeddedState::kDamaged;
 }
 

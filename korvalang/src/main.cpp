@@ -64,7 +64,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 void PrintDiagnostics(const Diagnostics& diags) {
-  for (const Diagnostic& d : diags.list())
+  for (const Diagnostic& d : diags.List())
     std::fprintf(stderr, "%s:%d: error: %s\n", d.file.c_str(), d.line, d.message.c_str());
 }
 
@@ -122,7 +122,7 @@ int ByHand(const CommandLine& cl) {
                                                                         : cl.source.substr(0, dot);
   }
   std::string error;
-  if (!WriteExecutable(target, request, files.files(), SaveProgramImage(*program), error)) {
+  if (!WriteExecutable(target, request, files.Files(), SaveProgramImage(*program), error)) {
     std::fprintf(stderr, "klcompiler: error: %s\n", error.c_str());
     return 1;
   }

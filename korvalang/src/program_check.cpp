@@ -16,12 +16,13 @@ constexpr int kMaxExpressionHeight = 8192;
 // A frame of this many slots is still a small allocation; no compiled program comes near it.
 constexpr int kMaxSlots = 1 << 20;
 
-bool IsVariable(const Expr* e) { return e->kind == EK::Local || e->kind == EK::Global; }
+bool IsVariable(const Expr* e) { return e->kind == ExprKind::Local || e->kind == ExprKind::Global; }
 bool IsCall(const Expr* e) {
-  return e->kind == EK::CallProc || e->kind == EK::CallPtr || e->kind == EK::CallBuiltin;
+  return e->kind == ExprKind::CallProc || e->kind == ExprKind::CallPtr ||
+         e->kind == ExprKind::CallBuiltin;
 }
 bool NamesCollection(const Expr* e) {
-  return !e->args.empty() && e->args[0]->kind == EK::CollectionRef;
+  return !e->args.empty() && e->args[0]->kind == ExprKind::CollectionRef;
 }
 bool InRange(int v, size_t limit) { return v >= 0 && static_cast<size_t>(v) < limit; }
 
@@ -38,7 +39,7 @@ bool FitsLibraryFunction(const Expr& e) {
   for (const char* c = params; *c && k < e.args.size(); ++c) {
     if (*c == '|') continue;
     bool wanted = *c == 'L' || *c == 'A' || *c == 'M';
-    if (wanted != (e.args[k++]->kind == EK::CollectionRef)) return false;
+    if (wanted != (e.args[k++]->kind == ExprKind::CollectionRef)) return false;
   }
   return true;
 }
@@ -65,7 +66,8 @@ class ProgramCheck {
     for (const DataValue& v : p_.data)
       if (!v.value || !CheckExpr(v.value, 0)) return false;
     for (const Stmt* s : p_.mainCollections)
-      if (!s || (s->kind != SK::NewList && s->kind != SK::NewMap) || !CheckStmt(s, globals, 0))
+      if (!s || (s->kind != StmtKind::NewList && s->kind != StmtKind::NewMap) ||
+          !CheckStmt(s, globals, 0))
         return false;
     if (!CheckBlock(p_.ast.main, globals, 0)) return false;
     for (const ProcInfo& proc : p_.procs)
@@ -95,7 +97,7 @@ class ProgramCheck {
       if (state[k] != 0) return state[k] == 2;
       state[k] = 1;
       for (const FieldInfo& f : p_.structs[k].fields)
-        if (f.type.isStruct() && !self(self, static_cast<size_t>(f.type.id))) return false;
+        if (f.type.IsStruct() && !self(self, static_cast<size_t>(f.type.id))) return false;
       state[k] = 2;
       return true;
     };
@@ -158,29 +160,30 @@ class ProgramCheck {
       for (const auto& value : values)
         if (!value.first) return false;
     switch (s.kind) {
-      case SK::ExprStmt: return n >= 1 && IsCall(s.exprs[0]);
-      case SK::Assign: return n >= 2;
-      case SK::AssignInt:
-      case SK::AssignDouble:
-      case SK::AddInt:
-      case SK::SubInt:
-      case SK::AddDouble:
-      case SK::SubDouble: return n >= 2 && IsVariable(s.exprs[0]);
-      case SK::AppendString:
-      case SK::Debug: return n >= 1;
-      case SK::If: return blocks >= n;
-      case SK::Select: return n >= 1 && blocks >= s.cases.size() + (s.hasDefault ? 1 : 0);
-      case SK::ForInt: return n >= 3 && IsVariable(s.exprs[0]) && blocks >= 1;
-      case SK::For: return n >= 3 && blocks >= 1;
-      case SK::ForEach: return n >= 1 && s.exprs[0]->kind == EK::CollectionRef && blocks >= 1;
-      case SK::While: return n >= 1 && blocks >= 1;
-      case SK::Repeat: return (s.untilForever || n >= 1) && blocks >= 1;
-      case SK::Dim:
-      case SK::ReDim:
+      case StmtKind::ExprStmt: return n >= 1 && IsCall(s.exprs[0]);
+      case StmtKind::Assign: return n >= 2;
+      case StmtKind::AssignInt:
+      case StmtKind::AssignDouble:
+      case StmtKind::AddInt:
+      case StmtKind::SubInt:
+      case StmtKind::AddDouble:
+      case StmtKind::SubDouble: return n >= 2 && IsVariable(s.exprs[0]);
+      case StmtKind::AppendString:
+      case StmtKind::Debug: return n >= 1;
+      case StmtKind::If: return blocks >= n;
+      case StmtKind::Select: return n >= 1 && blocks >= s.cases.size() + (s.hasDefault ? 1 : 0);
+      case StmtKind::ForInt: return n >= 3 && IsVariable(s.exprs[0]) && blocks >= 1;
+      case StmtKind::For: return n >= 3 && blocks >= 1;
+      case StmtKind::ForEach:
+        return n >= 1 && s.exprs[0]->kind == ExprKind::CollectionRef && blocks >= 1;
+      case StmtKind::While: return n >= 1 && blocks >= 1;
+      case StmtKind::Repeat: return (s.untilForever || n >= 1) && blocks >= 1;
+      case StmtKind::Dim:
+      case StmtKind::ReDim:
         return std::all_of(s.decls.begin(), s.decls.end(),
                            [](const VarDecl& d) { return d.target && !d.dims.empty(); });
-      case SK::NewList:
-      case SK::NewMap: return !s.decls.empty() && s.decls[0].target;
+      case StmtKind::NewList:
+      case StmtKind::NewMap: return !s.decls.empty() && s.decls[0].target;
       default: return true;
     }
   }
@@ -222,42 +225,42 @@ class ProgramCheck {
     auto local = [&] { return InRange(e.slot, static_cast<size_t>(frame)); };
     auto global = [&] { return InRange(e.slot, static_cast<size_t>(p_.nGlobals)); };
     auto divisor = [&] { return e.ival != 0 && e.ival != -1; };
-    if (e.kind >= EK::IAdd && e.kind <= EK::SGe) return n >= 2;
+    if (e.kind >= ExprKind::IAdd && e.kind <= ExprKind::SGe) return n >= 2;
     switch (e.kind) {
-      case EK::Local: return local();
-      case EK::Global: return global();
-      case EK::CollectionRef: return e.ival ? global() : local();
-      case EK::LAddK:
-      case EK::LSubK:
-      case EK::LEqK:
-      case EK::LNeK:
-      case EK::LLtK:
-      case EK::LGtK:
-      case EK::LLeK:
-      case EK::LGeK:
-      case EK::LMulK: return local();
-      case EK::LModK: return local() && divisor();
-      case EK::IModK: return n >= 1 && divisor();
-      case EK::INeg:
-      case EK::FNeg:
-      case EK::IBitNot:
-      case EK::LNot:
-      case EK::ToInt:
-      case EK::ToFloat:
-      case EK::FieldAt: return n >= 1;
-      case EK::LAnd:
-      case EK::LOr:
-      case EK::LXor: return n >= 2;
-      case EK::ArrayElem:
-      case EK::ListCur:
-      case EK::MapElem: return NamesCollection(&e);
-      case EK::CallProc:
+      case ExprKind::Local: return local();
+      case ExprKind::Global: return global();
+      case ExprKind::CollectionRef: return e.ival ? global() : local();
+      case ExprKind::LAddK:
+      case ExprKind::LSubK:
+      case ExprKind::LEqK:
+      case ExprKind::LNeK:
+      case ExprKind::LLtK:
+      case ExprKind::LGtK:
+      case ExprKind::LLeK:
+      case ExprKind::LGeK:
+      case ExprKind::LMulK: return local();
+      case ExprKind::LModK: return local() && divisor();
+      case ExprKind::IModK: return n >= 1 && divisor();
+      case ExprKind::INeg:
+      case ExprKind::FNeg:
+      case ExprKind::IBitNot:
+      case ExprKind::LNot:
+      case ExprKind::ToInt:
+      case ExprKind::ToFloat:
+      case ExprKind::FieldAt: return n >= 1;
+      case ExprKind::LAnd:
+      case ExprKind::LOr:
+      case ExprKind::LXor: return n >= 2;
+      case ExprKind::ArrayElem:
+      case ExprKind::ListCur:
+      case ExprKind::MapElem: return NamesCollection(&e);
+      case ExprKind::CallProc:
         return InRange(e.slot, p_.procs.size()) && p_.procs[static_cast<size_t>(e.slot)].defined &&
                n >= p_.procs[static_cast<size_t>(e.slot)].sig.params.size();
-      case EK::CallPtr:
+      case ExprKind::CallPtr:
         return n >= 1 && InRange(e.slot, p_.protos.size()) &&
                n >= 1 + p_.protos[static_cast<size_t>(e.slot)].sig.params.size();
-      case EK::CallBuiltin: return FitsLibraryFunction(e);
+      case ExprKind::CallBuiltin: return FitsLibraryFunction(e);
       default: return true;  // constants, and kinds the interpreter refuses when it meets them
     }
   }

@@ -61,8 +61,8 @@ TEST(FrontEndFuzz, MutatedProgramsNeverCrash) {
     kl::Diagnostics diags;
     auto program = kl::CompileSource(request, files, diags);
     if (!program) {
-      ASSERT_TRUE(diags.any()) << "round " << round;
-      for (const kl::Diagnostic& d : diags.list())
+      ASSERT_TRUE(diags.Any()) << "round " << round;
+      for (const kl::Diagnostic& d : diags.List())
         EXPECT_FALSE(d.message.empty()) << "round " << round;
     }
   }
@@ -174,7 +174,7 @@ TEST(FrontEndFuzz, DeepNestingIsAnErrorNotACrash) {
     kl::EmbeddedSources files({{"/fuzz/main.kl", text}});
     kl::Diagnostics diags;
     auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
-    EXPECT_TRUE(program || diags.any());
+    EXPECT_TRUE(program || diags.Any());
   }
 }
 
