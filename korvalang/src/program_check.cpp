@@ -13,6 +13,7 @@ namespace {
 // the conversions the checker adds), far below what the interpreter's stack holds.
 constexpr int kMaxBlockNesting = 1024;
 constexpr int kMaxExpressionHeight = 8192;
+constexpr int kMaxStructureNesting = 1024;
 // A frame of this many slots is still a small allocation; no compiled program comes near it.
 constexpr int kMaxSlots = 1 << 20;
 
@@ -90,19 +91,26 @@ class ProgramCheck {
     });
   }
 
-  // A structure holding itself by value would be built for ever.
+  // A structure holding itself by value would be built for ever; structures nested deeper
+  // than any program writes are refused too (they are built by recursion).
   bool StructuresAreFinite() const {
-    std::vector<int> state(p_.structs.size(), 0);  // 0 new, 1 open, 2 done
-    auto visit = [&](auto& self, size_t k) -> bool {
-      if (state[k] != 0) return state[k] == 2;
-      state[k] = 1;
-      for (const FieldInfo& f : p_.structs[k].fields)
-        if (f.type.IsStruct() && !self(self, static_cast<size_t>(f.type.id))) return false;
-      state[k] = 2;
-      return true;
+    std::vector<int> height(p_.structs.size(), 0);  // 0: not yet, -1: being measured
+    auto measure = [&](auto& self, size_t k, int depth) -> bool {
+      if (height[k] != 0) return height[k] > 0;
+      if (depth > kMaxStructureNesting) return false;
+      height[k] = -1;
+      int h = 1;
+      for (const FieldInfo& f : p_.structs[k].fields) {
+        if (!f.type.IsStruct()) continue;
+        auto inner = static_cast<size_t>(f.type.id);
+        if (!self(self, inner, depth + 1)) return false;
+        h = std::max(h, height[inner] + 1);
+      }
+      height[k] = h;
+      return h <= kMaxStructureNesting;
     };
     for (size_t k = 0; k < p_.structs.size(); ++k)
-      if (!visit(visit, k)) return false;
+      if (!measure(measure, k, 0)) return false;
     return true;
   }
 
