@@ -39,8 +39,8 @@ bool FitsLibraryFunction(const Expr& e) {
   size_t k = 0;
   for (const char* c = params; *c && k < e.args.size(); ++c) {
     if (*c == '|') continue;
-    bool wanted = *c == 'L' || *c == 'A' || *c == 'M';
-    if (wanted != (e.args[k++]->kind == ExprKind::CollectionRef)) return false;
+    bool takesCollection = *c == 'L' || *c == 'A' || *c == 'M';
+    if (takesCollection != (e.args[k++]->kind == ExprKind::CollectionRef)) return false;
   }
   return true;
 }
