@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,23 +56,38 @@ std::string Damaged(std::string image, const std::vector<Edit>& edits) {
   return image;
 }
 
-// Programs may write files: each child runs in one scratch directory.
+// Programs may write files: every child runs in one scratch directory, made before the first
+// fork and removed when the process ends.
+std::string& ScratchPath() {
+  static std::string path;
+  return path;
+}
+
+void RemoveScratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchPath(), ignored);
+}
+
 const char* ScratchDirectory() {
-  static std::string dir = [] {
+  std::string& path = ScratchPath();
+  if (path.empty()) {
     char name[] = "/tmp/kl_image_fuzz_XXXXXX";
-    return std::string(mkdtemp(name) ? name : "/tmp");
-  }();
-  return dir.c_str();
+    if (!mkdtemp(name)) return "/tmp";
+    path = name;
+    std::atexit(RemoveScratch);
+  }
+  return path.c_str();
 }
 
 void RunInChild(const kl::Program& program) {
+  const char* scratch = ScratchDirectory();
   pid_t child = fork();
   if (child == 0) {
     int none = open("/dev/null", O_RDWR);
     dup2(none, 0);
     dup2(none, 1);
     dup2(none, 2);
-    if (chdir(ScratchDirectory()) != 0) _exit(90);
+    if (chdir(scratch) != 0) _exit(90);
     alarm(2);
     _exit(kl::RunProgram(program, {}));
   }
