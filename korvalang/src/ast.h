@@ -20,7 +20,7 @@ struct Pos {
   int macroLine = 0;
 };
 
-enum class EK : uint8_t {
+enum class ExprKind : uint8_t {
   // As parsed.
   IntLit,
   FloatLit,
@@ -104,7 +104,7 @@ enum class EK : uint8_t {
 
 struct Expr;
 
-/// The operands of a node: a run of pointers in the tree's own storage (see Ast::setArgs).
+/// The operands of a node: a run of pointers in the tree's own storage (see Ast::SetArgs).
 class ExprList {
  public:
   size_t size() const { return size_; }
@@ -125,7 +125,7 @@ class ExprList {
 
 struct Expr {
   // Hot fields first: the interpreter reads these on every evaluation.
-  EK kind = EK::IntLit;
+  ExprKind kind = ExprKind::IntLit;
   uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
   bool hasDeclType = false;
   bool parens = false;  // written as name(...)
@@ -135,8 +135,8 @@ struct Expr {
   uint32_t id = 0;      // its place in Ast::exprs
   int64_t ival = 0;
   double fval = 0;
-  Expr* a0 = nullptr;  // args[0] and args[1], copied after checking
-  Expr* a1 = nullptr;
+  Expr* left = nullptr;  // args[0] and args[1], copied after checking
+  Expr* right = nullptr;
   Pos pos;
   // Texts are shared strings of the compile (Ast::names).
   const std::string* name = &kNoText;          // lower-cased name, operator text
@@ -159,7 +159,7 @@ struct VarDecl {
 struct Stmt;
 using Block = std::vector<Stmt*>;
 
-enum class SK : uint8_t {
+enum class StmtKind : uint8_t {
   ExprStmt,
   Assign,
   If,
@@ -203,7 +203,7 @@ enum class SK : uint8_t {
 };
 
 struct Stmt {
-  SK kind = SK::Nop;
+  StmtKind kind = StmtKind::Nop;
   uint32_t id = 0;  // its place in Ast::stmts
   Pos pos;
   std::vector<Expr*> exprs;
@@ -265,7 +265,7 @@ struct DataItem {
 template <typename Node>
 class NodePool {
  public:
-  Node& add() {
+  Node& Add() {
     if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<Node[]>(kBlock));
     return blocks_.back()[size_++ % kBlock];
   }
@@ -292,25 +292,25 @@ struct Ast {
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
 
   /// Gives `e` these operands, in the storage of its old ones when they fit.
-  void setArgs(Expr* e, Expr* const* first, size_t n) {
-    if (n > e->args.size_) e->args.data_ = newList(n);
+  void SetArgs(Expr* e, Expr* const* first, size_t n) {
+    if (n > e->args.size_) e->args.data_ = NewList(n);
     std::copy(first, first + n, e->args.data_);
     e->args.size_ = static_cast<uint32_t>(n);
   }
-  void setArgs(Expr* e, const std::vector<Expr*>& args) { setArgs(e, args.data(), args.size()); }
-  void setArgs(Expr* e, std::initializer_list<Expr*> args) {
-    setArgs(e, args.begin(), args.size());
+  void SetArgs(Expr* e, const std::vector<Expr*>& args) { SetArgs(e, args.data(), args.size()); }
+  void SetArgs(Expr* e, std::initializer_list<Expr*> args) {
+    SetArgs(e, args.begin(), args.size());
   }
 
-  Expr* newExpr(EK k, Pos p) {
-    Expr& e = exprs.add();
+  Expr* NewExpr(ExprKind k, Pos p) {
+    Expr& e = exprs.Add();
     e.kind = k;
     e.pos = p;
     e.id = static_cast<uint32_t>(exprs.size() - 1);
     return &e;
   }
-  Stmt* newStmt(SK k, Pos p) {
-    Stmt& s = stmts.add();
+  Stmt* NewStmt(StmtKind k, Pos p) {
+    Stmt& s = stmts.Add();
     s.kind = k;
     s.pos = p;
     s.id = static_cast<uint32_t>(stmts.size() - 1);
@@ -324,7 +324,7 @@ struct Ast {
   Expr** listFree_ = nullptr;
   size_t listLeft_ = 0;
 
-  Expr** newList(size_t n) {
+  Expr** NewList(size_t n) {
     if (n > kListBlock / 8) return listBlocks_.emplace_back(new Expr*[n]).get();
     if (n > listLeft_) {
       listFree_ = listBlocks_.emplace_back(new Expr*[kListBlock]).get();

@@ -13,17 +13,17 @@ class ConstEval {
   std::string error;
   size_t errorAt = 0;
 
-  bool expression(int minPrec, ConstValue& out) {
+  bool Expression(int minPrec, ConstValue& out) {
     DepthGuard guard(depth_);
-    if (depth_ > kMaxDepth) return fail("Expression nested too deeply");
-    if (!unary(out)) return false;
+    if (depth_ > kMaxDepth) return Fail("Expression nested too deeply");
+    if (!Unary(out)) return false;
     while (true) {
       int prec = BinaryPrecedence(t_[pos_]);
       if (prec == 0 || prec < minPrec) return true;
       Token op = t_[pos_++];
       ConstValue rhs;
-      if (!expression(prec + 1, rhs)) return false;
-      if (!binary(op, out, rhs)) return false;
+      if (!Expression(prec + 1, rhs)) return false;
+      if (!Binary(op, out, rhs)) return false;
     }
   }
 
@@ -39,48 +39,48 @@ class ConstEval {
   const ConstContext& ctx_;
   int depth_ = 0;
 
-  bool fail(const std::string& message) {
+  bool Fail(const std::string& message) {
     error = message;
     errorAt = pos_;
     return false;
   }
 
-  static double num(const ConstValue& v) {
+  static double Num(const ConstValue& v) {
     return v.kind == ConstValue::Float ? v.d : static_cast<double>(v.i);
   }
 
-  bool unary(ConstValue& out) {
+  bool Unary(ConstValue& out) {
     const Token& tk = t_[pos_];
-    if (tk.isWord("not")) {
+    if (tk.IsWord("not")) {
       ++pos_;
-      if (!expression(kNotPrecedence, out)) return false;
-      out = {ConstValue::Int, !truth(out), 0, ""};
+      if (!Expression(kNotPrecedence, out)) return false;
+      out = {ConstValue::Int, !Truth(out), 0, ""};
       return true;
     }
-    if (tk.isOp("-") || tk.isOp("~") || tk.isOp("+")) {
+    if (tk.IsOp("-") || tk.IsOp("~") || tk.IsOp("+")) {
       ++pos_;
-      if (!expression(kUnaryPrecedence, out)) return false;
-      if (out.kind == ConstValue::Str) return fail("A string cannot be negated");
-      if (tk.text() == "-") {
+      if (!Expression(kUnaryPrecedence, out)) return false;
+      if (out.kind == ConstValue::Str) return Fail("A string cannot be negated");
+      if (tk.Text() == "-") {
         out.i = static_cast<int64_t>(0ULL - static_cast<uint64_t>(out.i));
         out.d = -out.d;
       }
-      if (tk.text() == "~") {
-        if (out.kind == ConstValue::Float) return fail("'~' needs an integer");
+      if (tk.Text() == "~") {
+        if (out.kind == ConstValue::Float) return Fail("'~' needs an integer");
         out.i = ~out.i;
       }
       return true;
     }
-    return primary(out);
+    return Primary(out);
   }
 
-  static bool truth(const ConstValue& v) {
+  static bool Truth(const ConstValue& v) {
     return v.kind == ConstValue::Str     ? !v.s.empty()
            : v.kind == ConstValue::Float ? v.d != 0
                                          : v.i != 0;
   }
 
-  bool primary(ConstValue& out) {
+  bool Primary(ConstValue& out) {
     const Token& tk = t_[pos_];
     switch (tk.kind) {
       case Tok::Int:
@@ -93,60 +93,60 @@ class ConstEval {
         return true;
       case Tok::Str:
         ++pos_;
-        out = {ConstValue::Str, 0, 0, tk.text()};
+        out = {ConstValue::Str, 0, 0, tk.Text()};
         return true;
       case Tok::Const:
-        if (!ctx_.constant(tk, out)) return fail("Constant not found: #" + tk.text());
+        if (!ctx_.constant(tk, out)) return Fail("Constant not found: #" + tk.Text());
         ++pos_;
         return true;
       case Tok::Op:
-        if (tk.text() == "(") {
+        if (tk.Text() == "(") {
           ++pos_;
-          if (!expression(1, out)) return false;
-          if (!t_[pos_].isOp(")")) return fail("Missing ')'");
+          if (!Expression(1, out)) return false;
+          if (!t_[pos_].IsOp(")")) return Fail("Missing ')'");
           ++pos_;
           return true;
         }
         break;
       case Tok::Ident:
-        if (tk.key() == "defined") return defined(out);
-        if (tk.key() == "sizeof") return fail("SizeOf is not supported in constant expressions");
+        if (tk.Key() == "defined") return Defined(out);
+        if (tk.Key() == "sizeof") return Fail("SizeOf is not supported in constant expressions");
         break;
       default: break;
     }
-    return fail(tk.kind == Tok::Eos || tk.kind == Tok::End
+    return Fail(tk.kind == Tok::Eos || tk.kind == Tok::End
                     ? "Expression expected"
-                    : "Constant expression expected at '" + tk.text() + "'");
+                    : "Constant expression expected at '" + tk.Text() + "'");
   }
 
   // Defined(Name, kind): kind is a constant expression (#KL_Procedure etc.).
-  bool defined(ConstValue& out) {
+  bool Defined(ConstValue& out) {
     ++pos_;
-    if (!t_[pos_].isOp("(")) return fail("Defined() needs '('");
+    if (!t_[pos_].IsOp("(")) return Fail("Defined() needs '('");
     ++pos_;
     const Token& name = t_[pos_];
-    if (name.kind != Tok::Ident && name.kind != Tok::Const) return fail("Defined() needs a name");
+    if (name.kind != Tok::Ident && name.kind != Tok::Const) return Fail("Defined() needs a name");
     ++pos_;
-    if (!t_[pos_].isOp(",")) return fail("Defined() needs two arguments");
+    if (!t_[pos_].IsOp(",")) return Fail("Defined() needs two arguments");
     ++pos_;
     ConstValue kind;
-    if (!expression(1, kind)) return false;
-    if (!t_[pos_].isOp(")")) return fail("Missing ')'");
+    if (!Expression(1, kind)) return false;
+    if (!t_[pos_].IsOp(")")) return Fail("Missing ')'");
     ++pos_;
-    out = {ConstValue::Int, ctx_.defined(name.key(), kind.i) ? 1 : 0, 0, ""};
+    out = {ConstValue::Int, ctx_.defined(name.Key(), kind.i) ? 1 : 0, 0, ""};
     return true;
   }
 
-  bool binary(const Token& op, ConstValue& a, const ConstValue& b) {
-    const std::string o = op.kind == Tok::Ident ? op.key() : op.text();
+  bool Binary(const Token& op, ConstValue& a, const ConstValue& b) {
+    const std::string o = op.kind == Tok::Ident ? op.Key() : op.Text();
     if (o == "or" || o == "and" || o == "xor") {
-      bool x = truth(a), y = truth(b);
+      bool x = Truth(a), y = Truth(b);
       a = {ConstValue::Int, o == "or" ? (x || y) : o == "and" ? (x && y) : (x != y), 0, ""};
       return true;
     }
-    if (a.kind == ConstValue::Str || b.kind == ConstValue::Str) return stringOp(o, a, b);
+    if (a.kind == ConstValue::Str || b.kind == ConstValue::Str) return StringOp(o, a, b);
     if (BinaryPrecedence(op) == 5) {
-      double x = num(a), y = num(b);
+      double x = Num(a), y = Num(b);
       bool r = o == "="    ? x == y
                : o == "<>" ? x != y
                : o == "<"  ? x < y
@@ -163,13 +163,13 @@ class ConstEval {
       a = {ConstValue::Int, r, 0, ""};
       return true;
     }
-    if (a.kind == ConstValue::Float || b.kind == ConstValue::Float) return floatOp(o, a, b);
-    return intOp(o, a, b.i);
+    if (a.kind == ConstValue::Float || b.kind == ConstValue::Float) return FloatOp(o, a, b);
+    return IntOp(o, a, b.i);
   }
 
-  bool stringOp(const std::string& o, ConstValue& a, const ConstValue& b) {
+  bool StringOp(const std::string& o, ConstValue& a, const ConstValue& b) {
     if (a.kind != ConstValue::Str || b.kind != ConstValue::Str)
-      return fail("A string cannot be combined with a number");
+      return Fail("A string cannot be combined with a number");
     if (o == "+") {
       a.s += b.s;
       return true;
@@ -181,13 +181,13 @@ class ConstEval {
     int c = a.s.compare(b.s);
     bool r = o == "<" ? c < 0 : o == ">" ? c > 0 : o == "<=" ? c <= 0 : o == ">=" ? c >= 0 : false;
     if (o != "<" && o != ">" && o != "<=" && o != ">=")
-      return fail("Operator '" + o + "' cannot be used with strings");
+      return Fail("Operator '" + o + "' cannot be used with strings");
     a = {ConstValue::Int, r, 0, ""};
     return true;
   }
 
-  bool floatOp(const std::string& o, ConstValue& a, const ConstValue& b) {
-    double x = num(a), y = num(b);
+  bool FloatOp(const std::string& o, ConstValue& a, const ConstValue& b) {
+    double x = Num(a), y = Num(b);
     if (o == "+")
       x += y;
     else if (o == "-")
@@ -197,14 +197,14 @@ class ConstEval {
     else if (o == "/")
       x /= y;
     else
-      return fail("Operator '" + o + "' needs integers");
+      return Fail("Operator '" + o + "' needs integers");
     a = {ConstValue::Float, 0, x, ""};
     return true;
   }
 
-  bool intOp(const std::string& o, ConstValue& a, int64_t y) {
+  bool IntOp(const std::string& o, ConstValue& a, int64_t y) {
     uint64_t x = static_cast<uint64_t>(a.i), uy = static_cast<uint64_t>(y);
-    if ((o == "/" || o == "%") && y == 0) return fail("Division by zero");
+    if ((o == "/" || o == "%") && y == 0) return Fail("Division by zero");
     if (o == "+")
       x += uy;
     else if (o == "-")
@@ -235,7 +235,7 @@ class ConstEval {
 bool EvalConstExpression(const Tokens& t, size_t& pos, const ConstContext& ctx, ConstValue& out,
                          std::string& error, size_t& errorAt) {
   ConstEval e(t, pos, ctx);
-  if (e.expression(1, out)) return true;
+  if (e.Expression(1, out)) return true;
   error = e.error;
   errorAt = e.errorAt;
   return false;

@@ -17,11 +17,11 @@ struct Diagnostic {
 /// Collects compile errors in the order found.
 class Diagnostics {
  public:
-  void add(Diagnostic d) {
+  void Add(Diagnostic d) {
     if (list_.size() < 100) list_.push_back(std::move(d));
   }
-  bool any() const { return !list_.empty(); }
-  const std::vector<Diagnostic>& list() const { return list_; }
+  bool Any() const { return !list_.empty(); }
+  const std::vector<Diagnostic>& List() const { return list_; }
 
  private:
   std::vector<Diagnostic> list_;

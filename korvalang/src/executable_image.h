@@ -23,7 +23,14 @@ bool WriteExecutable(const std::string& target, const CompileRequest& request,
                      const std::map<std::string, std::string>& files, const std::string& image,
                      std::string& error);
 
-/// Reads the embedded program from this process's own binary; false when it has none.
-bool ReadEmbeddedProgram(EmbeddedProgram& program);
+enum class EmbeddedState {
+  kNone,     // the compiler itself: no program
+  kLoaded,   // an executable, its program read
+  kDamaged,  // an executable whose program cannot be read or fails its checksum
+};
+
+/// Reads the embedded program from this process's own binary. An executable this toolchain
+/// wrote is never taken for the compiler, whatever part of it is damaged.
+EmbeddedState ReadEmbeddedProgram(EmbeddedProgram& program);
 
 }  // namespace kl

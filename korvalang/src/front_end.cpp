@@ -19,11 +19,11 @@ std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProv
   // The parser pulls statements from the preprocessor as it goes. The preprocessor's errors
   // come first: when it finds any, the parser's are not reported (as if it had not run).
   Diagnostics parseErrors;
-  bool parsed = Parse([&pre](Tokens& out) { return pre.next(out); }, program->table, program->ast,
+  bool parsed = Parse([&pre](Tokens& out) { return pre.Next(out); }, program->table, program->ast,
                       parseErrors);
-  if (diags.any()) return nullptr;
+  if (diags.Any()) return nullptr;
   if (!parsed) {
-    for (const Diagnostic& d : parseErrors.list()) diags.add(d);
+    for (const Diagnostic& d : parseErrors.List()) diags.Add(d);
     return nullptr;
   }
   if (!Check(*program, diags)) return nullptr;

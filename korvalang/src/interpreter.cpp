@@ -82,14 +82,14 @@ Interpreter::Interpreter(const Program& p, std::vector<std::string> args)
   memory.emplace_back();  // block 0 is never valid
 }
 
-Interpreter::~Interpreter() { closeFiles(); }
+Interpreter::~Interpreter() { CloseFiles(); }
 
-void Interpreter::write(const std::string& text) {
+void Interpreter::Write(const std::string& text) {
   out_ += text;
-  if (out_.size() > 1 << 16) flushOutput();
+  if (out_.size() > 1 << 16) FlushOutput();
 }
 
-void Interpreter::flushOutput() {
+void Interpreter::FlushOutput() {
   size_t done = 0;
   while (done < out_.size()) {
     ssize_t n = ::write(1, out_.data() + done, out_.size() - done);
@@ -99,260 +99,260 @@ void Interpreter::flushOutput() {
   out_.clear();
 }
 
-void Interpreter::raise(const std::string& message) {
+void Interpreter::Raise(const std::string& message) {
   errorMessage = message;
   errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
   errorLine = cur_ ? cur_->pos.line : 0;
-  afterError();
+  AfterError();
 }
 
-void Interpreter::initSlot(Slot& s, Type t) const {
+void Interpreter::InitSlot(Slot& s, Type t) const {
   s.i = 0;
   s.s.clear();
   s.o.reset();
-  if (!t.isStruct()) return;
+  if (!t.IsStruct()) return;
   auto sv = std::make_shared<StructValue>();
   const StructInfo& info = program.structs[t.id];
   sv->fields.resize(info.fields.size());
-  for (size_t k = 0; k < info.fields.size(); ++k) initSlot(sv->fields[k], info.fields[k].type);
+  for (size_t k = 0; k < info.fields.size(); ++k) InitSlot(sv->fields[k], info.fields[k].type);
   s.o = std::move(sv);
 }
 
-uint8_t* Interpreter::access(int64_t ptr, int64_t size) {
+uint8_t* Interpreter::Access(int64_t ptr, int64_t size) {
   uint64_t block = static_cast<uint64_t>(ptr) >> 32;
   int64_t offset = static_cast<int64_t>(static_cast<uint64_t>(ptr) & 0xFFFFFFFFu);
   if (block == 0 || block >= memory.size() || !memory[block].live || size < 0 ||
       offset + size > static_cast<int64_t>(memory[block].bytes.size()))
-    raise("Invalid memory access");
+    Raise("Invalid memory access");
   return memory[block].bytes.data() + offset;
 }
 
 // ---- Running ----
 
-int Interpreter::run() {
-  guarded([this] { runMain(); });
-  flushOutput();
-  closeFiles();
+int Interpreter::Run() {
+  Guarded([this] { RunMain(); });
+  FlushOutput();
+  CloseFiles();
   return 0;
 }
 
-void Interpreter::runMain() {
+void Interpreter::RunMain() {
   globals_.resize(static_cast<size_t>(program.nGlobals));
   stack_.resize(4096);
   // The main code's variables are its locals: its frame is the globals.
   base_ = kMainFrame;
   locals_ = globals_.data();
-  startGlobals();
-  exec(program.ast.main);
+  StartGlobals();
+  Exec(program.ast.main);
 }
 
-void Interpreter::startGlobals() {
-  for (auto& [slot, type] : program.structGlobals) initSlot(globals_[slot], type);
-  for (auto& [slot, type] : program.staticStructs) initSlot(globals_[slot], type);
+void Interpreter::StartGlobals() {
+  for (auto& [slot, type] : program.structGlobals) InitSlot(globals_[slot], type);
+  for (auto& [slot, type] : program.staticStructs) InitSlot(globals_[slot], type);
   // A test file's main code never runs inside its test program, yet its procedures use the
   // lists and maps it declares.
-  for (const Stmt* s : program.mainCollections) newCollection(s);
+  for (const Stmt* s : program.mainCollections) NewCollection(s);
   for (auto& [slot, init] : program.staticInits) {
     Slot& g = globals_[slot];
-    if (init->type.isString())
-      g.s = evalS(init);
-    else if (init->type.isFloat())
-      g.d = evalF(init);
+    if (init->type.IsString())
+      g.s = EvalS(init);
+    else if (init->type.IsFloat())
+      g.d = EvalF(init);
     else
-      g.i = evalI(init);
+      g.i = EvalI(init);
   }
 }
 
 // Memory running out somewhere inside the runtime is a runtime error like any other; it
 // unwinds the stack as an exception, and may happen again while the error handler runs.
 template <typename F>
-void Interpreter::guarded(F run) {
+void Interpreter::Guarded(F run) {
   try {
     run();
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    OutOfMemory();
   } catch (const std::length_error&) {
-    outOfMemory();
+    OutOfMemory();
   }
 }
 
-void Interpreter::outOfMemory() {
+void Interpreter::OutOfMemory() {
   errorMessage = "Out of memory";
   errorFile = cur_ ? program.table.paths[cur_->pos.file] : "";
   errorLine = cur_ ? cur_->pos.line : 0;
-  guarded([this] { afterError(); });
-  finish(3);
+  Guarded([this] { AfterError(); });
+  Finish(3);
 }
 
 // A runtime error: the handler runs (then exit 1), or the message goes to stderr (exit 3).
 // The handler runs on top of the failing code, which never resumes. An error while it runs,
 // in it or in what it calls (a test framework's clean-up procedures), starts it again so
 // that this error is reported too; a handler that keeps failing is given a few runs.
-void Interpreter::afterError() {
+void Interpreter::AfterError() {
   constexpr int kMaxHandlerRuns = 8;
   if (errorHandler != 0 && handlerRuns_ < kMaxHandlerRuns) {
     ++handlerRuns_;
     depth_ = 0;  // the handler may nest as deeply as any code
     Slot ret;
-    callAddress(errorHandler, ret);
-    finish(1);
+    CallAddress(errorHandler, ret);
+    Finish(1);
   }
-  flushOutput();
+  FlushOutput();
   std::string text =
       "Runtime error: " + errorMessage + " (" + errorFile + ":" + std::to_string(errorLine) + ")\n";
   ssize_t ignored = ::write(2, text.data(), text.size());
   (void)ignored;
-  finish(3);
+  Finish(3);
 }
 
 // Ends the process at once: nothing above this call resumes, so no stack is unwound.
-void Interpreter::finish(int code) {
-  flushOutput();
-  closeFiles();
+void Interpreter::Finish(int code) {
+  FlushOutput();
+  CloseFiles();
   _exit(code);
 }
 
-void Interpreter::closeFiles() {
+void Interpreter::CloseFiles() {
   for (auto& [n, f] : files)
     if (f.fp) std::fclose(f.fp);
   files.clear();
 }
 
-Interpreter::Flow Interpreter::exec(const Block& b) {
+Interpreter::Flow Interpreter::Exec(const Block& b) {
   for (const Stmt* s : b) {
-    Flow f = execOne(s);
+    Flow f = ExecOne(s);
     if (f != Flow::Next) return f;
   }
   return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::execOne(const Stmt* s) {
+Interpreter::Flow Interpreter::ExecOne(const Stmt* s) {
   cur_ = s;
   switch (s->kind) {
-    case SK::ExprStmt: callStatement(s->exprs[0]); return Flow::Next;
-    case SK::Assign: assign(s->exprs[0], s->exprs[1]); return Flow::Next;
-    case SK::AssignInt: {
-      int64_t v = evalI(s->exprs[1]);
+    case StmtKind::ExprStmt: CallStatement(s->exprs[0]); return Flow::Next;
+    case StmtKind::Assign: Assign(s->exprs[0], s->exprs[1]); return Flow::Next;
+    case StmtKind::AssignInt: {
+      int64_t v = EvalI(s->exprs[1]);
       const Expr* t = s->exprs[0];
-      (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).i = v;
+      (t->kind == ExprKind::Global ? globals_[t->slot] : locals_[t->slot]).i = v;
       return Flow::Next;
     }
-    case SK::AssignDouble: {
-      double v = evalF(s->exprs[1]);
+    case StmtKind::AssignDouble: {
+      double v = EvalF(s->exprs[1]);
       const Expr* t = s->exprs[0];
-      (t->kind == EK::Global ? globals_[t->slot] : locals_[t->slot]).d = v;
+      (t->kind == ExprKind::Global ? globals_[t->slot] : locals_[t->slot]).d = v;
       return Flow::Next;
     }
-    case SK::AddInt:
-    case SK::SubInt:
-    case SK::AddDouble:
-    case SK::SubDouble: update(s); return Flow::Next;
-    case SK::AppendString: appendString(s); return Flow::Next;
-    case SK::If:
+    case StmtKind::AddInt:
+    case StmtKind::SubInt:
+    case StmtKind::AddDouble:
+    case StmtKind::SubDouble: Update(s); return Flow::Next;
+    case StmtKind::AppendString: AppendString(s); return Flow::Next;
+    case StmtKind::If:
       for (size_t k = 0; k < s->exprs.size(); ++k)
-        if (evalI(s->exprs[k])) return exec(s->blocks[k]);
-      if (s->blocks.size() > s->exprs.size()) return exec(s->blocks.back());
+        if (EvalI(s->exprs[k])) return Exec(s->blocks[k]);
+      if (s->blocks.size() > s->exprs.size()) return Exec(s->blocks.back());
       return Flow::Next;
-    case SK::Select: return select(s);
-    case SK::ForInt: return forInt(s);
-    case SK::For: return forFloat(s);
-    case SK::ForEach: return forEach(s);
-    case SK::While: return whileLoop(s);
-    case SK::Repeat: return repeatLoop(s);
-    case SK::Break: breakLevels_ = s->count; return Flow::Break;
-    case SK::Continue: return Flow::Continue;
-    case SK::Return:
-      if (!s->exprs.empty()) setReturnValue(s->exprs[0]);
+    case StmtKind::Select: return Select(s);
+    case StmtKind::ForInt: return ForInt(s);
+    case StmtKind::For: return ForFloat(s);
+    case StmtKind::ForEach: return ForEach(s);
+    case StmtKind::While: return WhileLoop(s);
+    case StmtKind::Repeat: return RepeatLoop(s);
+    case StmtKind::Break: breakLevels_ = s->count; return Flow::Break;
+    case StmtKind::Continue: return Flow::Continue;
+    case StmtKind::Return:
+      if (!s->exprs.empty()) SetReturnValue(s->exprs[0]);
       return Flow::Return;
-    case SK::End: finish(s->exprs.empty() ? 0 : static_cast<int>(evalI(s->exprs[0])));
-    case SK::Define:
-    case SK::Global:
-    case SK::Protected:
-    case SK::Static: declare(s); return Flow::Next;
-    case SK::Dim:
-    case SK::ReDim: dim(s); return Flow::Next;
-    case SK::NewList:
-    case SK::NewMap: newCollection(s); return Flow::Next;
-    case SK::Restore: dataPos_ = static_cast<size_t>(s->index); return Flow::Next;
-    case SK::Read: read(s); return Flow::Next;
-    case SK::Debug: debug(s); return Flow::Next;
+    case StmtKind::End: Finish(s->exprs.empty() ? 0 : static_cast<int>(EvalI(s->exprs[0])));
+    case StmtKind::Define:
+    case StmtKind::Global:
+    case StmtKind::Protected:
+    case StmtKind::Static: Declare(s); return Flow::Next;
+    case StmtKind::Dim:
+    case StmtKind::ReDim: Dim(s); return Flow::Next;
+    case StmtKind::NewList:
+    case StmtKind::NewMap: NewCollection(s); return Flow::Next;
+    case StmtKind::Restore: dataPos_ = static_cast<size_t>(s->index); return Flow::Next;
+    case StmtKind::Read: Read(s); return Flow::Next;
+    case StmtKind::Debug: Debug(s); return Flow::Next;
     default: return Flow::Next;
   }
 }
 
-void Interpreter::callStatement(const Expr* e) {
+void Interpreter::CallStatement(const Expr* e) {
   Slot ignored;
-  if (e->kind == EK::CallProc)
-    callProc(e->slot, e, 0, ignored);
-  else if (e->kind == EK::CallPtr)
-    callPointer(e, ignored);
+  if (e->kind == ExprKind::CallProc)
+    CallProc(e->slot, e, 0, ignored);
+  else if (e->kind == ExprKind::CallPtr)
+    CallPointer(e, ignored);
   else
-    callBuiltin(e, ignored);
+    CallBuiltin(e, ignored);
 }
 
 // x = x + e: x is read before e is evaluated (e may change it), and found again after (a
 // call in e may move the frame).
-void Interpreter::update(const Stmt* s) {
+void Interpreter::Update(const Stmt* s) {
   const Expr* x = s->exprs[0];
   auto slot = [&]() -> Slot& {
-    return x->kind == EK::Global ? globals_[x->slot] : locals_[x->slot];
+    return x->kind == ExprKind::Global ? globals_[x->slot] : locals_[x->slot];
   };
   switch (s->kind) {
-    case SK::AddInt: {
+    case StmtKind::AddInt: {
       int64_t a = slot().i;
-      int64_t v = opI(s->exprs[1]);
+      int64_t v = OpI(s->exprs[1]);
       slot().i = Add(a, v);
       break;
     }
-    case SK::SubInt: {
+    case StmtKind::SubInt: {
       int64_t a = slot().i;
-      int64_t v = opI(s->exprs[1]);
+      int64_t v = OpI(s->exprs[1]);
       slot().i = Sub(a, v);
       break;
     }
-    case SK::AddDouble: {
+    case StmtKind::AddDouble: {
       double a = slot().d;
-      double v = opF(s->exprs[1]);
+      double v = OpF(s->exprs[1]);
       slot().d = a + v;
       break;
     }
     default: {
       double a = slot().d;
-      double v = opF(s->exprs[1]);
+      double v = OpF(s->exprs[1]);
       slot().d = a - v;
     }
   }
 }
 
 // s$ = s$ + a + b: the parts are evaluated first, as they may read s$ themselves.
-void Interpreter::appendString(const Stmt* s) {
-  if (s->exprs.size() == 2 && s->exprs[1]->kind == EK::StrLit) {
-    ref(s->exprs[0])->s += *s->exprs[1]->sval;
+void Interpreter::AppendString(const Stmt* s) {
+  if (s->exprs.size() == 2 && s->exprs[1]->kind == ExprKind::StrLit) {
+    Ref(s->exprs[0])->s += *s->exprs[1]->sval;
     return;
   }
   if (s->exprs.size() == 2) {
-    std::string part = evalS(s->exprs[1]);
-    ref(s->exprs[0])->s += part;
+    std::string part = EvalS(s->exprs[1]);
+    Ref(s->exprs[0])->s += part;
     return;
   }
   std::string parts;
-  for (size_t k = 1; k < s->exprs.size(); ++k) parts += evalS(s->exprs[k]);
-  ref(s->exprs[0])->s += parts;
+  for (size_t k = 1; k < s->exprs.size(); ++k) parts += EvalS(s->exprs[k]);
+  Ref(s->exprs[0])->s += parts;
 }
 
-void Interpreter::setReturnValue(const Expr* v) {
-  if (v->type.isString())
-    ret_.s = evalS(v);
-  else if (v->type.isFloat())
-    ret_.d = evalF(v);
+void Interpreter::SetReturnValue(const Expr* v) {
+  if (v->type.IsString())
+    ret_.s = EvalS(v);
+  else if (v->type.IsFloat())
+    ret_.d = EvalF(v);
   else
-    ret_.i = evalI(v);
+    ret_.i = EvalI(v);
 }
 
-void Interpreter::newCollection(const Stmt* s) {
-  if (*s->word == "static" && ref(s->decls[0].target)->o) return;  // kept between calls
+void Interpreter::NewCollection(const Stmt* s) {
+  if (*s->word == "static" && Ref(s->decls[0].target)->o) return;  // kept between calls
   std::shared_ptr<Object> made;
-  if (s->kind == SK::NewList) {
+  if (s->kind == StmtKind::NewList) {
     auto l = std::make_shared<ListValue>();
     l->elem = s->decls[0].target->type;
     made = std::move(l);
@@ -361,31 +361,31 @@ void Interpreter::newCollection(const Stmt* s) {
     m->elem = s->decls[0].target->type;
     made = std::move(m);
   }
-  ref(s->decls[0].target)->o = std::move(made);
+  Ref(s->decls[0].target)->o = std::move(made);
 }
 
-Interpreter::Flow Interpreter::whileLoop(const Stmt* s) {
-  while (evalI(s->exprs[0])) {
+Interpreter::Flow Interpreter::WhileLoop(const Stmt* s) {
+  while (EvalI(s->exprs[0])) {
     bool stop = false;
-    Flow f = loopBody(s->blocks[0], stop);
+    Flow f = LoopBody(s->blocks[0], stop);
     if (stop) return f;
   }
   return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::repeatLoop(const Stmt* s) {
+Interpreter::Flow Interpreter::RepeatLoop(const Stmt* s) {
   do {
     bool stop = false;
-    Flow f = loopBody(s->blocks[0], stop);
+    Flow f = LoopBody(s->blocks[0], stop);
     if (stop) return f;
-  } while (s->untilForever || !evalI(s->exprs[0]));
+  } while (s->untilForever || !EvalI(s->exprs[0]));
   return Flow::Next;
 }
 
 // Runs a loop body; `stop` is set when the loop must end, and the result is the
 // flow to pass outwards.
-Interpreter::Flow Interpreter::loopBody(const Block& b, bool& stop) {
-  Flow f = exec(b);
+Interpreter::Flow Interpreter::LoopBody(const Block& b, bool& stop) {
+  Flow f = Exec(b);
   if (f == Flow::Break) {
     stop = true;
     return --breakLevels_ > 0 ? Flow::Break : Flow::Next;
@@ -398,19 +398,19 @@ Interpreter::Flow Interpreter::loopBody(const Block& b, bool& stop) {
 }
 
 // The hottest loop: its body runs here without a walk through exec and loopBody.
-Interpreter::Flow Interpreter::forInt(const Stmt* s) {
+Interpreter::Flow Interpreter::ForInt(const Stmt* s) {
   const Expr* var = s->exprs[0];
   Base base = var->type.base;
-  int64_t v = WrapInt(base, evalI(s->exprs[1]));
-  int64_t to = evalI(s->exprs[2]);
+  int64_t v = WrapInt(base, EvalI(s->exprs[1]));
+  int64_t to = EvalI(s->exprs[2]);
   int64_t step = s->step;
-  bool global = var->kind == EK::Global;
+  bool global = var->kind == ExprKind::Global;
   auto slot = [&]() -> Slot& { return global ? globals_[var->slot] : locals_[var->slot]; };
   const Block& body = s->blocks[0];
   slot().i = v;
   while (step > 0 ? slot().i <= to : slot().i >= to) {
     for (const Stmt* st : body) {
-      Flow f = execOne(st);
+      Flow f = ExecOne(st);
       if (f == Flow::Next) continue;
       if (f == Flow::Continue) break;
       if (f == Flow::Break) return --breakLevels_ > 0 ? Flow::Break : Flow::Next;
@@ -424,18 +424,18 @@ Interpreter::Flow Interpreter::forInt(const Stmt* s) {
   return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::forFloat(const Stmt* s) {
+Interpreter::Flow Interpreter::ForFloat(const Stmt* s) {
   const Expr* var = s->exprs[0];
-  bool isFloat = var->type.isFloat();
-  double from = isFloat ? evalF(s->exprs[1]) : static_cast<double>(evalI(s->exprs[1]));
-  double to = isFloat ? evalF(s->exprs[2]) : static_cast<double>(evalI(s->exprs[2]));
+  bool isFloat = var->type.IsFloat();
+  double from = isFloat ? EvalF(s->exprs[1]) : static_cast<double>(EvalI(s->exprs[1]));
+  double to = isFloat ? EvalF(s->exprs[2]) : static_cast<double>(EvalI(s->exprs[2]));
   double step = isFloat ? s->fstep : static_cast<double>(s->step);
   auto load = [&]() {
-    Slot* x = ref(var);
+    Slot* x = Ref(var);
     return isFloat ? x->d : static_cast<double>(x->i);
   };
   auto store = [&](double v) {
-    Slot* x = ref(var);
+    Slot* x = Ref(var);
     if (isFloat)
       x->d = var->type.base == Base::Float ? static_cast<float>(v) : v;
     else
@@ -444,112 +444,115 @@ Interpreter::Flow Interpreter::forFloat(const Stmt* s) {
   store(from);
   while (step > 0 ? load() <= to : load() >= to) {
     bool stop = false;
-    Flow f = loopBody(s->blocks[0], stop);
+    Flow f = LoopBody(s->blocks[0], stop);
     if (stop) return f;
     store(load() + step);
   }
   return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::forEach(const Stmt* s) {
-  Slot* c = collection(s->exprs[0]);
+Interpreter::Flow Interpreter::ForEach(const Stmt* s) {
+  Slot* c = Collection(s->exprs[0]);
   std::shared_ptr<Object> keep = c->o;
   if (!keep) return Flow::Next;
   if (s->exprs[0]->collection == kList) {
-    auto* l = static_cast<ListValue*>(keep.get());
+    auto* l = ObjectAs<ListValue>(keep.get());
+    if (!l) return Flow::Next;
     for (l->cur = 0; l->cur < static_cast<int64_t>(l->items.size()); ++l->cur) {
       bool stop = false;
-      Flow f = loopBody(s->blocks[0], stop);
+      Flow f = LoopBody(s->blocks[0], stop);
       if (stop) return f;
     }
     if (l->cur >= static_cast<int64_t>(l->items.size())) l->cur = -1;
     return Flow::Next;
   }
-  auto* m = static_cast<MapValue*>(keep.get());
+  auto* m = ObjectAs<MapValue>(keep.get());
+  if (!m) return Flow::Next;
   for (m->cur = m->items.begin(), m->hasCur = true; m->hasCur && m->cur != m->items.end();
        ++m->cur) {
     bool stop = false;
-    Flow f = loopBody(s->blocks[0], stop);
+    Flow f = LoopBody(s->blocks[0], stop);
     if (stop) return f;
   }
   m->hasCur = false;
   return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::select(const Stmt* s) {
+Interpreter::Flow Interpreter::Select(const Stmt* s) {
   const Expr* subject = s->exprs[0];
   size_t chosen = s->cases.size();
-  if (subject->type.isString()) {
-    std::string v = evalS(subject);
+  if (subject->type.IsString()) {
+    std::string v = EvalS(subject);
     for (size_t k = 0; k < s->cases.size() && chosen == s->cases.size(); ++k)
       for (auto& [a, b] : s->cases[k])
-        if (b ? (v >= evalS(a) && v <= evalS(b)) : v == evalS(a)) {
+        if (b ? (v >= EvalS(a) && v <= EvalS(b)) : v == EvalS(a)) {
           chosen = k;
           break;
         }
-  } else if (subject->type.isFloat()) {
-    double v = evalF(subject);
+  } else if (subject->type.IsFloat()) {
+    double v = EvalF(subject);
     for (size_t k = 0; k < s->cases.size() && chosen == s->cases.size(); ++k)
       for (auto& [a, b] : s->cases[k])
-        if (b ? (v >= evalF(a) && v <= evalF(b)) : v == evalF(a)) {
+        if (b ? (v >= EvalF(a) && v <= EvalF(b)) : v == EvalF(a)) {
           chosen = k;
           break;
         }
   } else {
-    int64_t v = evalI(subject);
+    int64_t v = EvalI(subject);
     for (size_t k = 0; k < s->cases.size() && chosen == s->cases.size(); ++k)
       for (auto& [a, b] : s->cases[k])
-        if (b ? (v >= evalI(a) && v <= evalI(b)) : v == evalI(a)) {
+        if (b ? (v >= EvalI(a) && v <= EvalI(b)) : v == EvalI(a)) {
           chosen = k;
           break;
         }
   }
-  if (chosen < s->cases.size()) return exec(s->blocks[chosen]);
-  if (s->hasDefault) return exec(s->blocks.back());
+  if (chosen < s->cases.size()) return Exec(s->blocks[chosen]);
+  if (s->hasDefault) return Exec(s->blocks.back());
   return Flow::Next;
 }
 
-void Interpreter::assign(const Expr* target, const Expr* value) {
+void Interpreter::Assign(const Expr* target, const Expr* value) {
   Type t = target->type;
-  if (t.isString()) {
-    std::string v = evalS(value);
-    ref(target)->s = std::move(v);
-  } else if (t.isFloat()) {
-    double v = evalF(value);
-    ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
+  if (t.IsString()) {
+    std::string v = EvalS(value);
+    Ref(target)->s = std::move(v);
+  } else if (t.IsFloat()) {
+    double v = EvalF(value);
+    Ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
   } else {
-    int64_t v = evalI(value);
-    ref(target)->i = WrapInt(t.base, v);
+    int64_t v = EvalI(value);
+    Ref(target)->i = WrapInt(t.base, v);
   }
 }
 
-void Interpreter::declare(const Stmt* s) {
+void Interpreter::Declare(const Stmt* s) {
   for (const VarDecl& d : s->decls)
-    if (d.init && d.target) assign(d.target, d.init);
+    if (d.init && d.target) Assign(d.target, d.init);
 }
 
-void Interpreter::dim(const Stmt* s) {
+void Interpreter::Dim(const Stmt* s) {
   for (const VarDecl& d : s->decls) {
-    if (*s->word == "static" && ref(d.target)->o) continue;  // kept between calls
+    if (*s->word == "static" && Ref(d.target)->o) continue;  // kept between calls
     std::vector<int64_t> sizes;
     for (const Expr* e : d.dims) {
-      int64_t n = evalI(e);
-      if (n < 0) raise("Array index out of bounds");
-      if (n >= kMaxArrayElements) raise("Out of memory");
+      int64_t n = EvalI(e);
+      if (n < 0) Raise("Array index out of bounds");
+      if (n >= kMaxArrayElements) Raise("Out of memory");
       sizes.push_back(n + 1);
     }
-    Slot* v = ref(d.target);
-    auto* old = static_cast<ArrayValue*>(v->o.get());
+    Slot* v = Ref(d.target);
+    auto* old = ObjectAs<ArrayValue>(v->o.get());
     auto a = std::make_shared<ArrayValue>();
     a->elem = d.target->type;
     a->dims = sizes;
+    // Checked at every step: the product of several large sizes would wrap.
     int64_t total = 1;
-    for (int64_t n : sizes) total *= n;
-    if (total > kMaxArrayElements) raise("Out of memory");
+    for (int64_t n : sizes)
+      if ((total *= n) > kMaxArrayElements) Raise("Out of memory");
     a->items.resize(static_cast<size_t>(total));
-    for (Slot& x : a->items) initSlot(x, a->elem);
-    if (s->kind == SK::ReDim && old) {
-      if (old->dims.size() != sizes.size()) raise("Array index out of bounds");
+    for (Slot& x : a->items) InitSlot(x, a->elem);
+    if (s->kind == StmtKind::ReDim && old) {
+      if (old->dims.size() != sizes.size()) Raise("Array index out of bounds");
       // Only the last dimension changes: copy every row's common part.
       int64_t rows = total / sizes.back(), keep = std::min(sizes.back(), old->dims.back());
       for (int64_t r = 0; r < rows; ++r)
@@ -561,359 +564,359 @@ void Interpreter::dim(const Stmt* s) {
   }
 }
 
-void Interpreter::read(const Stmt* s) {
+void Interpreter::Read(const Stmt* s) {
   for (const Expr* target : s->exprs) {
-    if (dataPos_ >= program.data.size()) raise("No more data to read");
+    if (dataPos_ >= program.data.size()) Raise("No more data to read");
     const DataValue& item = program.data[dataPos_++];
     Type t = target->type;
-    if (t.isString()) {
-      std::string v = item.type.isString()  ? evalS(item.value)
-                      : item.type.isFloat() ? FormatFloat(evalF(item.value))
-                                            : std::to_string(evalI(item.value));
-      ref(target)->s = std::move(v);
-    } else if (item.type.isString()) {
+    if (t.IsString()) {
+      std::string v = item.type.IsString()  ? EvalS(item.value)
+                      : item.type.IsFloat() ? FormatFloat(EvalF(item.value))
+                                            : std::to_string(EvalI(item.value));
+      Ref(target)->s = std::move(v);
+    } else if (item.type.IsString()) {
       // A text item read into a number is converted as ValD() would.
-      double v = ParseDecimal(evalS(item.value));
-      if (t.isFloat())
-        ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
+      double v = ParseDecimal(EvalS(item.value));
+      if (t.IsFloat())
+        Ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
       else
-        ref(target)->i = WrapInt(t.base, RoundToInt(v));
-    } else if (t.isFloat()) {
-      double v = item.type.isFloat() ? evalF(item.value) : static_cast<double>(evalI(item.value));
-      ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
+        Ref(target)->i = WrapInt(t.base, RoundToInt(v));
+    } else if (t.IsFloat()) {
+      double v = item.type.IsFloat() ? EvalF(item.value) : static_cast<double>(EvalI(item.value));
+      Ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
     } else {
-      int64_t v = item.type.isFloat() ? RoundToInt(evalF(item.value)) : evalI(item.value);
-      ref(target)->i = WrapInt(t.base, v);
+      int64_t v = item.type.IsFloat() ? RoundToInt(EvalF(item.value)) : EvalI(item.value);
+      Ref(target)->i = WrapInt(t.base, v);
     }
   }
 }
 
-void Interpreter::debug(const Stmt* s) {
+void Interpreter::Debug(const Stmt* s) {
   if (!program.options.debugger) return;
   const Expr* e = s->exprs[0];
-  std::string text = e->type.isString()  ? evalS(e)
-                     : e->type.isFloat() ? FormatFloat(evalF(e))
-                                         : std::to_string(evalI(e));
+  std::string text = e->type.IsString()  ? EvalS(e)
+                     : e->type.IsFloat() ? FormatFloat(EvalF(e))
+                                         : std::to_string(EvalI(e));
   text += "\n";
-  flushOutput();
+  FlushOutput();
   ssize_t ignored = ::write(2, text.data(), text.size());
   (void)ignored;
 }
 
 // ---- Places ----
 
-Slot* Interpreter::collection(const Expr* r) {
+Slot* Interpreter::Collection(const Expr* r) {
   return r->ival ? &globals_[r->slot] : &locals_[r->slot];
 }
 
-Slot* Interpreter::arrayElement(const Expr* e) {
+Slot* Interpreter::ArrayElement(const Expr* e) {
   int64_t index[8];
   size_t n = e->args.size() - 1;
-  if (n > 8) raise("Array index out of bounds");
-  for (size_t k = 0; k < n; ++k) index[k] = evalI(e->args[k + 1]);
-  auto* a = static_cast<ArrayValue*>(collection(e->a0)->o.get());
-  if (!a || a->dims.size() != n) raise("Array index out of bounds");
+  if (n > 8) Raise("Array index out of bounds");
+  for (size_t k = 0; k < n; ++k) index[k] = EvalI(e->args[k + 1]);
+  auto* a = ObjectAs<ArrayValue>(Collection(e->left)->o.get());
+  if (!a || a->dims.size() != n) Raise("Array index out of bounds");
   int64_t flat = 0;
   for (size_t k = 0; k < n; ++k) {
-    if (index[k] < 0 || index[k] >= a->dims[k]) raise("Array index out of bounds");
+    if (index[k] < 0 || index[k] >= a->dims[k]) Raise("Array index out of bounds");
     flat = flat * a->dims[k] + index[k];
   }
   return &a->items[static_cast<size_t>(flat)];
 }
 
-Slot* Interpreter::ref(const Expr* e) {
+Slot* Interpreter::Ref(const Expr* e) {
   switch (e->kind) {
-    case EK::Local: return &locals_[e->slot];
-    case EK::Global: return &globals_[e->slot];
-    case EK::FieldAt: {
-      Slot* b = ref(e->a0);
-      auto* sv = static_cast<StructValue*>(b->o.get());
-      if (!sv) raise("Invalid memory access");
+    case ExprKind::Local: return &locals_[e->slot];
+    case ExprKind::Global: return &globals_[e->slot];
+    case ExprKind::FieldAt: {
+      Slot* b = Ref(e->left);
+      auto* sv = ObjectAs<StructValue>(b->o.get());
+      if (!sv || static_cast<size_t>(e->slot) >= sv->fields.size()) Raise("Invalid memory access");
       return &sv->fields[static_cast<size_t>(e->slot)];
     }
-    case EK::ArrayElem: return arrayElement(e);
-    case EK::ListCur: {
-      auto* l = static_cast<ListValue*>(collection(e->a0)->o.get());
+    case ExprKind::ArrayElem: return ArrayElement(e);
+    case ExprKind::ListCur: {
+      auto* l = ObjectAs<ListValue>(Collection(e->left)->o.get());
       if (!l || l->cur < 0 || l->cur >= static_cast<int64_t>(l->items.size()))
-        raise("The list has no current element");
+        Raise("The list has no current element");
       return &l->items[static_cast<size_t>(l->cur)];
     }
-    case EK::MapElem: {
-      auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
-      if (!m) raise("The list has no current element");
+    case ExprKind::MapElem: {
+      auto* m = ObjectAs<MapValue>(Collection(e->left)->o.get());
+      if (!m) Raise("The list has no current element");
       if (e->args.size() == 1) {
-        if (!m->hasCur || m->cur == m->items.end()) raise("The list has no current element");
+        if (!m->hasCur || m->cur == m->items.end()) Raise("The list has no current element");
         return &m->cur->second;
       }
-      std::string key = evalS(e->a1);
+      std::string key = EvalS(e->right);
       auto [it, added] = m->items.try_emplace(key);
-      if (added) initSlot(it->second, m->elem);
+      if (added) InitSlot(it->second, m->elem);
       m->cur = it;
       m->hasCur = true;
       return &it->second;
     }
-    default: raise("Invalid memory access");
+    default: Raise("Invalid memory access");
   }
 }
 
 // ---- Values ----
 
-int64_t Interpreter::evalI(const Expr* e) {
+int64_t Interpreter::EvalI(const Expr* e) {
   switch (e->kind) {
-    case EK::IntLit:
-    case EK::ProcAddress: return e->ival;
-    case EK::Local: return locals_[e->slot].i;
-    case EK::Global: return globals_[e->slot].i;
-    case EK::IAdd: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IntLit:
+    case ExprKind::ProcAddress: return e->ival;
+    case ExprKind::Local: return locals_[e->slot].i;
+    case ExprKind::Global: return globals_[e->slot].i;
+    case ExprKind::IAdd: {
+      auto [a, b] = OperandsI(e);
       return Add(a, b);
     }
-    case EK::ISub: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::ISub: {
+      auto [a, b] = OperandsI(e);
       return Sub(a, b);
     }
-    case EK::IMul: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IMul: {
+      auto [a, b] = OperandsI(e);
       return Mul(a, b);
     }
-    case EK::IDiv:
-    case EK::IMod: return divide(e);
-    case EK::IModK: return opI(e->a0) % e->ival;
-    case EK::LModK: return locals_[e->slot].i % e->ival;
-    case EK::LMulK: return Mul(locals_[e->slot].i, e->ival);
-    case EK::LAddK: return Add(locals_[e->slot].i, e->ival);
-    case EK::LSubK: return Sub(locals_[e->slot].i, e->ival);
-    case EK::LEqK: return locals_[e->slot].i == e->ival;
-    case EK::LNeK: return locals_[e->slot].i != e->ival;
-    case EK::LLtK: return locals_[e->slot].i < e->ival;
-    case EK::LGtK: return locals_[e->slot].i > e->ival;
-    case EK::LLeK: return locals_[e->slot].i <= e->ival;
-    case EK::LGeK: return locals_[e->slot].i >= e->ival;
-    case EK::IAnd: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IDiv:
+    case ExprKind::IMod: return Divide(e);
+    case ExprKind::IModK: return OpI(e->left) % e->ival;
+    case ExprKind::LModK: return locals_[e->slot].i % e->ival;
+    case ExprKind::LMulK: return Mul(locals_[e->slot].i, e->ival);
+    case ExprKind::LAddK: return Add(locals_[e->slot].i, e->ival);
+    case ExprKind::LSubK: return Sub(locals_[e->slot].i, e->ival);
+    case ExprKind::LEqK: return locals_[e->slot].i == e->ival;
+    case ExprKind::LNeK: return locals_[e->slot].i != e->ival;
+    case ExprKind::LLtK: return locals_[e->slot].i < e->ival;
+    case ExprKind::LGtK: return locals_[e->slot].i > e->ival;
+    case ExprKind::LLeK: return locals_[e->slot].i <= e->ival;
+    case ExprKind::LGeK: return locals_[e->slot].i >= e->ival;
+    case ExprKind::IAnd: {
+      auto [a, b] = OperandsI(e);
       return a & b;
     }
-    case EK::IOr: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IOr: {
+      auto [a, b] = OperandsI(e);
       return a | b;
     }
-    case EK::IXor: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IXor: {
+      auto [a, b] = OperandsI(e);
       return a ^ b;
     }
-    case EK::IShl: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IShl: {
+      auto [a, b] = OperandsI(e);
       return b < 0 || b > 63 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(a) << b);
     }
-    case EK::IShr: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IShr: {
+      auto [a, b] = OperandsI(e);
       return b < 0 || b > 63 ? (a < 0 ? -1 : 0) : a >> b;
     }
-    case EK::IEq: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IEq: {
+      auto [a, b] = OperandsI(e);
       return a == b;
     }
-    case EK::INe: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::INe: {
+      auto [a, b] = OperandsI(e);
       return a != b;
     }
-    case EK::ILt: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::ILt: {
+      auto [a, b] = OperandsI(e);
       return a < b;
     }
-    case EK::IGt: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IGt: {
+      auto [a, b] = OperandsI(e);
       return a > b;
     }
-    case EK::ILe: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::ILe: {
+      auto [a, b] = OperandsI(e);
       return a <= b;
     }
-    case EK::IGe: {
-      auto [a, b] = operandsI(e);
+    case ExprKind::IGe: {
+      auto [a, b] = OperandsI(e);
       return a >= b;
     }
-    case EK::FEq: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FEq: {
+      auto [a, b] = OperandsF(e);
       return a == b;
     }
-    case EK::FNe: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FNe: {
+      auto [a, b] = OperandsF(e);
       return a != b;
     }
-    case EK::FLt: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FLt: {
+      auto [a, b] = OperandsF(e);
       return a < b;
     }
-    case EK::FGt: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FGt: {
+      auto [a, b] = OperandsF(e);
       return a > b;
     }
-    case EK::FLe: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FLe: {
+      auto [a, b] = OperandsF(e);
       return a <= b;
     }
-    case EK::FGe: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FGe: {
+      auto [a, b] = OperandsF(e);
       return a >= b;
     }
-    case EK::SEq:
-    case EK::SNe:
-    case EK::SLt:
-    case EK::SGt:
-    case EK::SLe:
-    case EK::SGe: return compareS(e);
-    case EK::INeg: return Sub(0, opI(e->a0));
-    case EK::IBitNot: return ~opI(e->a0);
-    case EK::LNot: return !opI(e->a0);
-    case EK::LAnd: {
-      int64_t a = opI(e->a0) != 0;
-      return (opI(e->a1) != 0) & a;
+    case ExprKind::SEq:
+    case ExprKind::SNe:
+    case ExprKind::SLt:
+    case ExprKind::SGt:
+    case ExprKind::SLe:
+    case ExprKind::SGe: return CompareS(e);
+    case ExprKind::INeg: return Sub(0, OpI(e->left));
+    case ExprKind::IBitNot: return ~OpI(e->left);
+    case ExprKind::LNot: return !OpI(e->left);
+    case ExprKind::LAnd: {
+      int64_t a = OpI(e->left) != 0;
+      return (OpI(e->right) != 0) & a;
     }
-    case EK::LOr: {
-      int64_t a = opI(e->a0) != 0;
-      return (opI(e->a1) != 0) | a;
+    case ExprKind::LOr: {
+      int64_t a = OpI(e->left) != 0;
+      return (OpI(e->right) != 0) | a;
     }
-    case EK::LXor: {
-      int64_t a = opI(e->a0) != 0;
-      return (opI(e->a1) != 0) ^ a;
+    case ExprKind::LXor: {
+      int64_t a = OpI(e->left) != 0;
+      return (OpI(e->right) != 0) ^ a;
     }
-    case EK::ToInt: return RoundToInt(opF(e->a0));
-    case EK::FieldAt:
-    case EK::ArrayElem:
-    case EK::ListCur: return ref(e)->i;
-    case EK::MapElem: return mapValue(e).i;
-    case EK::CallProc: callProc(e->slot, e, 0, ret_); return ret_.i;
-    case EK::CallPtr: callPointer(e, ret_); return ret_.i;
-    case EK::CallBuiltin: return builtinInt(e);
-    default: raise("Invalid memory access");
+    case ExprKind::ToInt: return RoundToInt(OpF(e->left));
+    case ExprKind::FieldAt:
+    case ExprKind::ArrayElem:
+    case ExprKind::ListCur: return Ref(e)->i;
+    case ExprKind::MapElem: return MapElementValue(e).i;
+    case ExprKind::CallProc: CallProc(e->slot, e, 0, ret_); return ret_.i;
+    case ExprKind::CallPtr: CallPointer(e, ret_); return ret_.i;
+    case ExprKind::CallBuiltin: return BuiltinInt(e);
+    default: Raise("Invalid memory access");
   }
 }
 
-double Interpreter::evalF(const Expr* e) {
+double Interpreter::EvalF(const Expr* e) {
   switch (e->kind) {
-    case EK::FloatLit: return e->fval;
-    case EK::Local: return locals_[e->slot].d;
-    case EK::Global: return globals_[e->slot].d;
-    case EK::FAdd: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FloatLit: return e->fval;
+    case ExprKind::Local: return locals_[e->slot].d;
+    case ExprKind::Global: return globals_[e->slot].d;
+    case ExprKind::FAdd: {
+      auto [a, b] = OperandsF(e);
       return a + b;
     }
-    case EK::FSub: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FSub: {
+      auto [a, b] = OperandsF(e);
       return a - b;
     }
-    case EK::FMul: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FMul: {
+      auto [a, b] = OperandsF(e);
       return a * b;
     }
-    case EK::FDiv: {
-      auto [a, b] = operandsF(e);
+    case ExprKind::FDiv: {
+      auto [a, b] = OperandsF(e);
       return a / b;
     }
-    case EK::FNeg: return -opF(e->a0);
-    case EK::ToFloat: return static_cast<double>(opI(e->a0));
-    case EK::FieldAt:
-    case EK::ArrayElem:
-    case EK::ListCur: return ref(e)->d;
-    case EK::MapElem: return mapValue(e).d;
-    case EK::CallProc: callProc(e->slot, e, 0, ret_); return ret_.d;
-    case EK::CallPtr: callPointer(e, ret_); return ret_.d;
-    case EK::CallBuiltin: return builtinFloat(e);
-    default: raise("Invalid memory access");
+    case ExprKind::FNeg: return -OpF(e->left);
+    case ExprKind::ToFloat: return static_cast<double>(OpI(e->left));
+    case ExprKind::FieldAt:
+    case ExprKind::ArrayElem:
+    case ExprKind::ListCur: return Ref(e)->d;
+    case ExprKind::MapElem: return MapElementValue(e).d;
+    case ExprKind::CallProc: CallProc(e->slot, e, 0, ret_); return ret_.d;
+    case ExprKind::CallPtr: CallPointer(e, ret_); return ret_.d;
+    case ExprKind::CallBuiltin: return BuiltinFloat(e);
+    default: Raise("Invalid memory access");
   }
 }
 
-std::string Interpreter::evalS(const Expr* e) {
+std::string Interpreter::EvalS(const Expr* e) {
   switch (e->kind) {
-    case EK::StrLit: return *e->sval;
-    case EK::Local: return locals_[e->slot].s;
-    case EK::Global: return globals_[e->slot].s;
-    case EK::SConcat: {
-      std::string a = evalS(e->a0);
-      a += evalS(e->a1);
+    case ExprKind::StrLit: return *e->sval;
+    case ExprKind::Local: return locals_[e->slot].s;
+    case ExprKind::Global: return globals_[e->slot].s;
+    case ExprKind::SConcat: {
+      std::string a = EvalS(e->left);
+      a += EvalS(e->right);
       return a;
     }
-    case EK::FieldAt:
-    case EK::ArrayElem:
-    case EK::ListCur: return ref(e)->s;
-    case EK::MapElem: return mapValue(e).s;
-    case EK::CallProc: callProc(e->slot, e, 0, ret_); return std::move(ret_.s);
-    case EK::CallPtr: callPointer(e, ret_); return std::move(ret_.s);
-    case EK::CallBuiltin: return builtinString(e);
-    default: raise("Invalid memory access");
+    case ExprKind::FieldAt:
+    case ExprKind::ArrayElem:
+    case ExprKind::ListCur: return Ref(e)->s;
+    case ExprKind::MapElem: return MapElementValue(e).s;
+    case ExprKind::CallProc: CallProc(e->slot, e, 0, ret_); return std::move(ret_.s);
+    case ExprKind::CallPtr: CallPointer(e, ret_); return std::move(ret_.s);
+    case ExprKind::CallBuiltin: return BuiltinString(e);
+    default: Raise("Invalid memory access");
   }
 }
 
 // Rare cases live out of line so that the evaluators stay small and fast.
-const Slot& Interpreter::mapValue(const Expr* e) {
+const Slot& Interpreter::MapElementValue(const Expr* e) {
   static const Slot missing;
-  if (e->args.size() == 1) return *ref(e);
-  std::string key = evalS(e->a1);
-  auto* m = static_cast<MapValue*>(collection(e->a0)->o.get());
+  if (e->args.size() == 1) return *Ref(e);
+  std::string key = EvalS(e->right);
+  auto* m = ObjectAs<MapValue>(Collection(e->left)->o.get());
   if (!m) return missing;
   auto it = m->items.find(key);
   return it == m->items.end() ? missing : it->second;
 }
 
-int64_t Interpreter::builtinInt(const Expr* e) {
+int64_t Interpreter::BuiltinInt(const Expr* e) {
   Slot r;
-  callBuiltin(e, r);
+  CallBuiltin(e, r);
   return r.i;
 }
 
-double Interpreter::builtinFloat(const Expr* e) {
+double Interpreter::BuiltinFloat(const Expr* e) {
   Slot r;
-  callBuiltin(e, r);
+  CallBuiltin(e, r);
   return r.d;
 }
 
-std::string Interpreter::builtinString(const Expr* e) {
+std::string Interpreter::BuiltinString(const Expr* e) {
   Slot r;
-  callBuiltin(e, r);
+  CallBuiltin(e, r);
   return std::move(r.s);
 }
 
-int64_t Interpreter::divide(const Expr* e) {
-  int64_t a = evalI(e->a0), b = evalI(e->a1);
-  if (b == 0) raise("Division by zero");
-  if (b == -1) return e->kind == EK::IDiv ? Sub(0, a) : 0;
-  return e->kind == EK::IDiv ? a / b : a % b;
+int64_t Interpreter::Divide(const Expr* e) {
+  int64_t a = EvalI(e->left), b = EvalI(e->right);
+  if (b == 0) Raise("Division by zero");
+  if (b == -1) return e->kind == ExprKind::IDiv ? Sub(0, a) : 0;
+  return e->kind == ExprKind::IDiv ? a / b : a % b;
 }
 
 // Strings compare by code points, which for UTF-8 is byte order.
-int64_t Interpreter::compareS(const Expr* e) {
-  std::string a = evalS(e->a0);
-  std::string b = evalS(e->a1);
+int64_t Interpreter::CompareS(const Expr* e) {
+  std::string a = EvalS(e->left);
+  std::string b = EvalS(e->right);
   int c = a.compare(b);
   switch (e->kind) {
-    case EK::SEq: return c == 0;
-    case EK::SNe: return c != 0;
-    case EK::SLt: return c < 0;
-    case EK::SGt: return c > 0;
-    case EK::SLe: return c <= 0;
+    case ExprKind::SEq: return c == 0;
+    case ExprKind::SNe: return c != 0;
+    case ExprKind::SLt: return c < 0;
+    case ExprKind::SGt: return c > 0;
+    case ExprKind::SLe: return c <= 0;
     default: return c >= 0;
   }
 }
 
 // ---- Calls ----
 
-void Interpreter::storeArg(Slot& dst, const Expr* arg, Type type) {
-  if (arg->kind == EK::CollectionRef) {
-    dst.o = collection(arg)->o;
-  } else if (type.isString()) {
-    dst.s = evalS(arg);
-  } else if (type.isFloat()) {
-    double v = evalF(arg);
+void Interpreter::StoreArg(Slot& dst, const Expr* arg, Type type) {
+  if (arg->kind == ExprKind::CollectionRef) {
+    dst.o = Collection(arg)->o;
+  } else if (type.IsString()) {
+    dst.s = EvalS(arg);
+  } else if (type.IsFloat()) {
+    double v = EvalF(arg);
     dst.d = type.base == Base::Float ? static_cast<float>(v) : v;
   } else {
-    dst.i = WrapInt(type.base, evalI(arg));
+    dst.i = WrapInt(type.base, EvalI(arg));
   }
 }
 
-void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
+void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
-  if (depth_ >= kMaxCallDepth) raise("Stack overflow");
+  if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
   size_t frame = top_, n = static_cast<size_t>(proc.nLocals);
   if (stack_.size() < frame + n + 1) {
     stack_.resize((frame + n + 1) * 2);
@@ -925,13 +928,13 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   for (size_t k = 0; k < nParams; ++k) {
     const Expr* a = e->args[firstArg + k];
     Type t = proc.sig.params[k];
-    if (t.isInt() && a->kind != EK::CollectionRef) {
-      int64_t v = WrapInt(t.base, opI(a));
+    if (t.IsInt() && a->kind != ExprKind::CollectionRef) {
+      int64_t v = WrapInt(t.base, OpI(a));
       stack_[frame + k].i = v;
       continue;
     }
     Slot tmp;
-    storeArg(tmp, a, t);
+    StoreArg(tmp, a, t);
     Slot& dst = stack_[frame + k];
     dst.i = tmp.i;
     dst.s.swap(tmp.s);
@@ -944,7 +947,7 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     if (x.o) x.o.reset();
   }
   for (auto& [slot, type] : proc.structLocals)
-    initSlot(stack_[frame + static_cast<size_t>(slot)], type);
+    InitSlot(stack_[frame + static_cast<size_t>(slot)], type);
   size_t savedBase = base_;
   const Stmt* savedStmt = cur_;
   base_ = frame;
@@ -954,15 +957,15 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   ret_.s.clear();
   if (proc.returnsAtOnce) {  // a body of one ProcedureReturn: no statement walk
     cur_ = proc.body->front();
-    setReturnValue(cur_->exprs[0]);
+    SetReturnValue(cur_->exprs[0]);
   } else {
-    exec(*proc.body);
+    Exec(*proc.body);
   }
   --depth_;
   // A typed result is stored in a value of that type: it wraps like a variable would.
   if (proc.sig.ret.base == Base::Float)
     ret_.d = static_cast<float>(ret_.d);
-  else if (proc.sig.ret.isInt())
+  else if (proc.sig.ret.IsInt())
     ret_.i = WrapInt(proc.sig.ret.base, ret_.i);
   if (proc.holdsObjects)
     for (size_t k = 0; k < n; ++k)
@@ -977,34 +980,34 @@ void Interpreter::callProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   }
 }
 
-void Interpreter::callPointer(const Expr* e, Slot& ret) {
-  int64_t address = evalI(e->args[0]);
+void Interpreter::CallPointer(const Expr* e, Slot& ret) {
+  int64_t address = EvalI(e->args[0]);
   int64_t index = (address - kProcAddressBase) / kProcAddressStep;
   if (address < kProcAddressBase || (address - kProcAddressBase) % kProcAddressStep != 0 ||
       index >= static_cast<int64_t>(program.procs.size()) ||
       !program.procs[static_cast<size_t>(index)].defined)
-    raise("Invalid procedure address");
+    Raise("Invalid procedure address");
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   const Signature& want = program.protos[static_cast<size_t>(e->slot)].sig;
-  if (!(proc.sig.params == want.params) || !(proc.sig.ret.isString() == want.ret.isString()) ||
-      proc.sig.ret.isFloat() != want.ret.isFloat())
-    raise("Invalid procedure address");
-  callProc(static_cast<int>(index), e, 1, ret);
+  if (!(proc.sig.params == want.params) || !(proc.sig.ret.IsString() == want.ret.IsString()) ||
+      proc.sig.ret.IsFloat() != want.ret.IsFloat())
+    Raise("Invalid procedure address");
+  CallProc(static_cast<int>(index), e, 1, ret);
 }
 
 // Calls a procedure without parameters by its address (error handlers).
-void Interpreter::callAddress(int64_t address, Slot& ret) {
+void Interpreter::CallAddress(int64_t address, Slot& ret) {
   int64_t index = (address - kProcAddressBase) / kProcAddressStep;
   if (address < kProcAddressBase || (address - kProcAddressBase) % kProcAddressStep != 0 ||
       index >= static_cast<int64_t>(program.procs.size()) ||
       !program.procs[static_cast<size_t>(index)].defined ||
       !program.procs[static_cast<size_t>(index)].sig.params.empty())
-    raise("Invalid procedure address");
+    Raise("Invalid procedure address");
   Expr none;
-  callProc(static_cast<int>(index), &none, 0, ret);
+  CallProc(static_cast<int>(index), &none, 0, ret);
 }
 
-void Interpreter::callBuiltin(const Expr* e, Slot& ret) {
+void Interpreter::CallBuiltin(const Expr* e, Slot& ret) {
   const Builtin& b = Builtins()[static_cast<size_t>(e->slot)];
   size_t n = e->args.size(), base = argTop_;
   if (argPool_.size() < base + n) argPool_.resize(base + n + 16);
@@ -1012,16 +1015,16 @@ void Interpreter::callBuiltin(const Expr* e, Slot& ret) {
   // Arguments go to a reused pool: nested calls take the part above `argTop_`.
   for (size_t k = 0; k < n; ++k) {
     const Expr* a = e->args[k];
-    if (a->kind == EK::CollectionRef) {
-      argPool_[base + k].i = reinterpret_cast<intptr_t>(collection(a));
-    } else if (a->type.isString()) {
-      std::string v = evalS(a);
+    if (a->kind == ExprKind::CollectionRef) {
+      argPool_[base + k].i = reinterpret_cast<intptr_t>(Collection(a));
+    } else if (a->type.IsString()) {
+      std::string v = EvalS(a);
       argPool_[base + k].s.swap(v);
-    } else if (a->type.isFloat()) {
-      double v = evalF(a);
+    } else if (a->type.IsFloat()) {
+      double v = EvalF(a);
       argPool_[base + k].d = v;
     } else {
-      int64_t v = evalI(a);
+      int64_t v = EvalI(a);
       argPool_[base + k].i = v;
     }
   }

@@ -21,20 +21,20 @@ class Interpreter {
   /// errors end the process itself with the program's exit code (3 after a runtime error
   /// without a handler, 1 after one with a handler), without unwinding: a first C++
   /// exception in a static binary costs milliseconds.
-  int run();
+  int Run();
 
   // ---- For the library functions ----
   /// Stops the program with a runtime error at the current statement.
-  [[noreturn]] void raise(const std::string& message);
-  /// Program output to standard output, buffered until flushOutput() or the end.
-  void write(const std::string& text);
-  void flushOutput();
+  [[noreturn]] void Raise(const std::string& message);
+  /// Program output to standard output, buffered until FlushOutput() or the end.
+  void Write(const std::string& text);
+  void FlushOutput();
   /// Resets a slot to the empty value of `t` (a structure gets fresh fields).
-  void initSlot(Slot& s, Type t) const;
+  void InitSlot(Slot& s, Type t) const;
   /// The variable slot that holds the list, array or map a CollectionRef names.
-  Slot* collection(const Expr* ref);
+  Slot* Collection(const Expr* ref);
   /// Calls a procedure without parameters by address; raises "Invalid procedure address".
-  void callAddress(int64_t address, Slot& ret);
+  void CallAddress(int64_t address, Slot& ret);
 
   struct MemoryBlock {
     std::vector<uint8_t> bytes;
@@ -42,7 +42,7 @@ class Interpreter {
   };
   std::vector<MemoryBlock> memory;
   /// Checked access to `size` bytes at pointer `ptr`; raises "Invalid memory access".
-  uint8_t* access(int64_t ptr, int64_t size);
+  uint8_t* Access(int64_t ptr, int64_t size);
 
   struct OpenFile {
     FILE* fp = nullptr;
@@ -79,77 +79,77 @@ class Interpreter {
 
   int handlerRuns_ = 0;
 
-  void runMain();
+  void RunMain();
   template <typename F>
-  void guarded(F run);
-  [[noreturn]] void outOfMemory();
-  [[noreturn]] void afterError();
-  [[noreturn]] void finish(int code);
-  void closeFiles();
-  void startGlobals();
-  Flow exec(const Block& b);
-  Flow execOne(const Stmt* s);
-  void callStatement(const Expr* e);
-  void appendString(const Stmt* s);
-  void update(const Stmt* s);
-  void setReturnValue(const Expr* v);
-  void newCollection(const Stmt* s);
-  Flow whileLoop(const Stmt* s);
-  Flow repeatLoop(const Stmt* s);
-  Flow forInt(const Stmt* s);
-  Flow forFloat(const Stmt* s);
-  Flow forEach(const Stmt* s);
-  Flow loopBody(const Block& b, bool& stop);
-  Flow select(const Stmt* s);
-  void assign(const Expr* target, const Expr* value);
-  void declare(const Stmt* s);
-  void dim(const Stmt* s);
-  void read(const Stmt* s);
-  void debug(const Stmt* s);
+  void Guarded(F run);
+  [[noreturn]] void OutOfMemory();
+  [[noreturn]] void AfterError();
+  [[noreturn]] void Finish(int code);
+  void CloseFiles();
+  void StartGlobals();
+  Flow Exec(const Block& b);
+  Flow ExecOne(const Stmt* s);
+  void CallStatement(const Expr* e);
+  void AppendString(const Stmt* s);
+  void Update(const Stmt* s);
+  void SetReturnValue(const Expr* v);
+  void NewCollection(const Stmt* s);
+  Flow WhileLoop(const Stmt* s);
+  Flow RepeatLoop(const Stmt* s);
+  Flow ForInt(const Stmt* s);
+  Flow ForFloat(const Stmt* s);
+  Flow ForEach(const Stmt* s);
+  Flow LoopBody(const Block& b, bool& stop);
+  Flow Select(const Stmt* s);
+  void Assign(const Expr* target, const Expr* value);
+  void Declare(const Stmt* s);
+  void Dim(const Stmt* s);
+  void Read(const Stmt* s);
+  void Debug(const Stmt* s);
 
-  // Operands that are variables or constants are read here, without a call of evalI/evalF.
-  [[gnu::always_inline]] int64_t opI(const Expr* e) {
+  // Operands that are variables or constants are read here, without a call of EvalI/EvalF.
+  [[gnu::always_inline]] int64_t OpI(const Expr* e) {
     switch (e->kind) {
-      case EK::Local: return locals_[e->slot].i;
-      case EK::IntLit: return e->ival;
-      case EK::Global: return globals_[e->slot].i;
-      default: return evalI(e);
+      case ExprKind::Local: return locals_[e->slot].i;
+      case ExprKind::IntLit: return e->ival;
+      case ExprKind::Global: return globals_[e->slot].i;
+      default: return EvalI(e);
     }
   }
-  [[gnu::always_inline]] double opF(const Expr* e) {
+  [[gnu::always_inline]] double OpF(const Expr* e) {
     switch (e->kind) {
-      case EK::Local: return locals_[e->slot].d;
-      case EK::FloatLit: return e->fval;
-      case EK::Global: return globals_[e->slot].d;
-      default: return evalF(e);
+      case ExprKind::Local: return locals_[e->slot].d;
+      case ExprKind::FloatLit: return e->fval;
+      case ExprKind::Global: return globals_[e->slot].d;
+      default: return EvalF(e);
     }
   }
 
   // Both operands, the left one first: the order a program sees when they have side effects.
-  [[gnu::always_inline]] std::pair<int64_t, int64_t> operandsI(const Expr* e) {
-    int64_t a = opI(e->a0);
-    return {a, opI(e->a1)};
+  [[gnu::always_inline]] std::pair<int64_t, int64_t> OperandsI(const Expr* e) {
+    int64_t a = OpI(e->left);
+    return {a, OpI(e->right)};
   }
-  [[gnu::always_inline]] std::pair<double, double> operandsF(const Expr* e) {
-    double a = opF(e->a0);
-    return {a, opF(e->a1)};
+  [[gnu::always_inline]] std::pair<double, double> OperandsF(const Expr* e) {
+    double a = OpF(e->left);
+    return {a, OpF(e->right)};
   }
 
-  Slot* ref(const Expr* e);
-  Slot* arrayElement(const Expr* e);
-  int64_t evalI(const Expr* e);
-  double evalF(const Expr* e);
-  std::string evalS(const Expr* e);
-  int64_t compareS(const Expr* e);
-  const Slot& mapValue(const Expr* e);
-  int64_t builtinInt(const Expr* e);
-  double builtinFloat(const Expr* e);
-  std::string builtinString(const Expr* e);
-  int64_t divide(const Expr* e);
-  void callProc(int index, const Expr* e, size_t firstArg, Slot& ret);
-  void callPointer(const Expr* e, Slot& ret);
-  void callBuiltin(const Expr* e, Slot& ret);
-  void storeArg(Slot& dst, const Expr* arg, Type type);
+  Slot* Ref(const Expr* e);
+  Slot* ArrayElement(const Expr* e);
+  int64_t EvalI(const Expr* e);
+  double EvalF(const Expr* e);
+  std::string EvalS(const Expr* e);
+  int64_t CompareS(const Expr* e);
+  const Slot& MapElementValue(const Expr* e);
+  int64_t BuiltinInt(const Expr* e);
+  double BuiltinFloat(const Expr* e);
+  std::string BuiltinString(const Expr* e);
+  int64_t Divide(const Expr* e);
+  void CallProc(int index, const Expr* e, size_t firstArg, Slot& ret);
+  void CallPointer(const Expr* e, Slot& ret);
+  void CallBuiltin(const Expr* e, Slot& ret);
+  void StoreArg(Slot& dst, const Expr* arg, Type type);
 };
 
 /// `v` with exactly `decimals` (0 to 30) decimals; halves round away from zero.

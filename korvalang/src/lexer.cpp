@@ -21,31 +21,31 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A spot that starts no token becomes a Bad token carrying the message, and lexing goes
 // on after it: whether it is an error depends on whether its statement is compiled.
-Token Lexer::next() {
+Token Lexer::Next() {
   have_ = false;
   while (!have_) {
     if (pos_ >= s_.size()) {
-      push(ended_ ? Tok::End : Tok::Eos, ended_ ? "" : "\n");
+      Push(ended_ ? Tok::End : Tok::Eos, ended_ ? "" : "\n");
       ended_ = true;
       break;
     }
-    if (step()) continue;
-    push(Tok::Bad, error_);
-    if (pos_ < s_.size() && peek() != '\n' && peek() != '\r') ++pos_;
+    if (Step()) continue;
+    Push(Tok::Bad, error_);
+    if (pos_ < s_.size() && Peek() != '\n' && Peek() != '\r') ++pos_;
   }
   return made_;
 }
 
-Token& Lexer::push(Tok kind, std::string_view text) {
+Token& Lexer::Push(Tok kind, std::string_view text) {
   Token& t = made_;
   t = Token{};
   t.kind = kind;
-  t.textPtr = names_->intern(text);
+  t.textPtr = names_->Intern(text);
   t.keyPtr = t.textPtr;
   if (kind == Tok::Ident || kind == Tok::Const) {
     lower_.assign(text);
     for (char& c : lower_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower_ != text) t.keyPtr = names_->intern(lower_);
+    if (lower_ != text) t.keyPtr = names_->Intern(lower_);
   }
   t.file = file_;
   t.line = line_;
@@ -58,85 +58,85 @@ Token& Lexer::push(Tok kind, std::string_view text) {
 }
 
 // The previous token ends an operand, so `%` and `.` are operators there.
-bool Lexer::afterOperand() const {
+bool Lexer::AfterOperand() const {
   return lastKind_ == Tok::Ident || lastKind_ == Tok::Int || lastKind_ == Tok::Float ||
          lastKind_ == Tok::Str || lastKind_ == Tok::Const || lastWasClose_;
 }
 
-bool Lexer::step() {
-  char c = peek();
-  if (c == '\r' || c == '\n') return lineEnd(c);
+bool Lexer::Step() {
+  char c = Peek();
+  if (c == '\r' || c == '\n') return LineEnd(c);
   if (c == ' ' || c == '\t') {
     ++pos_;
     space_ = true;
     return true;
   }
   if (c == ';') {
-    while (pos_ < s_.size() && peek() != '\n' && peek() != '\r') ++pos_;
+    while (pos_ < s_.size() && Peek() != '\n' && Peek() != '\r') ++pos_;
     return true;
   }
   if (c == ':') {
     ++pos_;
-    push(Tok::Eos, ":");
+    Push(Tok::Eos, ":");
     return true;
   }
-  if (IsIdentStart(c)) return ident(Tok::Ident, pos_);
-  if (c == '#' && IsIdentStart(peek(1))) return ident(Tok::Const, ++pos_);
-  if (IsDigit(c) || (c == '.' && IsDigit(peek(1)) && !afterOperand())) return number();
-  if (c == '$' && std::isxdigit(static_cast<unsigned char>(peek(1)))) return radix(16);
-  if (c == '%' && (peek(1) == '0' || peek(1) == '1') && !afterOperand()) return radix(2);
-  if (c == '"') return string();
-  if (c == '\'') return character();
-  return op();
+  if (IsIdentStart(c)) return Ident(Tok::Ident, pos_);
+  if (c == '#' && IsIdentStart(Peek(1))) return Ident(Tok::Const, ++pos_);
+  if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)) && !AfterOperand())) return Number();
+  if (c == '$' && std::isxdigit(static_cast<unsigned char>(Peek(1)))) return Radix(16);
+  if (c == '%' && (Peek(1) == '0' || Peek(1) == '1') && !AfterOperand()) return Radix(2);
+  if (c == '"') return String();
+  if (c == '\'') return Character();
+  return Op();
 }
 
-bool Lexer::lineEnd(char c) {
+bool Lexer::LineEnd(char c) {
   ++pos_;
-  if (c == '\r' && peek() == '\n') ++pos_;
-  push(Tok::Eos, "\n");
+  if (c == '\r' && Peek() == '\n') ++pos_;
+  Push(Tok::Eos, "\n");
   ++line_;
   return true;
 }
 
-bool Lexer::ident(Tok kind, size_t start) {
-  while (IsIdentChar(peek())) ++pos_;
-  if (peek() == '$') ++pos_;
-  push(kind, std::string_view(s_).substr(start, pos_ - start));
+bool Lexer::Ident(Tok kind, size_t start) {
+  while (IsIdentChar(Peek())) ++pos_;
+  if (Peek() == '$') ++pos_;
+  Push(kind, std::string_view(s_).substr(start, pos_ - start));
   return true;
 }
 
-bool Lexer::number() {
+bool Lexer::Number() {
   size_t start = pos_;
   bool isFloat = false;
-  while (IsDigit(peek())) ++pos_;
-  if (peek() == '.' && IsDigit(peek(1))) {
+  while (IsDigit(Peek())) ++pos_;
+  if (Peek() == '.' && IsDigit(Peek(1))) {
     isFloat = true;
     ++pos_;
-    while (IsDigit(peek())) ++pos_;
+    while (IsDigit(Peek())) ++pos_;
   }
-  if ((peek() == 'e' || peek() == 'E') &&
-      (IsDigit(peek(1)) || ((peek(1) == '-' || peek(1) == '+') && IsDigit(peek(2))))) {
+  if ((Peek() == 'e' || Peek() == 'E') &&
+      (IsDigit(Peek(1)) || ((Peek(1) == '-' || Peek(1) == '+') && IsDigit(Peek(2))))) {
     isFloat = true;
     pos_ += 2;
-    while (IsDigit(peek())) ++pos_;
+    while (IsDigit(Peek())) ++pos_;
   }
   std::string_view text = std::string_view(s_).substr(start, pos_ - start);
   if (isFloat) {
-    Token& t = push(Tok::Float, text);
-    t.fval = std::strtod(t.text().c_str(), nullptr);
+    Token& t = Push(Tok::Float, text);
+    t.fval = std::strtod(t.Text().c_str(), nullptr);
   } else {
     uint64_t v = 0;
     for (char d : text) v = v * 10 + static_cast<uint64_t>(d - '0');
-    push(Tok::Int, text).ival = static_cast<int64_t>(v);
+    Push(Tok::Int, text).ival = static_cast<int64_t>(v);
   }
   return true;
 }
 
-bool Lexer::radix(int base) {
+bool Lexer::Radix(int base) {
   size_t start = pos_++;
   uint64_t v = 0;
   while (true) {
-    char d = peek();
+    char d = Peek();
     int digit = IsDigit(d)                                     ? d - '0'
                 : std::isxdigit(static_cast<unsigned char>(d)) ? (std::tolower(d) - 'a' + 10)
                                                                : 99;
@@ -144,27 +144,27 @@ bool Lexer::radix(int base) {
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
     ++pos_;
   }
-  push(Tok::Int, std::string_view(s_).substr(start, pos_ - start)).ival = static_cast<int64_t>(v);
+  Push(Tok::Int, std::string_view(s_).substr(start, pos_ - start)).ival = static_cast<int64_t>(v);
   return true;
 }
 
-bool Lexer::string() {
+bool Lexer::String() {
   size_t start = ++pos_;
-  while (pos_ < s_.size() && peek() != '"' && peek() != '\n' && peek() != '\r') ++pos_;
-  if (peek() != '"') {
+  while (pos_ < s_.size() && Peek() != '"' && Peek() != '\n' && Peek() != '\r') ++pos_;
+  if (Peek() != '"') {
     error_ = "String not terminated";
     return false;
   }
-  push(Tok::Str, std::string_view(s_).substr(start, pos_ - start));
+  Push(Tok::Str, std::string_view(s_).substr(start, pos_ - start));
   ++pos_;
   return true;
 }
 
 // 'A' has the value of the character's code point (UTF-8 decoded).
-bool Lexer::character() {
+bool Lexer::Character() {
   size_t start = ++pos_;
-  while (pos_ < s_.size() && peek() != '\'' && peek() != '\n' && peek() != '\r') ++pos_;
-  if (peek() != '\'' || pos_ == start) {
+  while (pos_ < s_.size() && Peek() != '\'' && Peek() != '\n' && Peek() != '\r') ++pos_;
+  if (Peek() != '\'' || pos_ == start) {
     error_ = "Character constant not terminated";
     return false;
   }
@@ -177,24 +177,24 @@ bool Lexer::character() {
     v &= 0x3F >> extra;
     for (size_t i = 1; i <= extra && i < body.size(); ++i) v = (v << 6) | (u(i) & 0x3F);
   }
-  push(Tok::Int, "'" + body + "'").ival = v;
+  Push(Tok::Int, "'" + body + "'").ival = v;
   return true;
 }
 
-bool Lexer::op() {
+bool Lexer::Op() {
   static const char* twoChar[] = {"<>", "<=", ">=", "<<", ">>", "=<", "=>"};
   for (const char* t : twoChar) {
-    if (peek() == t[0] && peek(1) == t[1]) {
+    if (Peek() == t[0] && Peek(1) == t[1]) {
       std::string text = t;
       if (text == "=<") text = "<=";
       if (text == "=>") text = ">=";
       pos_ += 2;
-      push(Tok::Op, text);
+      Push(Tok::Op, text);
       return true;
     }
   }
   static const std::string single = "+-*/%&|!~=<>(),.\\@[]{}?";
-  char c = peek();
+  char c = Peek();
   if (single.find(c) == std::string::npos || c == '\0') {
     unsigned char b = static_cast<unsigned char>(c);
     error_ = b < 32 || b > 126 ? "Unexpected character (byte " + std::to_string(b) + ")"
@@ -202,7 +202,7 @@ bool Lexer::op() {
     return false;
   }
   ++pos_;
-  push(Tok::Op, std::string_view(&s_[pos_ - 1], 1));
+  Push(Tok::Op, std::string_view(&s_[pos_ - 1], 1));
   return true;
 }
 

@@ -17,7 +17,7 @@ class Lexer {
       : s_(std::move(text)), file_(file), names_(&names) {}
 
   /// The next token; End once the text is used up, and End again after that.
-  Token next();
+  Token Next();
 
  private:
   std::string s_;
@@ -34,17 +34,17 @@ class Lexer {
   std::string error_;
   std::string lower_;  // reused for the keys of names
 
-  char peek(size_t k = 0) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
-  Token& push(Tok kind, std::string_view text);
-  bool afterOperand() const;
-  bool step();
-  bool lineEnd(char c);
-  bool ident(Tok kind, size_t start);
-  bool number();
-  bool radix(int base);
-  bool string();
-  bool character();
-  bool op();
+  char Peek(size_t k = 0) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
+  Token& Push(Tok kind, std::string_view text);
+  bool AfterOperand() const;
+  bool Step();
+  bool LineEnd(char c);
+  bool Ident(Tok kind, size_t start);
+  bool Number();
+  bool Radix(int base);
+  bool String();
+  bool Character();
+  bool Op();
 };
 
 std::string ToLower(const std::string& s);

@@ -64,7 +64,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 void PrintDiagnostics(const Diagnostics& diags) {
-  for (const Diagnostic& d : diags.list())
+  for (const Diagnostic& d : diags.List())
     std::fprintf(stderr, "%s:%d: error: %s\n", d.file.c_str(), d.line, d.message.c_str());
 }
 
@@ -122,7 +122,7 @@ int ByHand(const CommandLine& cl) {
                                                                         : cl.source.substr(0, dot);
   }
   std::string error;
-  if (!WriteExecutable(target, request, files.files(), SaveProgramImage(*program), error)) {
+  if (!WriteExecutable(target, request, files.Files(), SaveProgramImage(*program), error)) {
     std::fprintf(stderr, "klcompiler: error: %s\n", error.c_str());
     return 1;
   }
@@ -131,9 +131,18 @@ int ByHand(const CommandLine& cl) {
 
 }  // namespace
 
+// An executable whose program is damaged runs nothing: any part of it may be wrong.
+constexpr int kDamagedExitCode = 4;
+
 int main(int argc, char** argv) {
   EmbeddedProgram image;
-  if (ReadEmbeddedProgram(image)) return RunEmbedded(image, argc, argv);
+  switch (ReadEmbeddedProgram(image)) {
+    case EmbeddedState::kLoaded: return RunEmbedded(image, argc, argv);
+    case EmbeddedState::kDamaged:
+      std::fprintf(stderr, "Runtime error: the program in this executable is damaged\n");
+      return kDamagedExitCode;
+    case EmbeddedState::kNone: break;
+  }
   CommandLine cl = ParseCommandLine(argc, argv);
   if (cl.version) {
     std::printf("%s\n", VersionText().c_str());

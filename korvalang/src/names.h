@@ -10,7 +10,7 @@ namespace kl {
 /// and syntax nodes hold pointers to them, which stay valid as long as the pool does.
 class Names {
  public:
-  const std::string* intern(std::string_view s) { return &*set_.emplace(s).first; }
+  const std::string* Intern(std::string_view s) { return &*set_.emplace(s).first; }
 
  private:
   struct Hash {

@@ -7,13 +7,13 @@ namespace kl {
 /// Loosest first: Or, Xor, And, (Not), comparisons, | !, &, << >>, + -, * / %.
 inline int BinaryPrecedence(const Token& t) {
   if (t.kind == Tok::Ident) {
-    if (t.key() == "or") return 1;
-    if (t.key() == "xor") return 2;
-    if (t.key() == "and") return 3;
+    if (t.Key() == "or") return 1;
+    if (t.Key() == "xor") return 2;
+    if (t.Key() == "and") return 3;
     return 0;
   }
   if (t.kind != Tok::Op) return 0;
-  const std::string& o = t.text();
+  const std::string& o = t.Text();
   if (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=") return 5;
   if (o == "|" || o == "!") return 6;
   if (o == "&") return 7;

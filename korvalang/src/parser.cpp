@@ -20,9 +20,9 @@ class Parser {
   Parser(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& d)
       : source_(source), table_(table), ast_(ast), diags_(d) {}
 
-  void program() {
-    while (peek().kind != Tok::End) {
-      Stmt* s = statementOrRecover({});
+  void ParseProgram() {
+    while (Peek().kind != Tok::End) {
+      Stmt* s = StatementOrRecover({});
       if (s) ast_.main.push_back(s);
     }
   }
@@ -41,107 +41,107 @@ class Parser {
   int nesting_ = 0;
   bool inProcedure_ = false;
 
-  void fill(size_t index) {
+  void Fill(size_t index) {
     while (more_ && t_.size() <= index) {
       pulled_.clear();
       more_ = source_(pulled_);
       t_.insert(t_.end(), pulled_.begin(), pulled_.end());
     }
   }
-  void dropParsed() {
+  void DropParsed() {
     t_.erase(t_.begin(), t_.begin() + static_cast<long>(pos_));
     pos_ = 0;
   }
-  const Token& peek(size_t k = 0) {
-    fill(pos_ + k);
+  const Token& Peek(size_t k = 0) {
+    Fill(pos_ + k);
     return t_[std::min(pos_ + k, t_.size() - 1)];
   }
-  const Token& advance() {
-    fill(pos_ + 1);
+  const Token& Advance() {
+    Fill(pos_ + 1);
     const Token& t = t_[pos_];
     if (pos_ + 1 < t_.size()) ++pos_;
     return t;
   }
-  Pos here() { return PosOf(peek()); }
+  Pos Here() { return PosOf(Peek()); }
 
-  [[noreturn]] void fail(const Token& at, const std::string& message) {
-    diags_.add(table_.at(PosOf(at), message));
+  [[noreturn]] void Fail(const Token& at, const std::string& message) {
+    diags_.Add(table_.At(PosOf(at), message));
     throw ParseError{};
   }
-  bool atEos() { return peek().kind == Tok::Eos || peek().kind == Tok::End; }
-  bool acceptOp(const char* op) {
-    if (peek().isOp(op)) {
-      advance();
+  bool AtEos() { return Peek().kind == Tok::Eos || Peek().kind == Tok::End; }
+  bool AcceptOp(const char* op) {
+    if (Peek().IsOp(op)) {
+      Advance();
       return true;
     }
     return false;
   }
-  bool acceptWord(const char* w) {
-    if (peek().isWord(w)) {
-      advance();
+  bool AcceptWord(const char* w) {
+    if (Peek().IsWord(w)) {
+      Advance();
       return true;
     }
     return false;
   }
-  void expectOp(const char* op) {
-    if (!acceptOp(op)) fail(peek(), std::string("'") + op + "' expected" + found());
+  void ExpectOp(const char* op) {
+    if (!AcceptOp(op)) Fail(Peek(), std::string("'") + op + "' expected" + Found());
   }
-  std::string found() {
-    const Token& t = peek();
+  std::string Found() {
+    const Token& t = Peek();
     if (t.kind == Tok::Eos || t.kind == Tok::End) return " at the end of the line";
-    return " instead of '" + t.text() + "'";
+    return " instead of '" + t.Text() + "'";
   }
-  void endOfStatement() {
-    if (peek().kind == Tok::Eos) {
-      advance();
+  void EndOfStatement() {
+    if (Peek().kind == Tok::Eos) {
+      Advance();
       return;
     }
-    if (peek().kind == Tok::End) return;
-    fail(peek(), "Unexpected '" + peek().text() + "'");
+    if (Peek().kind == Tok::End) return;
+    Fail(Peek(), "Unexpected '" + Peek().Text() + "'");
   }
-  const Token& name(const char* what) {
-    if (peek().kind != Tok::Ident) fail(peek(), std::string(what) + " expected" + found());
-    return advance();
+  const Token& Name(const char* what) {
+    if (Peek().kind != Tok::Ident) Fail(Peek(), std::string(what) + " expected" + Found());
+    return Advance();
   }
   // An optional `.type` right after a name.
-  std::string typeSuffix() {
-    if (peek().isOp(".") && !peek().spaceBefore && peek(1).kind == Tok::Ident &&
-        !peek(1).spaceBefore) {
-      advance();
-      return advance().key();
+  std::string TypeSuffix() {
+    if (Peek().IsOp(".") && !Peek().spaceBefore && Peek(1).kind == Tok::Ident &&
+        !Peek(1).spaceBefore) {
+      Advance();
+      return Advance().Key();
     }
     return "";
   }
 
-  void synchronize() {
-    while (peek().kind != Tok::Eos && peek().kind != Tok::End) advance();
-    if (peek().kind == Tok::Eos) advance();
+  void Synchronize() {
+    while (Peek().kind != Tok::Eos && Peek().kind != Tok::End) Advance();
+    if (Peek().kind == Tok::Eos) Advance();
   }
 
-  Stmt* statementOrRecover(const std::set<std::string>& ends) {
+  Stmt* StatementOrRecover(const std::set<std::string>& ends) {
     try {
-      return statement(ends);
+      return Statement(ends);
     } catch (const ParseError&) {
-      synchronize();
+      Synchronize();
       return nullptr;
     }
   }
 
   // block -> statement* up to one of `ends` (not consumed)
-  Block block(const std::set<std::string>& ends, const Token& opener) {
-    if (++nesting_ > kMaxNesting) fail(opener, "Blocks nested too deeply");
+  Block ParseBlock(const std::set<std::string>& ends, const Token& opener) {
+    if (++nesting_ > kMaxNesting) Fail(opener, "Blocks nested too deeply");
     Block b;
     while (true) {
-      const Token& t = peek();
-      if (t.kind == Tok::End) fail(opener, opener.text() + " without " + closerName(opener.key()));
-      if (t.kind == Tok::Ident && ends.count(t.key())) break;
-      if (Stmt* s = statementOrRecover(ends)) b.push_back(s);
+      const Token& t = Peek();
+      if (t.kind == Tok::End) Fail(opener, opener.Text() + " without " + CloserName(opener.Key()));
+      if (t.kind == Tok::Ident && ends.count(t.Key())) break;
+      if (Stmt* s = StatementOrRecover(ends)) b.push_back(s);
     }
     --nesting_;
     return b;
   }
 
-  static std::string closerName(const std::string& opener) {
+  static std::string CloserName(const std::string& opener) {
     static const std::map<std::string, std::string> closers = {{"if", "EndIf"},
                                                                {"elseif", "EndIf"},
                                                                {"else", "EndIf"},
@@ -159,52 +159,52 @@ class Parser {
     return it == closers.end() ? "its end" : it->second;
   }
 
-  Stmt* statement(const std::set<std::string>& ends) {
-    dropParsed();
-    const Token& t = peek();
+  Stmt* Statement(const std::set<std::string>& ends) {
+    DropParsed();
+    const Token& t = Peek();
     if (t.kind == Tok::Eos) {
-      advance();
+      Advance();
       return nullptr;
     }
-    if (t.isOp("!")) fail(t, "Inline assembly (!) is not supported");
-    if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text() == ":" &&
-        !IsStatementWord(t.key()))
-      return label();
+    if (t.IsOp("!")) Fail(t, "Inline assembly (!) is not supported");
+    if (t.kind == Tok::Ident && Peek(1).kind == Tok::Eos && Peek(1).Text() == ":" &&
+        !IsStatementWord(t.Key()))
+      return Label();
     if (t.kind == Tok::Ident) {
-      if (Stmt* s = keywordStatement(ends)) return s;
+      if (Stmt* s = KeywordStatement(ends)) return s;
     }
-    return assignmentOrCall();
+    return AssignmentOrCall();
   }
 
-  Stmt* keywordStatement(const std::set<std::string>& ends) {
-    const Token& t = peek();
-    const std::string& k = t.key();
-    if (k == "if") return ifStatement();
-    if (k == "select") return selectStatement();
-    if (k == "for") return forStatement();
-    if (k == "foreach") return forEachStatement();
-    if (k == "while") return whileStatement();
-    if (k == "repeat") return repeatStatement();
-    if (k == "break" || k == "continue") return jump();
-    if (k == "procedurereturn") return returnStatement();
-    if (k == "end") return endStatement();
+  Stmt* KeywordStatement(const std::set<std::string>& ends) {
+    const Token& t = Peek();
+    const std::string& k = t.Key();
+    if (k == "if") return IfStatement();
+    if (k == "select") return SelectStatement();
+    if (k == "for") return ForStatement();
+    if (k == "foreach") return ForEachStatement();
+    if (k == "while") return WhileStatement();
+    if (k == "repeat") return RepeatStatement();
+    if (k == "break" || k == "continue") return Jump();
+    if (k == "procedurereturn") return ReturnStatement();
+    if (k == "end") return EndStatement();
     if (k == "define" || k == "global" || k == "protected" || k == "static" || k == "shared")
-      return declaration();
-    if (k == "dim" || k == "redim") return dim(k == "dim" ? SK::Dim : SK::ReDim, "");
-    if (k == "newlist" || k == "newmap") return newCollection("");
-    if (k == "restore") return restore();
-    if (k == "read") return read();
-    if (k == "debug") return debug();
-    if (k == "procedure") return procedure();
-    if (k == "declare") return declare();
-    if (k == "structure") return structure();
-    if (k == "prototype") return prototype();
-    if (k == "datasection") return dataSection();
+      return Declaration();
+    if (k == "dim" || k == "redim") return Dim(k == "dim" ? StmtKind::Dim : StmtKind::ReDim, "");
+    if (k == "newlist" || k == "newmap") return NewCollection("");
+    if (k == "restore") return Restore();
+    if (k == "read") return Read();
+    if (k == "debug") return Debug();
+    if (k == "procedure") return Procedure();
+    if (k == "declare") return Declare();
+    if (k == "structure") return Structure();
+    if (k == "prototype") return Prototype();
+    if (k == "datasection") return DataSection();
     if (k == "enableexplicit" || k == "disableexplicit") {
-      Stmt* s =
-          ast_.newStmt(k == "enableexplicit" ? SK::EnableExplicit : SK::DisableExplicit, here());
-      advance();
-      endOfStatement();
+      Stmt* s = ast_.NewStmt(
+          k == "enableexplicit" ? StmtKind::EnableExplicit : StmtKind::DisableExplicit, Here());
+      Advance();
+      EndOfStatement();
       return s;
     }
     static const std::set<std::string> unsupported = {"goto",
@@ -231,574 +231,574 @@ class Parser {
                                                       "procedurec",
                                                       "proceduredll",
                                                       "procedurecdll"};
-    if (unsupported.count(k)) fail(t, t.text() + " is not supported");
+    if (unsupported.count(k)) Fail(t, t.Text() + " is not supported");
     static const std::set<std::string> closers = {
         "endif",        "else",           "elseif",        "endselect",
         "case",         "default",        "next",          "wend",
         "until",        "forever",        "endprocedure",  "enddatasection",
         "endstructure", "endenumeration", "compilerendif", "compilerelse"};
-    if (closers.count(k) && !ends.count(k)) fail(t, t.text() + " without its opening statement");
-    if (k == "data") fail(t, "Data is only allowed inside a DataSection");
+    if (closers.count(k) && !ends.count(k)) Fail(t, t.Text() + " without its opening statement");
+    if (k == "data") Fail(t, "Data is only allowed inside a DataSection");
     return nullptr;
   }
 
-  Stmt* label() {
-    Stmt* s = ast_.newStmt(SK::Label, here());
-    s->word = ast_.names.intern(advance().key());
-    advance();
+  Stmt* Label() {
+    Stmt* s = ast_.NewStmt(StmtKind::Label, Here());
+    s->word = ast_.names.Intern(Advance().Key());
+    Advance();
     return s;
   }
 
   // statement -> lvalue '=' expression | call
-  Stmt* assignmentOrCall() {
-    Pos p = here();
-    if (peek().kind != Tok::Ident && !peek().isOp("*"))
-      fail(peek(), peek().kind == Tok::Const ? "Constant not found: #" + peek().text()
-                                             : "Syntax error at '" + peek().text() + "'");
-    Expr* lhs = unary();
-    if (acceptOp("=")) {
-      Stmt* s = ast_.newStmt(SK::Assign, p);
-      s->exprs = {lhs, expression()};
-      endOfStatement();
+  Stmt* AssignmentOrCall() {
+    Pos p = Here();
+    if (Peek().kind != Tok::Ident && !Peek().IsOp("*"))
+      Fail(Peek(), Peek().kind == Tok::Const ? "Constant not found: #" + Peek().Text()
+                                             : "Syntax error at '" + Peek().Text() + "'");
+    Expr* lhs = Unary();
+    if (AcceptOp("=")) {
+      Stmt* s = ast_.NewStmt(StmtKind::Assign, p);
+      s->exprs = {lhs, Expression()};
+      EndOfStatement();
       return s;
     }
-    if (lhs->kind == EK::Name && lhs->hasDeclType && atEos()) {
+    if (lhs->kind == ExprKind::Name && lhs->hasDeclType && AtEos()) {
       // `name.type` alone declares the variable.
-      Stmt* s = ast_.newStmt(SK::Define, p);
+      Stmt* s = ast_.NewStmt(StmtKind::Define, p);
       VarDecl d;
       d.pos = p;
       d.key = *lhs->name;
       d.text = *lhs->text;
       d.typeName = *lhs->declTypeName;
       s->decls.push_back(d);
-      endOfStatement();
+      EndOfStatement();
       return s;
     }
-    if (lhs->kind != EK::Call && lhs->kind != EK::Field)
-      fail(peek(), atEos() ? "Syntax error: '=' or '(' expected after '" + *lhs->text + "'"
-                           : "Syntax error at '" + peek().text() + "'");
-    Stmt* s = ast_.newStmt(SK::ExprStmt, p);
+    if (lhs->kind != ExprKind::Call && lhs->kind != ExprKind::Field)
+      Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + *lhs->text + "'"
+                           : "Syntax error at '" + Peek().Text() + "'");
+    Stmt* s = ast_.NewStmt(StmtKind::ExprStmt, p);
     s->exprs = {lhs};
-    endOfStatement();
+    EndOfStatement();
     return s;
   }
 
   // If expr ... [ElseIf expr ...]* [Else ...] EndIf
-  Stmt* ifStatement() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    Stmt* s = ast_.newStmt(SK::If, PosOf(opener));
-    s->exprs.push_back(expression());
-    endOfStatement();
+  Stmt* IfStatement() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    Stmt* s = ast_.NewStmt(StmtKind::If, PosOf(opener));
+    s->exprs.push_back(Expression());
+    EndOfStatement();
     static const std::set<std::string> ends = {"elseif", "else", "endif"};
-    s->blocks.push_back(block(ends, opener));
-    while (peek().isWord("elseif")) {
-      advance();
-      s->exprs.push_back(expression());
-      endOfStatement();
-      s->blocks.push_back(block(ends, opener));
+    s->blocks.push_back(ParseBlock(ends, opener));
+    while (Peek().IsWord("elseif")) {
+      Advance();
+      s->exprs.push_back(Expression());
+      EndOfStatement();
+      s->blocks.push_back(ParseBlock(ends, opener));
     }
-    if (acceptWord("else")) {
-      endOfStatement();
-      s->blocks.push_back(block({"endif"}, opener));
+    if (AcceptWord("else")) {
+      EndOfStatement();
+      s->blocks.push_back(ParseBlock({"endif"}, opener));
     }
-    advance();
-    endOfStatement();
+    Advance();
+    EndOfStatement();
     return s;
   }
 
   // Select expr (Case v[, a To b]* ...)* [Default ...] EndSelect
-  Stmt* selectStatement() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    Stmt* s = ast_.newStmt(SK::Select, PosOf(opener));
-    s->exprs.push_back(expression());
-    endOfStatement();
-    while (peek().kind == Tok::Eos) advance();
+  Stmt* SelectStatement() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    Stmt* s = ast_.NewStmt(StmtKind::Select, PosOf(opener));
+    s->exprs.push_back(Expression());
+    EndOfStatement();
+    while (Peek().kind == Tok::Eos) Advance();
     static const std::set<std::string> ends = {"case", "default", "endselect"};
-    while (peek().isWord("case") || peek().isWord("default")) {
+    while (Peek().IsWord("case") || Peek().IsWord("default")) {
       // A branch after Default is reported and read on, so EndSelect still closes the Select.
-      if (s->hasDefault) diags_.add(table_.at(here(), "Default must be the last branch of Select"));
-      if (acceptWord("default")) {
-        endOfStatement();
+      if (s->hasDefault) diags_.Add(table_.At(Here(), "Default must be the last branch of Select"));
+      if (AcceptWord("default")) {
+        EndOfStatement();
         s->hasDefault = true;
-        s->blocks.push_back(block(ends, opener));
+        s->blocks.push_back(ParseBlock(ends, opener));
         continue;
       }
-      advance();
+      Advance();
       std::vector<std::pair<Expr*, Expr*>> values;
       do {
-        Expr* a = expression();
-        Expr* b = acceptWord("to") ? expression() : nullptr;
+        Expr* a = Expression();
+        Expr* b = AcceptWord("to") ? Expression() : nullptr;
         values.push_back({a, b});
-      } while (acceptOp(","));
-      endOfStatement();
+      } while (AcceptOp(","));
+      EndOfStatement();
       s->cases.push_back(values);
-      s->blocks.push_back(block(ends, opener));
+      s->blocks.push_back(ParseBlock(ends, opener));
     }
-    if (!acceptWord("endselect")) fail(peek(), "Case, Default or EndSelect expected" + found());
-    endOfStatement();
+    if (!AcceptWord("endselect")) Fail(Peek(), "Case, Default or EndSelect expected" + Found());
+    EndOfStatement();
     return s;
   }
 
   // For var = from To to [Step constant] ... Next [var]
-  Stmt* forStatement() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    Stmt* s = ast_.newStmt(SK::For, PosOf(opener));
-    Expr* var = unary();
-    expectOp("=");
-    Expr* from = expression();
-    if (!acceptWord("to")) fail(peek(), "'To' expected" + found());
-    Expr* to = expression();
+  Stmt* ForStatement() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    Stmt* s = ast_.NewStmt(StmtKind::For, PosOf(opener));
+    Expr* var = Unary();
+    ExpectOp("=");
+    Expr* from = Expression();
+    if (!AcceptWord("to")) Fail(Peek(), "'To' expected" + Found());
+    Expr* to = Expression();
     s->exprs = {var, from, to};
-    if (acceptWord("step")) s->exprs.push_back(expression());
-    endOfStatement();
-    s->blocks.push_back(block({"next"}, opener));
-    advance();
-    if (peek().kind == Tok::Ident) advance();
-    endOfStatement();
+    if (AcceptWord("step")) s->exprs.push_back(Expression());
+    EndOfStatement();
+    s->blocks.push_back(ParseBlock({"next"}, opener));
+    Advance();
+    if (Peek().kind == Tok::Ident) Advance();
+    EndOfStatement();
     return s;
   }
 
   // ForEach collection() ... Next
-  Stmt* forEachStatement() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    Stmt* s = ast_.newStmt(SK::ForEach, PosOf(opener));
-    s->exprs.push_back(unary());
-    endOfStatement();
-    s->blocks.push_back(block({"next"}, opener));
-    advance();
-    if (peek().kind == Tok::Ident) {
-      advance();
-      if (peek().isOp("(")) {
-        advance();
-        expectOp(")");
+  Stmt* ForEachStatement() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    Stmt* s = ast_.NewStmt(StmtKind::ForEach, PosOf(opener));
+    s->exprs.push_back(Unary());
+    EndOfStatement();
+    s->blocks.push_back(ParseBlock({"next"}, opener));
+    Advance();
+    if (Peek().kind == Tok::Ident) {
+      Advance();
+      if (Peek().IsOp("(")) {
+        Advance();
+        ExpectOp(")");
       }
     }
-    endOfStatement();
+    EndOfStatement();
     return s;
   }
 
-  Stmt* whileStatement() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    Stmt* s = ast_.newStmt(SK::While, PosOf(opener));
-    s->exprs.push_back(expression());
-    endOfStatement();
-    s->blocks.push_back(block({"wend"}, opener));
-    advance();
-    endOfStatement();
+  Stmt* WhileStatement() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    Stmt* s = ast_.NewStmt(StmtKind::While, PosOf(opener));
+    s->exprs.push_back(Expression());
+    EndOfStatement();
+    s->blocks.push_back(ParseBlock({"wend"}, opener));
+    Advance();
+    EndOfStatement();
     return s;
   }
 
   // Repeat ... Until expr | Forever
-  Stmt* repeatStatement() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    Stmt* s = ast_.newStmt(SK::Repeat, PosOf(opener));
-    endOfStatement();
-    s->blocks.push_back(block({"until", "forever"}, opener));
-    if (acceptWord("forever"))
+  Stmt* RepeatStatement() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    Stmt* s = ast_.NewStmt(StmtKind::Repeat, PosOf(opener));
+    EndOfStatement();
+    s->blocks.push_back(ParseBlock({"until", "forever"}, opener));
+    if (AcceptWord("forever"))
       s->untilForever = true;
     else {
-      advance();
-      s->exprs.push_back(expression());
+      Advance();
+      s->exprs.push_back(Expression());
     }
-    endOfStatement();
+    EndOfStatement();
     return s;
   }
 
-  Stmt* jump() {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(w.key() == "break" ? SK::Break : SK::Continue, PosOf(w));
-    if (s->kind == SK::Break && peek().kind == Tok::Int) {
-      s->count = static_cast<int>(advance().ival);
-      if (s->count < 1) fail(w, "Break needs a level of 1 or more");
+  Stmt* Jump() {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(w.Key() == "break" ? StmtKind::Break : StmtKind::Continue, PosOf(w));
+    if (s->kind == StmtKind::Break && Peek().kind == Tok::Int) {
+      s->count = static_cast<int>(Advance().ival);
+      if (s->count < 1) Fail(w, "Break needs a level of 1 or more");
     }
-    endOfStatement();
+    EndOfStatement();
     return s;
   }
 
-  Stmt* returnStatement() {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(SK::Return, PosOf(w));
-    if (!inProcedure_) fail(w, "ProcedureReturn outside a procedure");
-    if (!atEos()) s->exprs.push_back(expression());
-    endOfStatement();
+  Stmt* ReturnStatement() {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(StmtKind::Return, PosOf(w));
+    if (!inProcedure_) Fail(w, "ProcedureReturn outside a procedure");
+    if (!AtEos()) s->exprs.push_back(Expression());
+    EndOfStatement();
     return s;
   }
 
-  Stmt* endStatement() {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(SK::End, PosOf(w));
-    if (!atEos()) s->exprs.push_back(expression());
-    endOfStatement();
+  Stmt* EndStatement() {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(StmtKind::End, PosOf(w));
+    if (!AtEos()) s->exprs.push_back(Expression());
+    EndOfStatement();
     return s;
   }
 
   // Define|Global|Protected|Static|Shared [.type] name[.type] [= expr], ... | Dim ... | NewList ...
-  Stmt* declaration() {
-    const Token& w = advance();
-    std::string defaultType = typeSuffix();
-    if (peek().isWord("dim") || peek().isWord("newlist") || peek().isWord("newmap")) {
-      if (w.key() == "define" || w.key() == "global" || w.key() == "protected" ||
-          w.key() == "static") {
-        if (peek().isWord("dim")) return dim(SK::Dim, w.key());
-        return newCollection(w.key());
+  Stmt* Declaration() {
+    const Token& w = Advance();
+    std::string defaultType = TypeSuffix();
+    if (Peek().IsWord("dim") || Peek().IsWord("newlist") || Peek().IsWord("newmap")) {
+      if (w.Key() == "define" || w.Key() == "global" || w.Key() == "protected" ||
+          w.Key() == "static") {
+        if (Peek().IsWord("dim")) return Dim(StmtKind::Dim, w.Key());
+        return NewCollection(w.Key());
       }
     }
-    static const std::map<std::string, SK> kinds = {{"define", SK::Define},
-                                                    {"global", SK::Global},
-                                                    {"protected", SK::Protected},
-                                                    {"static", SK::Static},
-                                                    {"shared", SK::Shared}};
-    if ((w.key() == "protected" || w.key() == "static" || w.key() == "shared") && !inProcedure_)
-      fail(w, w.text() + " is only allowed inside a procedure");
-    Stmt* s = ast_.newStmt(kinds.at(w.key()), PosOf(w));
-    s->typeName = ast_.names.intern(defaultType);
+    static const std::map<std::string, StmtKind> kinds = {{"define", StmtKind::Define},
+                                                          {"global", StmtKind::Global},
+                                                          {"protected", StmtKind::Protected},
+                                                          {"static", StmtKind::Static},
+                                                          {"shared", StmtKind::Shared}};
+    if ((w.Key() == "protected" || w.Key() == "static" || w.Key() == "shared") && !inProcedure_)
+      Fail(w, w.Text() + " is only allowed inside a procedure");
+    Stmt* s = ast_.NewStmt(kinds.at(w.Key()), PosOf(w));
+    s->typeName = ast_.names.Intern(defaultType);
     do {
       VarDecl d;
-      d.pos = here();
-      std::string prefix = acceptOp("*") ? "*" : "";
-      const Token& n = name("Variable name");
-      d.key = prefix + n.key();
-      d.text = prefix + n.text();
-      d.typeName = typeSuffix();
-      if (w.key() == "shared" && acceptOp("(")) {
-        expectOp(")");
+      d.pos = Here();
+      std::string prefix = AcceptOp("*") ? "*" : "";
+      const Token& n = Name("Variable name");
+      d.key = prefix + n.Key();
+      d.text = prefix + n.Text();
+      d.typeName = TypeSuffix();
+      if (w.Key() == "shared" && AcceptOp("(")) {
+        ExpectOp(")");
         d.isArray = true;
       }
-      if (acceptOp("=")) {
-        if (w.key() == "shared") fail(peek(), "Shared variables cannot be initialised");
-        d.init = expression();
+      if (AcceptOp("=")) {
+        if (w.Key() == "shared") Fail(Peek(), "Shared variables cannot be initialised");
+        d.init = Expression();
       }
       s->decls.push_back(d);
-    } while (acceptOp(","));
-    endOfStatement();
+    } while (AcceptOp(","));
+    EndOfStatement();
     return s;
   }
 
   // Dim name.type(size[, size]) , ...
-  Stmt* dim(SK kind, const std::string& scope) {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(kind, PosOf(w));
-    s->word = ast_.names.intern(scope);
+  Stmt* Dim(StmtKind kind, const std::string& scope) {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(kind, PosOf(w));
+    s->word = ast_.names.Intern(scope);
     do {
       VarDecl d;
-      d.pos = here();
-      const Token& n = name("Array name");
-      d.key = n.key();
-      d.text = n.text();
-      d.typeName = typeSuffix();
-      expectOp("(");
-      do d.dims.push_back(expression());
-      while (acceptOp(","));
-      expectOp(")");
+      d.pos = Here();
+      const Token& n = Name("Array name");
+      d.key = n.Key();
+      d.text = n.Text();
+      d.typeName = TypeSuffix();
+      ExpectOp("(");
+      do d.dims.push_back(Expression());
+      while (AcceptOp(","));
+      ExpectOp(")");
       d.isArray = true;
       s->decls.push_back(d);
-    } while (acceptOp(","));
-    endOfStatement();
+    } while (AcceptOp(","));
+    EndOfStatement();
     return s;
   }
 
   // NewList name.type() | NewMap name.type()
-  Stmt* newCollection(const std::string& scope) {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(w.key() == "newlist" ? SK::NewList : SK::NewMap, PosOf(w));
-    s->word = ast_.names.intern(scope);
+  Stmt* NewCollection(const std::string& scope) {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(w.Key() == "newlist" ? StmtKind::NewList : StmtKind::NewMap, PosOf(w));
+    s->word = ast_.names.Intern(scope);
     VarDecl d;
-    d.pos = here();
-    const Token& n = name(w.key() == "newlist" ? "List name" : "Map name");
-    d.key = n.key();
-    d.text = n.text();
-    d.typeName = typeSuffix();
-    expectOp("(");
-    expectOp(")");
+    d.pos = Here();
+    const Token& n = Name(w.Key() == "newlist" ? "List name" : "Map name");
+    d.key = n.Key();
+    d.text = n.Text();
+    d.typeName = TypeSuffix();
+    ExpectOp("(");
+    ExpectOp(")");
     s->decls.push_back(d);
-    endOfStatement();
+    EndOfStatement();
     return s;
   }
 
-  Stmt* restore() {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(SK::Restore, PosOf(w));
-    s->word = ast_.names.intern(name("Label").key());
-    endOfStatement();
+  Stmt* Restore() {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(StmtKind::Restore, PosOf(w));
+    s->word = ast_.names.Intern(Name("Label").Key());
+    EndOfStatement();
     return s;
   }
 
   // Read[.type] var, ...
-  Stmt* read() {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(SK::Read, PosOf(w));
-    s->typeName = ast_.names.intern(typeSuffix());
-    do s->exprs.push_back(unary());
-    while (acceptOp(","));
-    endOfStatement();
+  Stmt* Read() {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(StmtKind::Read, PosOf(w));
+    s->typeName = ast_.names.Intern(TypeSuffix());
+    do s->exprs.push_back(Unary());
+    while (AcceptOp(","));
+    EndOfStatement();
     return s;
   }
 
-  Stmt* debug() {
-    const Token& w = advance();
-    Stmt* s = ast_.newStmt(SK::Debug, PosOf(w));
-    s->exprs.push_back(expression());
-    endOfStatement();
+  Stmt* Debug() {
+    const Token& w = Advance();
+    Stmt* s = ast_.NewStmt(StmtKind::Debug, PosOf(w));
+    s->exprs.push_back(Expression());
+    EndOfStatement();
     return s;
   }
 
-  std::vector<ParamDecl> parameters() {
+  std::vector<ParamDecl> Parameters() {
     std::vector<ParamDecl> params;
-    expectOp("(");
-    if (acceptOp(")")) return params;
+    ExpectOp("(");
+    if (AcceptOp(")")) return params;
     bool needDefault = false;
     do {
       ParamDecl p;
-      p.pos = here();
-      if (acceptWord("list"))
+      p.pos = Here();
+      if (AcceptWord("list"))
         p.collection = 1;
-      else if (acceptWord("array"))
+      else if (AcceptWord("array"))
         p.collection = 2;
-      else if (acceptWord("map"))
+      else if (AcceptWord("map"))
         p.collection = 3;
-      std::string prefix = acceptOp("*") ? "*" : "";
-      const Token& n = name("Parameter name");
-      p.key = prefix + n.key();
-      p.text = prefix + n.text();
-      p.typeName = typeSuffix();
+      std::string prefix = AcceptOp("*") ? "*" : "";
+      const Token& n = Name("Parameter name");
+      p.key = prefix + n.Key();
+      p.text = prefix + n.Text();
+      p.typeName = TypeSuffix();
       if (p.collection) {
-        expectOp("(");
-        if (!peek().isOp(")")) expression();
-        expectOp(")");
+        ExpectOp("(");
+        if (!Peek().IsOp(")")) Expression();
+        ExpectOp(")");
       }
-      if (acceptOp("=")) {
-        p.def = expression();
+      if (AcceptOp("=")) {
+        p.def = Expression();
         needDefault = true;
       } else if (needDefault)
-        fail(n, "Parameters after one with a default value need a default value too");
+        Fail(n, "Parameters after one with a default value need a default value too");
       params.push_back(p);
-    } while (acceptOp(","));
-    expectOp(")");
+    } while (AcceptOp(","));
+    ExpectOp(")");
     return params;
   }
 
   // Procedure[.type] Name(params) ... EndProcedure
-  Stmt* procedure() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    if (inProcedure_) fail(opener, "A procedure cannot be defined inside another procedure");
+  Stmt* Procedure() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    if (inProcedure_) Fail(opener, "A procedure cannot be defined inside another procedure");
     ProcAst proc;
     proc.pos = PosOf(opener);
-    proc.retTypeName = typeSuffix();
-    const Token& n = name("Procedure name");
-    proc.key = n.key();
-    proc.text = n.text();
+    proc.retTypeName = TypeSuffix();
+    const Token& n = Name("Procedure name");
+    proc.key = n.Key();
+    proc.text = n.Text();
     proc.pos = PosOf(n);
-    proc.params = parameters();
-    endOfStatement();
+    proc.params = Parameters();
+    EndOfStatement();
     inProcedure_ = true;
     try {
-      proc.body = block({"endprocedure"}, opener);
+      proc.body = ParseBlock({"endprocedure"}, opener);
     } catch (const ParseError&) {
       inProcedure_ = false;
       throw;
     }
     inProcedure_ = false;
-    advance();
-    endOfStatement();
+    Advance();
+    EndOfStatement();
     proc.hasBody = true;
-    Stmt* s = ast_.newStmt(SK::Procedure, proc.pos);
+    Stmt* s = ast_.NewStmt(StmtKind::Procedure, proc.pos);
     s->index = static_cast<int>(ast_.procs.size());
     ast_.procs.push_back(std::move(proc));
     return s;
   }
 
-  Stmt* declare() {
-    const Token& w = advance();
+  Stmt* Declare() {
+    const Token& w = Advance();
     ProcAst proc;
-    proc.retTypeName = typeSuffix();
-    const Token& n = name("Procedure name");
-    proc.key = n.key();
-    proc.text = n.text();
+    proc.retTypeName = TypeSuffix();
+    const Token& n = Name("Procedure name");
+    proc.key = n.Key();
+    proc.text = n.Text();
     proc.pos = PosOf(w);
-    proc.params = parameters();
+    proc.params = Parameters();
     proc.isDeclare = true;
-    endOfStatement();
+    EndOfStatement();
     ast_.procs.push_back(std::move(proc));
-    return nop();
+    return Nop();
   }
 
-  Stmt* nop() { return ast_.newStmt(SK::Nop, here()); }
+  Stmt* Nop() { return ast_.NewStmt(StmtKind::Nop, Here()); }
 
   // Structure Name  field.type ...  EndStructure
-  Stmt* structure() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
+  Stmt* Structure() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
     StructAst st;
-    const Token& n = name("Structure name");
-    st.key = n.key();
-    st.text = n.text();
+    const Token& n = Name("Structure name");
+    st.key = n.Key();
+    st.text = n.Text();
     st.pos = PosOf(n);
-    endOfStatement();
-    while (!peek().isWord("endstructure")) {
-      dropParsed();
-      if (peek().kind == Tok::End) fail(opener, "Structure without EndStructure");
-      if (peek().kind == Tok::Eos) {
-        advance();
+    EndOfStatement();
+    while (!Peek().IsWord("endstructure")) {
+      DropParsed();
+      if (Peek().kind == Tok::End) Fail(opener, "Structure without EndStructure");
+      if (Peek().kind == Tok::Eos) {
+        Advance();
         continue;
       }
       do {
         FieldAst f;
-        f.pos = here();
-        std::string prefix = acceptOp("*") ? "*" : "";
-        const Token& fn = name("Field name");
-        f.key = prefix + fn.key();
-        f.text = prefix + fn.text();
-        f.typeName = typeSuffix();
-        if (peek().isOp("[")) fail(peek(), "Array fields are not supported");
+        f.pos = Here();
+        std::string prefix = AcceptOp("*") ? "*" : "";
+        const Token& fn = Name("Field name");
+        f.key = prefix + fn.Key();
+        f.text = prefix + fn.Text();
+        f.typeName = TypeSuffix();
+        if (Peek().IsOp("[")) Fail(Peek(), "Array fields are not supported");
         st.fields.push_back(f);
-      } while (acceptOp(","));
-      endOfStatement();
+      } while (AcceptOp(","));
+      EndOfStatement();
     }
-    advance();
-    endOfStatement();
+    Advance();
+    EndOfStatement();
     ast_.structs.push_back(std::move(st));
-    return nop();
+    return Nop();
   }
 
-  Stmt* prototype() {
-    advance();
+  Stmt* Prototype() {
+    Advance();
     ProtoAst p;
-    p.retTypeName = typeSuffix();
-    const Token& n = name("Prototype name");
-    p.key = n.key();
-    p.text = n.text();
+    p.retTypeName = TypeSuffix();
+    const Token& n = Name("Prototype name");
+    p.key = n.Key();
+    p.text = n.Text();
     p.pos = PosOf(n);
-    p.params = parameters();
-    endOfStatement();
+    p.params = Parameters();
+    EndOfStatement();
     ast_.protos.push_back(std::move(p));
-    return nop();
+    return Nop();
   }
 
   // DataSection (Label: | Data.type value, ...)* EndDataSection
-  Stmt* dataSection() {
-    Token opener = advance();  // a copy: its statement is dropped before the block ends
-    endOfStatement();
-    while (!peek().isWord("enddatasection")) {
-      dropParsed();
-      const Token& t = peek();
-      if (t.kind == Tok::End) fail(opener, "DataSection without EndDataSection");
+  Stmt* DataSection() {
+    Token opener = Advance();  // a copy: its statement is dropped before the block ends
+    EndOfStatement();
+    while (!Peek().IsWord("enddatasection")) {
+      DropParsed();
+      const Token& t = Peek();
+      if (t.kind == Tok::End) Fail(opener, "DataSection without EndDataSection");
       if (t.kind == Tok::Eos) {
-        advance();
+        Advance();
         continue;
       }
-      if (t.kind == Tok::Ident && peek(1).kind == Tok::Eos && peek(1).text() == ":") {
-        if (ast_.dataLabels.count(t.key())) fail(t, "Label already declared: " + t.text());
-        ast_.dataLabels[t.key()] = ast_.data.size();
-        advance();
-        advance();
+      if (t.kind == Tok::Ident && Peek(1).kind == Tok::Eos && Peek(1).Text() == ":") {
+        if (ast_.dataLabels.count(t.Key())) Fail(t, "Label already declared: " + t.Text());
+        ast_.dataLabels[t.Key()] = ast_.data.size();
+        Advance();
+        Advance();
         continue;
       }
-      if (!acceptWord("data")) fail(t, "Only Data and labels are allowed inside a DataSection");
-      std::string type = typeSuffix();
-      if (type.empty()) fail(peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
-      do ast_.data.push_back({here(), type, expression()});
-      while (acceptOp(","));
-      endOfStatement();
+      if (!AcceptWord("data")) Fail(t, "Only Data and labels are allowed inside a DataSection");
+      std::string type = TypeSuffix();
+      if (type.empty()) Fail(Peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
+      do ast_.data.push_back({Here(), type, Expression()});
+      while (AcceptOp(","));
+      EndOfStatement();
     }
-    advance();
-    endOfStatement();
-    return nop();
+    Advance();
+    EndOfStatement();
+    return Nop();
   }
 
   // ---- Expressions (precedence climbing over the operator table) ----
 
   int depth_ = 0;
 
-  Expr* expression(int minPrec = 1) {
-    if (++depth_ > kMaxNesting) fail(peek(), "Expression nested too deeply");
-    Expr* lhs = peek().isWord("not") ? notExpression() : unary();
+  Expr* Expression(int minPrec = 1) {
+    if (++depth_ > kMaxNesting) Fail(Peek(), "Expression nested too deeply");
+    Expr* lhs = Peek().IsWord("not") ? NotExpression() : Unary();
     while (true) {
-      int prec = BinaryPrecedence(peek());
+      int prec = BinaryPrecedence(Peek());
       if (prec == 0 || prec < minPrec) break;
-      const Token& op = advance();
-      Expr* e = ast_.newExpr(EK::Binary, PosOf(op));
-      e->name = ast_.names.intern(op.kind == Tok::Ident ? op.key() : op.text());
-      Expr* rhs = expression(prec + 1);
-      ast_.setArgs(e, {lhs, rhs});
-      lhs = measured(e);
+      const Token& op = Advance();
+      Expr* e = ast_.NewExpr(ExprKind::Binary, PosOf(op));
+      e->name = ast_.names.Intern(op.kind == Tok::Ident ? op.Key() : op.Text());
+      Expr* rhs = Expression(prec + 1);
+      ast_.SetArgs(e, {lhs, rhs});
+      lhs = Measured(e);
     }
     --depth_;
     return lhs;
   }
 
-  Expr* notExpression() {
-    const Token& op = advance();
-    Expr* e = ast_.newExpr(EK::Unary, PosOf(op));
-    e->name = ast_.names.intern("not");
-    ast_.setArgs(e, {expression(kNotPrecedence + 1)});
-    return measured(e);
+  Expr* NotExpression() {
+    const Token& op = Advance();
+    Expr* e = ast_.NewExpr(ExprKind::Unary, PosOf(op));
+    e->name = ast_.names.Intern("not");
+    ast_.SetArgs(e, {Expression(kNotPrecedence + 1)});
+    return Measured(e);
   }
 
-  Expr* unary() {
-    const Token& t = peek();
-    if (t.isOp("-") || t.isOp("~") || t.isOp("+")) {
-      advance();
-      if (++depth_ > kMaxNesting) fail(t, "Expression nested too deeply");
-      Expr* operand = unary();
+  Expr* Unary() {
+    const Token& t = Peek();
+    if (t.IsOp("-") || t.IsOp("~") || t.IsOp("+")) {
+      Advance();
+      if (++depth_ > kMaxNesting) Fail(t, "Expression nested too deeply");
+      Expr* operand = Unary();
       --depth_;
-      if (t.text() == "+") return operand;
-      Expr* e = ast_.newExpr(EK::Unary, PosOf(t));
-      e->name = ast_.names.intern(t.text());
-      ast_.setArgs(e, {operand});
-      return measured(e);
+      if (t.Text() == "+") return operand;
+      Expr* e = ast_.NewExpr(ExprKind::Unary, PosOf(t));
+      e->name = ast_.names.Intern(t.Text());
+      ast_.SetArgs(e, {operand});
+      return Measured(e);
     }
-    if (t.isWord("not")) return notExpression();
-    return postfix(primary());
+    if (t.IsWord("not")) return NotExpression();
+    return Postfix(Primary());
   }
 
-  Expr* primary() {
-    const Token& t = peek();
+  Expr* Primary() {
+    const Token& t = Peek();
     Pos p = PosOf(t);
     switch (t.kind) {
       case Tok::Int: {
-        advance();
-        Expr* e = ast_.newExpr(EK::IntLit, p);
+        Advance();
+        Expr* e = ast_.NewExpr(ExprKind::IntLit, p);
         e->ival = t.ival;
         e->type = IntType();
         return e;
       }
       case Tok::Float: {
-        advance();
-        Expr* e = ast_.newExpr(EK::FloatLit, p);
+        Advance();
+        Expr* e = ast_.NewExpr(ExprKind::FloatLit, p);
         e->fval = t.fval;
         e->type = DoubleType();
         return e;
       }
       case Tok::Str: {
-        advance();
-        Expr* e = ast_.newExpr(EK::StrLit, p);
-        e->sval = ast_.names.intern(t.text());
+        Advance();
+        Expr* e = ast_.NewExpr(ExprKind::StrLit, p);
+        e->sval = ast_.names.Intern(t.Text());
         e->type = StringType();
         return e;
       }
       case Tok::Const: {
-        advance();
-        Expr* e = ast_.newExpr(EK::ConstName, p);
-        e->text = ast_.names.intern("#" + t.text());
+        Advance();
+        Expr* e = ast_.NewExpr(ExprKind::ConstName, p);
+        e->text = ast_.names.Intern("#" + t.Text());
         return e;
       }
-      case Tok::Ident: return nameExpression("");
+      case Tok::Ident: return NameExpression("");
       case Tok::Op:
-        if (t.text() == "(") {
-          advance();
-          Expr* e = expression();
-          expectOp(")");
+        if (t.Text() == "(") {
+          Advance();
+          Expr* e = Expression();
+          ExpectOp(")");
           return e;
         }
-        if (t.text() == "*" && peek(1).kind == Tok::Ident && !peek(1).spaceBefore) {
-          advance();
-          return nameExpression("*");
+        if (t.Text() == "*" && Peek(1).kind == Tok::Ident && !Peek(1).spaceBefore) {
+          Advance();
+          return NameExpression("*");
         }
-        if (t.text() == "@") return addressOf();
+        if (t.Text() == "@") return AddressOf();
         break;
       default: break;
     }
-    fail(t, t.kind == Tok::Eos || t.kind == Tok::End ? "Expression expected at the end of the line"
-                                                     : "Syntax error at '" + t.text() + "'");
+    Fail(t, t.kind == Tok::Eos || t.kind == Tok::End ? "Expression expected at the end of the line"
+                                                     : "Syntax error at '" + t.Text() + "'");
   }
 
   // Words that stand alone as statements, so `Break :` is no label.
@@ -820,68 +820,68 @@ class Parser {
   }
 
   // name[.type] [( args )]
-  Expr* nameExpression(const std::string& prefix) {
-    const Token& n = advance();
-    if (IsKeyword(n.key())) fail(n, "Syntax error at '" + n.text() + "'");
-    Expr* e = ast_.newExpr(EK::Name, PosOf(n));
-    e->name = ast_.names.intern(prefix + n.key());
-    e->text = ast_.names.intern(prefix + n.text());
-    e->declTypeName = ast_.names.intern(typeSuffix());
+  Expr* NameExpression(const std::string& prefix) {
+    const Token& n = Advance();
+    if (IsKeyword(n.Key())) Fail(n, "Syntax error at '" + n.Text() + "'");
+    Expr* e = ast_.NewExpr(ExprKind::Name, PosOf(n));
+    e->name = ast_.names.Intern(prefix + n.Key());
+    e->text = ast_.names.Intern(prefix + n.Text());
+    e->declTypeName = ast_.names.Intern(TypeSuffix());
     e->hasDeclType = !e->declTypeName->empty();
-    if (peek().isOp("(")) {
-      advance();
-      e->kind = EK::Call;
+    if (Peek().IsOp("(")) {
+      Advance();
+      e->kind = ExprKind::Call;
       e->parens = true;
-      arguments(e);
+      Arguments(e);
     }
-    return measured(e);
+    return Measured(e);
   }
 
-  Expr* measured(Expr* e) {
+  Expr* Measured(Expr* e) {
     for (const Expr* a : e->args) e->height = std::max(e->height, a->height + 1);
-    if (e->height > kMaxExpressionHeight) fail(peek(), "Expression too long or nested too deeply");
+    if (e->height > kMaxExpressionHeight) Fail(Peek(), "Expression too long or nested too deeply");
     return e;
   }
 
   // Appends the arguments up to the closing ")" to those `call` has.
-  void arguments(Expr* call) {
+  void Arguments(Expr* call) {
     std::vector<Expr*> args(call->args.begin(), call->args.end());
-    if (!acceptOp(")")) {
-      do args.push_back(expression());
-      while (acceptOp(","));
-      expectOp(")");
+    if (!AcceptOp(")")) {
+      do args.push_back(Expression());
+      while (AcceptOp(","));
+      ExpectOp(")");
     }
-    ast_.setArgs(call, args);
+    ast_.SetArgs(call, args);
   }
 
   // @Name() is a procedure address.
-  Expr* addressOf() {
-    const Token& at = advance();
-    if (peek().kind != Tok::Ident) fail(at, "Procedure name expected after '@'");
-    const Token& n = advance();
-    Expr* e = ast_.newExpr(EK::AddrOf, PosOf(n));
-    e->name = ast_.names.intern(n.key());
-    e->text = ast_.names.intern(n.text());
-    if (!acceptOp("(")) fail(at, "Address of a variable is not supported");
-    expectOp(")");
+  Expr* AddressOf() {
+    const Token& at = Advance();
+    if (Peek().kind != Tok::Ident) Fail(at, "Procedure name expected after '@'");
+    const Token& n = Advance();
+    Expr* e = ast_.NewExpr(ExprKind::AddrOf, PosOf(n));
+    e->name = ast_.names.Intern(n.Key());
+    e->text = ast_.names.Intern(n.Text());
+    if (!AcceptOp("(")) Fail(at, "Address of a variable is not supported");
+    ExpectOp(")");
     return e;
   }
 
   // postfix -> primary ('\' field [( args )])*
-  Expr* postfix(Expr* e) {
-    while (peek().isOp("\\")) {
-      advance();
-      const Token& f = name("Field name");
-      Expr* field = ast_.newExpr(EK::Field, PosOf(f));
-      field->name = ast_.names.intern(f.key());
-      field->text = ast_.names.intern(f.text());
-      ast_.setArgs(field, {e});
-      if (peek().isOp("(")) {
-        advance();
+  Expr* Postfix(Expr* e) {
+    while (Peek().IsOp("\\")) {
+      Advance();
+      const Token& f = Name("Field name");
+      Expr* field = ast_.NewExpr(ExprKind::Field, PosOf(f));
+      field->name = ast_.names.Intern(f.Key());
+      field->text = ast_.names.Intern(f.Text());
+      ast_.SetArgs(field, {e});
+      if (Peek().IsOp("(")) {
+        Advance();
         field->parens = true;
-        arguments(field);
+        Arguments(field);
       }
-      e = measured(field);
+      e = Measured(field);
     }
     return e;
   }
@@ -891,8 +891,8 @@ class Parser {
 
 bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags) {
   Parser p(source, table, ast, diags);
-  p.program();
-  return !diags.any();
+  p.ParseProgram();
+  return !diags.Any();
 }
 
 }  // namespace kl

@@ -39,7 +39,7 @@ Token ValueToken(const ConstValue& v, const Token& where, Names& names) {
                       where);
   t.ival = v.i;
   t.fval = v.d;
-  t.textPtr = names.intern(v.kind == ConstValue::Str   ? v.s
+  t.textPtr = names.Intern(v.kind == ConstValue::Str   ? v.s
                            : v.kind == ConstValue::Int ? std::to_string(v.i)
                                                        : std::to_string(v.d));
   t.keyPtr = t.textPtr;
@@ -82,7 +82,7 @@ Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Names& nam
   def("kl_round_nearest", 0);
   def("kl_round_down", 1);
   def("kl_round_up", 2);
-  ctx_.constant = [this](const Token& name, ConstValue& out) { return constantValue(name, out); };
+  ctx_.constant = [this](const Token& name, ConstValue& out) { return ConstantValue(name, out); };
   ctx_.defined = [this](const std::string& key, int64_t kind) {
     if (kind == kKindConstant) {
       std::string k = key[0] == '#' ? key.substr(1) : key;
@@ -93,24 +93,24 @@ Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Names& nam
   };
 }
 
-void Preprocessor::error(const Token& at, const std::string& message) {
-  diags_.add(table_.at(PosOf(at), message));
+void Preprocessor::Error(const Token& at, const std::string& message) {
+  diags_.Add(table_.At(PosOf(at), message));
 }
 
-bool Preprocessor::constantValue(const Token& name, ConstValue& out) const {
-  if (name.key() == "kl_compiler_file") {
+bool Preprocessor::ConstantValue(const Token& name, ConstValue& out) const {
+  if (name.Key() == "kl_compiler_file") {
     out = {ConstValue::Str, 0, 0, table_.paths[name.file]};
     return true;
   }
-  if (name.key() == "kl_compiler_line") {
+  if (name.Key() == "kl_compiler_line") {
     out = {ConstValue::Int, name.line, 0, ""};
     return true;
   }
-  if (name.key() == "kl_compiler_procedure") {
+  if (name.Key() == "kl_compiler_procedure") {
     out = {ConstValue::Str, 0, 0, currentProcedure_};
     return true;
   }
-  auto it = constants_.find(name.key());
+  auto it = constants_.find(name.Key());
   if (it == constants_.end()) return false;
   out = it->second;
   return true;
@@ -122,30 +122,30 @@ bool Preprocessor::begin(const std::vector<std::string>& residents, const std::s
   // Stacked in reverse: the residents are read first, in name order, then the main source.
   table_.paths.push_back(mainFile);
   table_.mainFile = 0;
-  if (!loadFile(mainFile, nullptr, true)) return false;
-  for (auto it = residents.rbegin(); it != residents.rend(); ++it) loadFile(*it, nullptr, false);
+  if (!LoadFile(mainFile, nullptr, true)) return false;
+  for (auto it = residents.rbegin(); it != residents.rend(); ++it) LoadFile(*it, nullptr, false);
   onceFiles_.insert(NormalisedPath(mainFile));
   return true;
 }
 
-bool Preprocessor::next(Tokens& out) {
+bool Preprocessor::Next(Tokens& out) {
   size_t before = out.size();
   while (out.size() == before) {
-    if (!nextStatement(statement_)) {
-      finish(out);
+    if (!NextStatement(statement_)) {
+      Finish(out);
       return false;
     }
-    handle(statement_, out);
+    Handle(statement_, out);
   }
   return true;
 }
 
-void Preprocessor::finish(Tokens& out) {
+void Preprocessor::Finish(Tokens& out) {
   if (finished_) return;
   finished_ = true;
   for (const Condition& c : conditions_)
-    diags_.add(table_.at(c.pos, "CompilerIf without CompilerEndIf"));
-  if (inEnumeration_) diags_.add(table_.at(Pos{}, "Enumeration without EndEnumeration"));
+    diags_.Add(table_.At(c.pos, "CompilerIf without CompilerEndIf"));
+  if (inEnumeration_) diags_.Add(table_.At(Pos{}, "Enumeration without EndEnumeration"));
   Token end;
   end.kind = Tok::End;
   out.push_back(end);
@@ -154,7 +154,7 @@ void Preprocessor::finish(Tokens& out) {
 // Reads and decodes a file and stacks it, to be lexed as it is read. Every token records the
 // line of the main source that leads to it: its own line in the main source, the include
 // statement's for included files, 0 for residents.
-bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool isMain) {
+bool Preprocessor::LoadFile(const std::string& path, const Token* includer, bool isMain) {
   int index = 0;
   if (!isMain) {
     index = static_cast<int>(table_.paths.size());
@@ -162,15 +162,15 @@ bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool
   }
   int leadLine = includer ? includer->mainLine : 0;
   std::string text;
-  if (!files_.read(path, text)) {
+  if (!files_.Read(path, text)) {
     if (includer)
-      error(*includer, "File not found: " + path);
+      Error(*includer, "File not found: " + path);
     else
-      diags_.add(table_.at(Pos{index, 0, 0, 0}, "File not found: " + path));
+      diags_.Add(table_.At(Pos{index, 0, 0, 0}, "File not found: " + path));
     return false;
   }
   if (!DecodeSourceText(text)) {
-    diags_.add(table_.at(Pos{index, 1, isMain ? 1 : leadLine, 0}, "Unsupported source encoding"));
+    diags_.Add(table_.At(Pos{index, 1, isMain ? 1 : leadLine, 0}, "Unsupported source encoding"));
     return false;
   }
   Source src;
@@ -180,12 +180,12 @@ bool Preprocessor::loadFile(const std::string& path, const Token* includer, bool
   return true;
 }
 
-bool Preprocessor::nextStatement(Tokens& st) {
+bool Preprocessor::NextStatement(Tokens& st) {
   st.clear();
   while (!stack_.empty()) {
     Source& src = stack_.back();
     if (src.lexer) {
-      for (Token t = src.lexer->next(); t.kind != Tok::End; t = src.lexer->next()) {
+      for (Token t = src.lexer->Next(); t.kind != Tok::End; t = src.lexer->Next()) {
         t.mainLine = src.leadLine < 0 ? t.line : src.leadLine;
         st.push_back(t);
         if (t.kind == Tok::Eos) return true;
@@ -202,13 +202,13 @@ bool Preprocessor::nextStatement(Tokens& st) {
   return false;
 }
 
-void Preprocessor::handle(Tokens& st, Tokens& out) {
+void Preprocessor::Handle(Tokens& st, Tokens& out) {
   if (st.size() <= 1 && (st.empty() || st[0].kind == Tok::Eos)) return;
-  if (!active()) return skipInactive(st);
-  if (reportBadToken(st)) return;
-  if (st[0].isWord("macro")) return defineMacro(st);
-  if (st[0].isWord("endmacro")) return error(st[0], "EndMacro without Macro");
-  if (!expandMacros(st) || reportBadToken(st)) return;
+  if (!Active()) return SkipInactive(st);
+  if (ReportBadToken(st)) return;
+  if (st[0].IsWord("macro")) return DefineMacro(st);
+  if (st[0].IsWord("endmacro")) return Error(st[0], "EndMacro without Macro");
+  if (!ExpandMacros(st) || ReportBadToken(st)) return;
   // A multi-line macro yields several statements: handle the first, queue the rest.
   for (size_t i = 0; i + 1 < st.size(); ++i) {
     if (st[i].kind == Tok::Eos) {
@@ -221,87 +221,87 @@ void Preprocessor::handle(Tokens& st, Tokens& out) {
     }
   }
   if (st.size() <= 1) return;
-  if (!directive(st)) emit(st, out);
+  if (!Directive(st)) Emit(st, out);
 }
 
 // A statement that is compiled must not hold what the lexer could not read.
-bool Preprocessor::reportBadToken(const Tokens& st) {
+bool Preprocessor::ReportBadToken(const Tokens& st) {
   auto bad = std::find_if(st.begin(), st.end(), [](const Token& t) { return t.kind == Tok::Bad; });
   if (bad == st.end()) return false;
-  error(*bad, bad->text());
+  Error(*bad, bad->Text());
   return true;
 }
 
-void Preprocessor::skipInactive(const Tokens& st) {
+void Preprocessor::SkipInactive(const Tokens& st) {
   const Token& w = st[0];
-  if (w.isWord("compilerif")) {
+  if (w.IsWord("compilerif")) {
     conditions_.push_back({false, true, false, PosOf(w)});
-  } else if (w.isWord("compilerelseif") || w.isWord("compilerelse") || w.isWord("compilerendif")) {
+  } else if (w.IsWord("compilerelseif") || w.IsWord("compilerelse") || w.IsWord("compilerendif")) {
     Tokens copy = st;
-    compilerIf(copy);
+    CompilerIf(copy);
   }
 }
 
 // Macro Name[(a, b = default)] ... EndMacro
-void Preprocessor::defineMacro(const Tokens& head) {
+void Preprocessor::DefineMacro(const Tokens& head) {
   size_t i = 1;
-  if (head[i].kind != Tok::Ident) return error(head[0], "Macro name expected");
-  std::string name = head[i++].key();
+  if (head[i].kind != Tok::Ident) return Error(head[0], "Macro name expected");
+  std::string name = head[i++].Key();
   Macro m;
-  if (head[i].isOp("(") && !head[i].spaceBefore) {
+  if (head[i].IsOp("(") && !head[i].spaceBefore) {
     m.hasParams = true;
     ++i;
-    while (!head[i].isOp(")")) {
-      if (head[i].kind != Tok::Ident) return error(head[i], "Macro parameter name expected");
-      m.params.push_back(head[i++].key());
+    while (!head[i].IsOp(")")) {
+      if (head[i].kind != Tok::Ident) return Error(head[i], "Macro parameter name expected");
+      m.params.push_back(head[i++].Key());
       Tokens def;
-      if (head[i].isOp("=")) {
+      if (head[i].IsOp("=")) {
         ++i;
         int nest = 0;
         while (head[i].kind != Tok::Eos &&
-               !(nest == 0 && (head[i].isOp(",") || head[i].isOp(")")))) {
-          if (head[i].isOp("(")) ++nest;
-          if (head[i].isOp(")")) --nest;
+               !(nest == 0 && (head[i].IsOp(",") || head[i].IsOp(")")))) {
+          if (head[i].IsOp("(")) ++nest;
+          if (head[i].IsOp(")")) --nest;
           def.push_back(head[i++]);
         }
       }
       m.defaults.push_back(def);
-      if (head[i].isOp(","))
+      if (head[i].IsOp(","))
         ++i;
-      else if (!head[i].isOp(")"))
-        return error(head[i], "Missing ')' in macro parameters");
+      else if (!head[i].IsOp(")"))
+        return Error(head[i], "Missing ')' in macro parameters");
     }
   }
   Tokens line;
-  while (nextStatement(line)) {
-    if (!line.empty() && line[0].isWord("endmacro")) {
+  while (NextStatement(line)) {
+    if (!line.empty() && line[0].IsWord("endmacro")) {
       if (!m.body.empty() && m.body.back().kind == Tok::Eos) m.body.pop_back();
       macros_[name] = std::move(m);
       return;
     }
-    if (!line.empty() && line[0].isWord("macro")) return error(line[0], "Macro inside a macro");
+    if (!line.empty() && line[0].IsWord("macro")) return Error(line[0], "Macro inside a macro");
     m.body.insert(m.body.end(), line.begin(), line.end());
   }
-  error(head[0], "Macro without EndMacro");
+  Error(head[0], "Macro without EndMacro");
 }
 
-bool Preprocessor::expandMacros(Tokens& st) {
+bool Preprocessor::ExpandMacros(Tokens& st) {
   for (size_t i = 0; i < st.size(); ++i) {
     const Token& t = st[i];
     if (t.kind != Tok::Ident) continue;
-    auto it = macros_.find(t.key());
+    auto it = macros_.find(t.Key());
     if (it == macros_.end()) continue;
-    if (i > 0 && (st[i - 1].isWord("undefinemacro") || st[i - 1].isOp("@"))) continue;
-    if (i > 0 && st[i - 1].isWord("defined")) continue;
+    if (i > 0 && (st[i - 1].IsWord("undefinemacro") || st[i - 1].IsOp("@"))) continue;
+    if (i > 0 && st[i - 1].IsWord("defined")) continue;
     if (t.depth >= kMaxMacroDepth) {
-      error(t, "Macro expansion too deep (recursive macro?): " + t.text());
+      Error(t, "Macro expansion too deep (recursive macro?): " + t.Text());
       return false;
     }
     if (st.size() > kMaxStatementTokens) {
-      error(t, "Macro expansion too large: " + t.text());
+      Error(t, "Macro expansion too large: " + t.Text());
       return false;
     }
-    if (!expandOne(st, i, it->second)) return false;
+    if (!ExpandOne(st, i, it->second)) return false;
     --i;  // rescan what the expansion produced
   }
   return true;
@@ -309,10 +309,10 @@ bool Preprocessor::expandMacros(Tokens& st) {
 
 // Collects the arguments of a macro use starting at the "(" at `end`, filling in
 // defaults; `end` moves past the ")". Returns false after reporting an error.
-bool Preprocessor::macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
+bool Preprocessor::MacroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
                                   std::vector<Tokens>& args) {
-  if (!st[end].isOp("(")) {
-    error(use, "Macro needs arguments: " + use.text());
+  if (!st[end].IsOp("(")) {
+    Error(use, "Macro needs arguments: " + use.Text());
     return false;
   }
   ++end;
@@ -321,31 +321,31 @@ bool Preprocessor::macroArguments(const Tokens& st, size_t& end, const Token& us
   bool any = false;
   for (; st[end].kind != Tok::Eos && st[end].kind != Tok::End; ++end) {
     const Token& a = st[end];
-    if (nest == 0 && (a.isOp(",") || a.isOp(")"))) {
-      if (a.isOp(")") && !any && cur.empty()) break;
+    if (nest == 0 && (a.IsOp(",") || a.IsOp(")"))) {
+      if (a.IsOp(")") && !any && cur.empty()) break;
       args.push_back(cur);
       cur.clear();
       any = true;
-      if (a.isOp(")")) break;
+      if (a.IsOp(")")) break;
       continue;
     }
     any = true;
-    if (a.isOp("(")) ++nest;
-    if (a.isOp(")")) --nest;
+    if (a.IsOp("(")) ++nest;
+    if (a.IsOp(")")) --nest;
     cur.push_back(a);
   }
-  if (!st[end].isOp(")")) {
-    error(use, "Missing ')' in macro call: " + use.text());
+  if (!st[end].IsOp(")")) {
+    Error(use, "Missing ')' in macro call: " + use.Text());
     return false;
   }
   ++end;
   if (args.size() > m.params.size()) {
-    error(use, "Too many arguments for macro: " + use.text());
+    Error(use, "Too many arguments for macro: " + use.Text());
     return false;
   }
   for (size_t k = args.size(); k < m.params.size(); ++k) {
     if (m.defaults[k].empty()) {
-      error(use, "Missing argument for macro: " + use.text());
+      Error(use, "Missing argument for macro: " + use.Text());
       return false;
     }
     args.push_back(m.defaults[k]);
@@ -353,16 +353,16 @@ bool Preprocessor::macroArguments(const Tokens& st, size_t& end, const Token& us
   return true;
 }
 
-bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
+bool Preprocessor::ExpandOne(Tokens& st, size_t i, const Macro& m) {
   Token use = st[i];
   size_t end = i + 1;
   std::vector<Tokens> args;
-  if (m.hasParams && !macroArguments(st, end, use, m, args)) return false;
+  if (m.hasParams && !MacroArguments(st, end, use, m, args)) return false;
   Tokens result;
   for (const Token& b : m.body) {
     size_t k = 0;
     if (b.kind == Tok::Ident)
-      for (; k < m.params.size() && m.params[k] != b.key(); ++k) {}
+      for (; k < m.params.size() && m.params[k] != b.Key(); ++k) {}
     if (b.kind == Tok::Ident && k < m.params.size()) {
       for (size_t n = 0; n < args[k].size(); ++n) {
         result.push_back(args[k][n]);
@@ -390,36 +390,36 @@ bool Preprocessor::expandOne(Tokens& st, size_t i, const Macro& m) {
   return true;
 }
 
-bool Preprocessor::directive(Tokens& st) {
+bool Preprocessor::Directive(Tokens& st) {
   const Token& w = st[0];
   if (inEnumeration_) {
-    enumerationMember(st);
+    EnumerationMember(st);
     return true;
   }
-  if (w.kind == Tok::Const && st[1].isOp("=")) {
-    defineConstant(st, 0, false);
+  if (w.kind == Tok::Const && st[1].IsOp("=")) {
+    DefineConstant(st, 0, false);
     return true;
   }
   if (w.kind != Tok::Ident) return false;
-  const std::string& k = w.key();
+  const std::string& k = w.Key();
   if (k == "compilerif" || k == "compilerelseif" || k == "compilerelse" || k == "compilerendif")
-    compilerIf(st);
+    CompilerIf(st);
   else if (k == "includefile" || k == "xincludefile")
-    include(st, k == "xincludefile");
+    Include(st, k == "xincludefile");
   else if (k == "includepath")
-    includePath(st);
+    IncludePath(st);
   else if (k == "compilererror") {
     ConstValue v;
-    if (evalToEnd(st, 1, v)) error(w, v.kind == ConstValue::Str ? v.s : std::to_string(v.i));
+    if (EvalToEnd(st, 1, v)) Error(w, v.kind == ConstValue::Str ? v.s : std::to_string(v.i));
   } else if (k == "undefinemacro") {
     if (st[1].kind != Tok::Ident)
-      error(w, "Macro name expected");
+      Error(w, "Macro name expected");
     else if (st[2].kind != Tok::Eos)
-      error(st[2], "Unexpected '" + st[2].text() + "'");
+      Error(st[2], "Unexpected '" + st[2].Text() + "'");
     else
-      macros_.erase(st[1].key());
+      macros_.erase(st[1].Key());
   } else if (k == "enumeration") {
-    enumeration(st, 1);
+    Enumeration(st, 1);
   } else {
     return false;
   }
@@ -427,43 +427,43 @@ bool Preprocessor::directive(Tokens& st) {
 }
 
 // A value that must be all that is left of the statement.
-bool Preprocessor::evalToEnd(Tokens& st, size_t pos, ConstValue& v) {
-  if (!evalAt(st, pos, v)) return false;
+bool Preprocessor::EvalToEnd(Tokens& st, size_t pos, ConstValue& v) {
+  if (!EvalAt(st, pos, v)) return false;
   if (st[pos].kind == Tok::Eos) return true;
-  error(st[pos], "Unexpected '" + st[pos].text() + "'");
+  Error(st[pos], "Unexpected '" + st[pos].Text() + "'");
   return false;
 }
 
-bool Preprocessor::evalAt(Tokens& st, size_t& pos, ConstValue& v) {
+bool Preprocessor::EvalAt(Tokens& st, size_t& pos, ConstValue& v) {
   std::string err;
   size_t at = 0;
   if (EvalConstExpression(st, pos, ctx_, v, err, at)) return true;
-  error(st[at < st.size() ? at : 0], err);
+  Error(st[at < st.size() ? at : 0], err);
   return false;
 }
 
-void Preprocessor::compilerIf(Tokens& st) {
+void Preprocessor::CompilerIf(Tokens& st) {
   const Token& w = st[0];
   auto condition = [&]() {
     size_t pos = 1;
     ConstValue v;
-    if (reportBadToken(st) || !evalAt(st, pos, v)) return false;
+    if (ReportBadToken(st) || !EvalAt(st, pos, v)) return false;
     if (st[pos].kind != Tok::Eos) {
-      error(st[pos], "Unexpected '" + st[pos].text() + "' after the condition");
+      Error(st[pos], "Unexpected '" + st[pos].Text() + "' after the condition");
       return false;
     }
     return v.kind == ConstValue::Str     ? !v.s.empty()
            : v.kind == ConstValue::Float ? v.d != 0
                                          : v.i != 0;
   };
-  if (w.key() == "compilerif") {
+  if (w.Key() == "compilerif") {
     bool on = condition();
     conditions_.push_back({on, on, true, PosOf(w)});
     return;
   }
-  if (conditions_.empty()) return error(w, w.text() + " without CompilerIf");
+  if (conditions_.empty()) return Error(w, w.Text() + " without CompilerIf");
   Condition& c = conditions_.back();
-  if (w.key() == "compilerendif") {
+  if (w.Key() == "compilerendif") {
     conditions_.pop_back();
     return;
   }
@@ -471,98 +471,98 @@ void Preprocessor::compilerIf(Tokens& st) {
     c.active = false;
     return;
   }
-  c.active = w.key() == "compilerelse" ? true : condition();
+  c.active = w.Key() == "compilerelse" ? true : condition();
   c.taken = c.active;
 }
 
-std::string Preprocessor::resolveInclude(const std::string& name) const {
+std::string Preprocessor::ResolveInclude(const std::string& name) const {
   if (!name.empty() && name[0] == '/') return name;
   if (includePath_.empty()) return name;
   return includePath_.back() == '/' ? includePath_ + name : includePath_ + "/" + name;
 }
 
-void Preprocessor::include(Tokens& st, bool once) {
+void Preprocessor::Include(Tokens& st, bool once) {
   ConstValue v;
-  if (!evalToEnd(st, 1, v)) return;
-  if (v.kind != ConstValue::Str) return error(st[0], "A file name (string) is expected");
+  if (!EvalToEnd(st, 1, v)) return;
+  if (v.kind != ConstValue::Str) return Error(st[0], "A file name (string) is expected");
   long depth = std::count_if(stack_.begin(), stack_.end(),
                              [](const Source& src) { return src.lexer != nullptr; });
   if (depth > kMaxIncludeDepth)
-    return error(st[0], "Include files nested too deeply (more than 64)");
-  std::string path = resolveInclude(v.s);
+    return Error(st[0], "Include files nested too deeply (more than 64)");
+  std::string path = ResolveInclude(v.s);
   std::string key = NormalisedPath(path);
   if (once && onceFiles_.count(key)) return;
   onceFiles_.insert(key);
-  loadFile(path, &st[0], false);
+  LoadFile(path, &st[0], false);
 }
 
-void Preprocessor::includePath(Tokens& st) {
+void Preprocessor::IncludePath(Tokens& st) {
   ConstValue v;
-  if (!evalToEnd(st, 1, v)) return;
-  if (v.kind != ConstValue::Str) return error(st[0], "A directory name (string) is expected");
+  if (!EvalToEnd(st, 1, v)) return;
+  if (v.kind != ConstValue::Str) return Error(st[0], "A directory name (string) is expected");
   if (v.s.empty()) {
     includePath_ = initialIncludePath_;
     return;
   }
-  includePath_ = resolveInclude(v.s);
+  includePath_ = ResolveInclude(v.s);
   if (!includePath_.empty() && includePath_.back() != '/') includePath_ += '/';
 }
 
 // #Name = expression
-void Preprocessor::defineConstant(Tokens& st, size_t at, bool enumerated) {
+void Preprocessor::DefineConstant(Tokens& st, size_t at, bool enumerated) {
   const Token& name = st[at];
   ConstValue v{ConstValue::Int, enumNext_, 0, ""};
   size_t pos = at + 1;
-  if (st[pos].isOp("=")) {
+  if (st[pos].IsOp("=")) {
     ++pos;
-    if (!evalAt(st, pos, v)) return;
+    if (!EvalAt(st, pos, v)) return;
   } else if (!enumerated) {
-    return error(name, "'=' expected after #" + name.text());
+    return Error(name, "'=' expected after #" + name.Text());
   }
   if (st[pos].kind != Tok::Eos)
-    return error(st[pos], "Unexpected '" + st[pos].text() + "' after the constant");
-  bool isString = name.key().back() == '$';
+    return Error(st[pos], "Unexpected '" + st[pos].Text() + "' after the constant");
+  bool isString = name.Key().back() == '$';
   if (isString != (v.kind == ConstValue::Str))
-    return error(name, isString ? "A string constant needs a string value: #" + name.text()
-                                : "A numeric constant needs a numeric value: #" + name.text());
+    return Error(name, isString ? "A string constant needs a string value: #" + name.Text()
+                                : "A numeric constant needs a numeric value: #" + name.Text());
   if (enumerated) enumNext_ = v.i + enumStep_;
-  auto it = constants_.find(name.key());
+  auto it = constants_.find(name.Key());
   if (it != constants_.end() && !(it->second == v))
-    return error(name, "Constant already declared with another value: #" + name.text());
-  constants_[name.key()] = v;
+    return Error(name, "Constant already declared with another value: #" + name.Text());
+  constants_[name.Key()] = v;
 }
 
 // Enumeration [start [, step]]: both integers, nothing after them.
-void Preprocessor::enumeration(Tokens& st, size_t pos) {
+void Preprocessor::Enumeration(Tokens& st, size_t pos) {
   enumNext_ = 0;
   enumStep_ = 1;
   inEnumeration_ = true;
   ConstValue v;
   if (st[pos].kind == Tok::Eos) return;
-  if (!evalAt(st, pos, v)) return;
-  if (v.kind != ConstValue::Int) return error(st[0], "Enumeration needs an integer start value");
+  if (!EvalAt(st, pos, v)) return;
+  if (v.kind != ConstValue::Int) return Error(st[0], "Enumeration needs an integer start value");
   enumNext_ = v.i;
-  if (!st[pos].isOp(",")) {
-    if (st[pos].kind != Tok::Eos) error(st[pos], "Unexpected '" + st[pos].text() + "'");
+  if (!st[pos].IsOp(",")) {
+    if (st[pos].kind != Tok::Eos) Error(st[pos], "Unexpected '" + st[pos].Text() + "'");
     return;
   }
-  if (!evalToEnd(st, pos + 1, v)) return;
-  if (v.kind != ConstValue::Int) return error(st[0], "Enumeration needs an integer step");
+  if (!EvalToEnd(st, pos + 1, v)) return;
+  if (v.kind != ConstValue::Int) return Error(st[0], "Enumeration needs an integer step");
   enumStep_ = v.i;
 }
 
-void Preprocessor::enumerationMember(Tokens& st) {
-  if (st[0].isWord("endenumeration")) {
+void Preprocessor::EnumerationMember(Tokens& st) {
+  if (st[0].IsWord("endenumeration")) {
     inEnumeration_ = false;
     return;
   }
   if (st[0].kind != Tok::Const)
-    return error(st[0], "A constant (#Name) is expected inside Enumeration");
-  defineConstant(st, 0, true);
+    return Error(st[0], "A constant (#Name) is expected inside Enumeration");
+  DefineConstant(st, 0, true);
 }
 
-void Preprocessor::emit(Tokens& st, Tokens& out) {
-  track(st);
+void Preprocessor::Emit(Tokens& st, Tokens& out) {
+  Track(st);
   for (size_t i = 0; i < st.size(); ++i) {
     Token& t = st[i];
     if (t.kind != Tok::Const) {
@@ -570,8 +570,8 @@ void Preprocessor::emit(Tokens& st, Tokens& out) {
       continue;
     }
     ConstValue v;
-    bool inDefined = i >= 2 && st[i - 2].isWord("defined");
-    if (!inDefined && constantValue(t, v))
+    bool inDefined = i >= 2 && st[i - 2].IsWord("defined");
+    if (!inDefined && ConstantValue(t, v))
       out.push_back(ValueToken(v, t, names_));
     else
       out.push_back(std::move(t));
@@ -579,56 +579,56 @@ void Preprocessor::emit(Tokens& st, Tokens& out) {
 }
 
 // Records what Defined() can see: procedures, structures, prototypes, variables.
-void Preprocessor::track(const Tokens& st) {
+void Preprocessor::Track(const Tokens& st) {
   const Token& w = st[0];
   auto nameAfter = [&](size_t i) -> const Token* {
-    if (st[i].isOp(".") && i + 1 < st.size()) i += 2;
+    if (st[i].IsOp(".") && i + 1 < st.size()) i += 2;
     return st[i].kind == Tok::Ident ? &st[i] : nullptr;
   };
-  if (w.isWord("procedure") || w.isWord("declare")) {
+  if (w.IsWord("procedure") || w.IsWord("declare")) {
     if (const Token* n = nameAfter(1)) {
-      defined_[kKindProcedure].insert(n->key());
-      if (w.key() == "procedure") currentProcedure_ = n->text();
+      defined_[kKindProcedure].insert(n->Key());
+      if (w.Key() == "procedure") currentProcedure_ = n->Text();
     }
-  } else if (w.isWord("endprocedure")) {
+  } else if (w.IsWord("endprocedure")) {
     currentProcedure_.clear();
     localVariables_.clear();
-  } else if (w.isWord("structure")) {
-    if (st[1].kind == Tok::Ident) defined_[kKindStructure].insert(st[1].key());
-  } else if (w.isWord("prototype")) {
-    if (const Token* n = nameAfter(1)) defined_[kKindPrototype].insert(n->key());
+  } else if (w.IsWord("structure")) {
+    if (st[1].kind == Tok::Ident) defined_[kKindStructure].insert(st[1].Key());
+  } else if (w.IsWord("prototype")) {
+    if (const Token* n = nameAfter(1)) defined_[kKindPrototype].insert(n->Key());
   } else {
-    trackVariables(st);
+    TrackVariables(st);
   }
 }
 
 // Variables come from declarations (`Define.i a, b = 1`), from a first assignment
 // (`x = 1`, `x.d = 1`), from `For x` and from `Read x`. Those of a procedure other than
 // its Global ones are seen only inside it.
-void Preprocessor::trackVariables(const Tokens& st) {
+void Preprocessor::TrackVariables(const Tokens& st) {
   const Token& w = st[0];
-  bool global = w.isWord("global") || currentProcedure_.empty();
+  bool global = w.IsWord("global") || currentProcedure_.empty();
   auto add = [&](const Token& name) {
     if (name.kind == Tok::Ident)
-      (global ? defined_[kKindVariable] : localVariables_).insert(name.key());
+      (global ? defined_[kKindVariable] : localVariables_).insert(name.Key());
   };
   auto typed = [&](size_t i) {
-    return st[i].isOp(".") && st[i + 1].kind == Tok::Ident ? i + 2 : i;
+    return st[i].IsOp(".") && st[i + 1].kind == Tok::Ident ? i + 2 : i;
   };
-  if (w.isWord("global") || w.isWord("define") || w.isWord("protected") || w.isWord("static") ||
-      w.isWord("shared")) {
+  if (w.IsWord("global") || w.IsWord("define") || w.IsWord("protected") || w.IsWord("static") ||
+      w.IsWord("shared")) {
     size_t first = typed(1);
-    if (st[first].isWord("dim") || st[first].isWord("newlist") || st[first].isWord("newmap"))
+    if (st[first].IsWord("dim") || st[first].IsWord("newlist") || st[first].IsWord("newmap"))
       return;
     int nest = 0;
     for (size_t i = first; i < st.size(); ++i) {
-      if (st[i].isOp("(")) ++nest;
-      if (st[i].isOp(")")) --nest;
-      if (nest == 0 && (i == first || st[i - 1].isOp(","))) add(st[i]);
+      if (st[i].IsOp("(")) ++nest;
+      if (st[i].IsOp(")")) --nest;
+      if (nest == 0 && (i == first || st[i - 1].IsOp(","))) add(st[i]);
     }
-  } else if (w.isWord("for") || w.isWord("read")) {
+  } else if (w.IsWord("for") || w.IsWord("read")) {
     add(st[typed(1)]);
-  } else if (w.kind == Tok::Ident && st[typed(1)].isOp("=")) {
+  } else if (w.kind == Tok::Ident && st[typed(1)].IsOp("=")) {
     add(w);
   }
 }

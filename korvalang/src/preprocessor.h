@@ -46,7 +46,7 @@ class Preprocessor {
   /// Appends the tokens of the next statement for the parser (directives and macros are
   /// dealt with here); at the end of the input, the End token, and returns false. Only the
   /// statement being made is held, never the whole stream.
-  bool next(Tokens& out);
+  bool Next(Tokens& out);
 
  private:
   struct Macro {
@@ -89,33 +89,33 @@ class Preprocessor {
   Tokens statement_;
   bool finished_ = false;
 
-  void error(const Token& at, const std::string& message);
-  bool loadFile(const std::string& path, const Token* includer, bool isMain);
-  bool nextStatement(Tokens& st);
-  void finish(Tokens& out);
-  bool active() const { return conditions_.empty() || conditions_.back().active; }
-  void skipInactive(const Tokens& st);
-  void defineMacro(const Tokens& head);
-  bool expandMacros(Tokens& st);
-  bool expandOne(Tokens& st, size_t i, const Macro& m);
-  bool macroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
+  void Error(const Token& at, const std::string& message);
+  bool LoadFile(const std::string& path, const Token* includer, bool isMain);
+  bool NextStatement(Tokens& st);
+  void Finish(Tokens& out);
+  bool Active() const { return conditions_.empty() || conditions_.back().active; }
+  void SkipInactive(const Tokens& st);
+  void DefineMacro(const Tokens& head);
+  bool ExpandMacros(Tokens& st);
+  bool ExpandOne(Tokens& st, size_t i, const Macro& m);
+  bool MacroArguments(const Tokens& st, size_t& end, const Token& use, const Macro& m,
                       std::vector<Tokens>& args);
-  void handle(Tokens& st, Tokens& out);
-  bool reportBadToken(const Tokens& st);
-  bool directive(Tokens& st);
-  void compilerIf(Tokens& st);
-  void include(Tokens& st, bool once);
-  void includePath(Tokens& st);
-  void defineConstant(Tokens& st, size_t at, bool enumerated);
-  void enumeration(Tokens& st, size_t pos);
-  void enumerationMember(Tokens& st);
-  bool evalAt(Tokens& st, size_t& pos, ConstValue& v);
-  bool evalToEnd(Tokens& st, size_t pos, ConstValue& v);
-  void emit(Tokens& st, Tokens& out);
-  void track(const Tokens& st);
-  void trackVariables(const Tokens& st);
-  bool constantValue(const Token& name, ConstValue& out) const;
-  std::string resolveInclude(const std::string& name) const;
+  void Handle(Tokens& st, Tokens& out);
+  bool ReportBadToken(const Tokens& st);
+  bool Directive(Tokens& st);
+  void CompilerIf(Tokens& st);
+  void Include(Tokens& st, bool once);
+  void IncludePath(Tokens& st);
+  void DefineConstant(Tokens& st, size_t at, bool enumerated);
+  void Enumeration(Tokens& st, size_t pos);
+  void EnumerationMember(Tokens& st);
+  bool EvalAt(Tokens& st, size_t& pos, ConstValue& v);
+  bool EvalToEnd(Tokens& st, size_t pos, ConstValue& v);
+  void Emit(Tokens& st, Tokens& out);
+  void Track(const Tokens& st);
+  void TrackVariables(const Tokens& st);
+  bool ConstantValue(const Token& name, ConstValue& out) const;
+  std::string ResolveInclude(const std::string& name) const;
 };
 
 }  // namespace kl

@@ -15,7 +15,8 @@ namespace kl {
 std::string SaveProgramImage(const Program& program);
 
 /// Rebuilds a program from SaveProgramImage's bytes; null when they are no image of this
-/// format or do not hold together (a node or block out of range, an unknown library function).
+/// format or do not hold together (see ProgramHoldsTogether): whatever the bytes, the program
+/// returned reads and writes only inside its own tables when it runs.
 std::unique_ptr<Program> LoadProgramImage(std::string_view bytes);
 
 }  // namespace kl

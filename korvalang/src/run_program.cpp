@@ -24,7 +24,7 @@ Interpreter* finishedRun = nullptr;
 void* RunJob(void* p) {
   Job* job = static_cast<Job*>(p);
   finishedRun = new Interpreter(*job->program, *job->args);
-  job->code = finishedRun->run();
+  job->code = finishedRun->Run();
   return nullptr;
 }
 

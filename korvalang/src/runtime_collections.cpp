@@ -7,15 +7,15 @@ namespace kl {
 namespace {
 
 ListValue& List(Interpreter& rt, Slot& s) {
-  Object* o = CollectionArg(s);
-  if (!o) rt.raise("The list has no current element");
-  return *static_cast<ListValue*>(o);
+  auto* l = ObjectAs<ListValue>(CollectionArg(s));
+  if (!l) rt.Raise("The list has no current element");
+  return *l;
 }
 
 MapValue& Map(Interpreter& rt, Slot& s) {
-  Object* o = CollectionArg(s);
-  if (!o) rt.raise("The list has no current element");
-  return *static_cast<MapValue*>(o);
+  auto* m = ObjectAs<MapValue>(CollectionArg(s));
+  if (!m) rt.Raise("The list has no current element");
+  return *m;
 }
 
 int64_t Size(const ListValue& l) { return static_cast<int64_t>(l.items.size()); }
@@ -26,7 +26,7 @@ void Insert(Interpreter& rt, ListValue& l, int64_t at) {
     l.items.emplace_back();
   else
     l.items.emplace(l.items.begin() + at);
-  if (l.elem.isStruct()) rt.initSlot(l.items[static_cast<size_t>(at)], l.elem);
+  if (l.elem.IsStruct()) rt.InitSlot(l.items[static_cast<size_t>(at)], l.elem);
   l.cur = at;
 }
 
@@ -46,7 +46,7 @@ void AddCollectionFunctions(BuiltinTable& t) {
   t.push_back(
       {"deleteelement", 'i', "L|i", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
          ListValue& l = List(rt, a[0]);
-         if (l.cur < 0 || l.cur >= Size(l)) rt.raise("The list has no current element");
+         if (l.cur < 0 || l.cur >= Size(l)) rt.Raise("The list has no current element");
          l.items.erase(l.items.begin() + l.cur);
          --l.cur;
          r.i = l.cur >= 0;
@@ -93,12 +93,12 @@ void AddCollectionFunctions(BuiltinTable& t) {
   t.push_back({"swapelements", 'v', "Lii", [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) {
                  ListValue& l = List(rt, a[0]);
                  if (a[1].i < 0 || a[2].i < 0 || a[1].i >= Size(l) || a[2].i >= Size(l))
-                   rt.raise("The list has no current element");
+                   rt.Raise("The list has no current element");
                  std::swap(l.items[static_cast<size_t>(a[1].i)],
                            l.items[static_cast<size_t>(a[2].i)]);
                }});
   t.push_back({"arraysize", 'i', "A|i", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) {
-                 auto* arr = static_cast<ArrayValue*>(CollectionArg(a[0]));
+                 auto* arr = ObjectAs<ArrayValue>(CollectionArg(a[0]));
                  size_t dim = n > 1 && a[1].i > 0 ? static_cast<size_t>(a[1].i - 1) : 0;
                  r.i = !arr || dim >= arr->dims.size() ? -1 : arr->dims[dim] - 1;
                }});
@@ -115,7 +115,7 @@ void AddCollectionFunctions(BuiltinTable& t) {
   t.push_back({"addmapelement", 'i', "Ms", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
                  MapValue& m = Map(rt, a[0]);
                  auto [it, added] = m.items.try_emplace(a[1].s);
-                 rt.initSlot(it->second, m.elem);
+                 rt.InitSlot(it->second, m.elem);
                  m.cur = it;
                  m.hasCur = true;
                  r.i = 1;
@@ -143,7 +143,7 @@ void AddCollectionFunctions(BuiltinTable& t) {
   t.push_back({"mapkey", 's', "M", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
                  MapValue& m = Map(rt, a[0]);
                  if (!m.hasCur || m.cur == m.items.end())
-                   rt.raise("The list has no current element");
+                   rt.Raise("The list has no current element");
                  r.s = m.cur->first;
                }});
   t.push_back({"clearmap", 'v', "M", [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) {

@@ -54,7 +54,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 int64_t Write(Interpreter& rt, int64_t n, const char* data, size_t size) {
   OpenFile* f = Find(rt, n);
   if (!f) return 0;
-  if (f->descriptor) rt.flushOutput();
+  if (f->descriptor) rt.FlushOutput();
   if (f->descriptor) return WriteAll(f->fd, data, size) ? static_cast<int64_t>(size) : 0;
   return static_cast<int64_t>(std::fwrite(data, 1, size, f->fp));
 }
@@ -97,12 +97,12 @@ void AddFileFunctions(BuiltinTable& t) {
                  }
                }});
   t.push_back({"writedata", 'i', "iii", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
-                 const uint8_t* p = rt.access(a[1].i, a[2].i);
+                 const uint8_t* p = rt.Access(a[1].i, a[2].i);
                  r.i = Write(rt, a[0].i, reinterpret_cast<const char*>(p),
                              static_cast<size_t>(a[2].i));
                }});
   t.push_back({"readdata", 'i', "iii", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
-                 uint8_t* p = rt.access(a[1].i, a[2].i);
+                 uint8_t* p = rt.Access(a[1].i, a[2].i);
                  OpenFile* f = Find(rt, a[0].i);
                  r.i = f && f->fp ? static_cast<int64_t>(
                                         std::fread(p, 1, static_cast<size_t>(a[2].i), f->fp))

@@ -13,20 +13,20 @@ constexpr int64_t kMaxBlock = int64_t(1) << 31;
 
 template <typename T>
 void Poke(Interpreter& rt, int64_t ptr, T v) {
-  std::memcpy(rt.access(ptr, sizeof(T)), &v, sizeof(T));
+  std::memcpy(rt.Access(ptr, sizeof(T)), &v, sizeof(T));
 }
 
 template <typename T>
 T Peek(Interpreter& rt, int64_t ptr) {
   T v;
-  std::memcpy(&v, rt.access(ptr, sizeof(T)), sizeof(T));
+  std::memcpy(&v, rt.Access(ptr, sizeof(T)), sizeof(T));
   return v;
 }
 
 int64_t BlockSize(Interpreter& rt, int64_t ptr) {
   uint64_t block = static_cast<uint64_t>(ptr) >> 32;
   if ((ptr & 0xFFFFFFFF) != 0 || block == 0 || block >= rt.memory.size() || !rt.memory[block].live)
-    rt.raise("Invalid memory access");
+    rt.Raise("Invalid memory access");
   return static_cast<int64_t>(rt.memory[block].bytes.size());
 }
 
@@ -136,9 +136,9 @@ void AddMemoryFunctions(BuiltinTable& t) {
                  if (n > 2 && a[2].i >= 0)
                    bytes = Encode(std::string(a[1].s.substr(0, ByteOffset(a[1].s, a[2].i))), utf8);
                  size_t zero = utf8 ? 1 : 2;
-                 std::memcpy(rt.access(a[0].i, static_cast<int64_t>(bytes.size() + zero)),
+                 std::memcpy(rt.Access(a[0].i, static_cast<int64_t>(bytes.size() + zero)),
                              bytes.data(), bytes.size());
-                 std::memset(rt.access(a[0].i + static_cast<int64_t>(bytes.size()),
+                 std::memset(rt.Access(a[0].i + static_cast<int64_t>(bytes.size()),
                                        static_cast<int64_t>(zero)),
                              0, zero);
                  r.i = static_cast<int64_t>(bytes.size());
@@ -149,14 +149,14 @@ void AddMemoryFunctions(BuiltinTable& t) {
                  std::vector<uint32_t> cps;
                  for (int64_t off = 0; static_cast<int64_t>(cps.size()) < limit;) {
                    if (utf8) {
-                     uint8_t b = *rt.access(a[0].i + off, 1);
+                     uint8_t b = *rt.Access(a[0].i + off, 1);
                      if (b == 0) break;
                      r.s += static_cast<char>(b);
                      ++off;
                      if (static_cast<int64_t>(r.s.size()) >= limit) break;
                    } else {
                      uint16_t u;
-                     std::memcpy(&u, rt.access(a[0].i + off, 2), 2);
+                     std::memcpy(&u, rt.Access(a[0].i + off, 2), 2);
                      if (u == 0) break;
                      cps.push_back(u);
                      off += 2;
@@ -165,12 +165,12 @@ void AddMemoryFunctions(BuiltinTable& t) {
                  if (!utf8) r.s = EncodeUtf8(cps);
                }});
   t.push_back({"copymemory", 'v', "iii", [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) {
-                 uint8_t* src = rt.access(a[0].i, a[2].i);
-                 uint8_t* dst = rt.access(a[1].i, a[2].i);
+                 uint8_t* src = rt.Access(a[0].i, a[2].i);
+                 uint8_t* dst = rt.Access(a[1].i, a[2].i);
                  std::memmove(dst, src, static_cast<size_t>(a[2].i));
                }});
   t.push_back({"fillmemory", 'v', "ii|i", [](Interpreter& rt, Slot* a, int n, Slot&, const Expr*) {
-                 std::memset(rt.access(a[0].i, a[1].i), n > 2 ? static_cast<int>(a[2].i & 0xFF) : 0,
+                 std::memset(rt.Access(a[0].i, a[1].i), n > 2 ? static_cast<int>(a[2].i & 0xFF) : 0,
                              static_cast<size_t>(a[1].i));
                }});
 }

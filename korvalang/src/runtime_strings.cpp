@@ -184,18 +184,18 @@ void AddStringFunctions(BuiltinTable& t) {
                  r.s = TrimRight(a[0].s, TrimChar(a, n));
                }});
   t.push_back({"space", 's', "i", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
-                 if (a[0].i > kMaxStringLength) rt.raise("Out of memory");
+                 if (a[0].i > kMaxStringLength) rt.Raise("Out of memory");
                  r.s.assign(static_cast<size_t>(std::max<int64_t>(a[0].i, 0)), ' ');
                }});
   t.push_back({"lset", 's', "si|s", [](Interpreter& rt, Slot* a, int n, Slot& r, const Expr*) {
-                 if (a[1].i > kMaxStringLength) rt.raise("Out of memory");
+                 if (a[1].i > kMaxStringLength) rt.Raise("Out of memory");
                  int64_t len = std::max<int64_t>(a[1].i, 0), have = CodePointCount(a[0].s);
                  std::string pad = n > 2 && !a[2].s.empty() ? Sub(a[2].s, 0, 1) : " ";
                  r.s = Sub(a[0].s, 0, len);
                  for (int64_t k = have; k < len; ++k) r.s += pad;
                }});
   t.push_back({"rset", 's', "si|s", [](Interpreter& rt, Slot* a, int n, Slot& r, const Expr*) {
-                 if (a[1].i > kMaxStringLength) rt.raise("Out of memory");
+                 if (a[1].i > kMaxStringLength) rt.Raise("Out of memory");
                  int64_t len = std::max<int64_t>(a[1].i, 0), have = CodePointCount(a[0].s);
                  std::string pad = n > 2 && !a[2].s.empty() ? Sub(a[2].s, 0, 1) : " ";
                  for (int64_t k = have; k < len; ++k) r.s += pad;

@@ -13,11 +13,11 @@ void AddSystemFunctions(BuiltinTable& t) {
   t.push_back(
       {"openconsole", 'i', "|s", [](Interpreter&, Slot*, int, Slot& r, const Expr*) { r.i = 1; }});
   t.push_back({"closeconsole", 'v', "",
-               [](Interpreter& rt, Slot*, int, Slot&, const Expr*) { rt.flushOutput(); }});
+               [](Interpreter& rt, Slot*, int, Slot&, const Expr*) { rt.FlushOutput(); }});
   t.push_back({"print", 'v', "s",
-               [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) { rt.write(a[0].s); }});
+               [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) { rt.Write(a[0].s); }});
   t.push_back({"printn", 'v', "s",
-               [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) { rt.write(a[0].s + "\n"); }});
+               [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) { rt.Write(a[0].s + "\n"); }});
   t.push_back(
       {"countprogramparameters", 'i', "", [](Interpreter& rt, Slot*, int, Slot& r, const Expr*) {
          r.i = static_cast<int64_t>(rt.params.size());
@@ -51,7 +51,7 @@ void AddSystemFunctions(BuiltinTable& t) {
                  r.i = static_cast<int64_t>(std::time(nullptr));
                }});
   t.push_back({"delay", 'v', "i", [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) {
-                 rt.flushOutput();
+                 rt.FlushOutput();
                  if (a[0].i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a[0].i));
                }});
   t.push_back({"onerrorcall", 'v', "i", [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) {

@@ -8,7 +8,7 @@ namespace kl {
 
 // Read at once into a buffer of the file's size. O_NONBLOCK: opening a named pipe must not
 // wait for a writer (it is refused as no regular file).
-bool DiskSources::read(const std::string& path, std::string& bytes) {
+bool DiskSources::Read(const std::string& path, std::string& bytes) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
@@ -30,7 +30,7 @@ bool DiskSources::read(const std::string& path, std::string& bytes) {
   return true;
 }
 
-bool EmbeddedSources::read(const std::string& path, std::string& bytes) {
+bool EmbeddedSources::Read(const std::string& path, std::string& bytes) {
   auto it = files_.find(path);
   if (it == files_.end()) return false;
   bytes = it->second;

@@ -11,14 +11,14 @@ class SourceProvider {
  public:
   virtual ~SourceProvider() = default;
   /// Returns false when the file cannot be read.
-  virtual bool read(const std::string& path, std::string& bytes) = 0;
+  virtual bool Read(const std::string& path, std::string& bytes) = 0;
 };
 
 class DiskSources : public SourceProvider {
  public:
-  bool read(const std::string& path, std::string& bytes) override;
+  bool Read(const std::string& path, std::string& bytes) override;
   /// Every file read so far, by path (what an executable carries).
-  const std::map<std::string, std::string>& files() const { return files_; }
+  const std::map<std::string, std::string>& Files() const { return files_; }
 
  private:
   std::map<std::string, std::string> files_;
@@ -27,7 +27,7 @@ class DiskSources : public SourceProvider {
 class EmbeddedSources : public SourceProvider {
  public:
   explicit EmbeddedSources(std::map<std::string, std::string> files) : files_(std::move(files)) {}
-  bool read(const std::string& path, std::string& bytes) override;
+  bool Read(const std::string& path, std::string& bytes) override;
 
  private:
   std::map<std::string, std::string> files_;

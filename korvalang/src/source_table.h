@@ -13,7 +13,7 @@ struct SourceTable {
   std::vector<std::string> paths;
   int mainFile = -1;
 
-  Diagnostic at(const Pos& p, std::string message) const {
+  Diagnostic At(const Pos& p, std::string message) const {
     Diagnostic d;
     d.file = p.file >= 0 && p.file < static_cast<int>(paths.size()) ? paths[p.file] : "";
     d.line = p.line;

@@ -53,12 +53,12 @@ void Compile(CompileRequest request, const std::string& target) {
   request.residents = FindResidents(InstallationHome());
   auto program = CompileSource(request, files, diags);
   if (!program) {
-    Diagnostic d = diags.any() ? diags.list().front()
+    Diagnostic d = diags.Any() ? diags.List().front()
                                : Diagnostic{request.mainFile, 0, true, 0, 0, "Compile failed"};
     return ReportError(d);
   }
   std::string error;
-  if (!WriteExecutable(target, request, files.files(), SaveProgramImage(*program), error)) {
+  if (!WriteExecutable(target, request, files.Files(), SaveProgramImage(*program), error)) {
     Send("ERROR\tLINKER");
     Send(OneLine(error));
     Send("OUTPUT\tCOMPLETE");

@@ -26,11 +26,11 @@ struct Token {
   uint8_t depth = 0;  // macro expansion depth
   bool spaceBefore = false;
 
-  const std::string& text() const { return *textPtr; }
-  const std::string& key() const { return *keyPtr; }
-  bool is(Tok k, const char* t) const { return kind == k && Same(key(), t); }
-  bool isOp(const char* t) const { return kind == Tok::Op && Same(text(), t); }
-  bool isWord(const char* w) const { return kind == Tok::Ident && Same(key(), w); }
+  const std::string& Text() const { return *textPtr; }
+  const std::string& Key() const { return *keyPtr; }
+  bool Is(Tok k, const char* t) const { return kind == k && Same(Key(), t); }
+  bool IsOp(const char* t) const { return kind == Tok::Op && Same(Text(), t); }
+  bool IsWord(const char* w) const { return kind == Tok::Ident && Same(Key(), w); }
 
  private:
   // Most words differ in their first letter: that is tested before the whole text.

@@ -25,11 +25,11 @@ struct Type {
   Base base = Base::Int;
   int id = -1;
 
-  bool isInt() const { return base >= Base::Byte && base <= Base::Int; }
-  bool isFloat() const { return base == Base::Float || base == Base::Double; }
-  bool isNumeric() const { return isInt() || isFloat(); }
-  bool isString() const { return base == Base::String; }
-  bool isStruct() const { return base == Base::Struct; }
+  bool IsInt() const { return base >= Base::Byte && base <= Base::Int; }
+  bool IsFloat() const { return base == Base::Float || base == Base::Double; }
+  bool IsNumeric() const { return IsInt() || IsFloat(); }
+  bool IsString() const { return base == Base::String; }
+  bool IsStruct() const { return base == Base::Struct; }
   bool operator==(const Type& o) const { return base == o.base && id == o.id; }
 };
 

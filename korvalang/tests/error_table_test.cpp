@@ -56,6 +56,7 @@ const RuntimeCase kRuntimeCases[] = {
     {"Deep(1)", "Stack overflow", true},
     {"Dim huge.i(1 << 40)", "Out of memory"},
     {"Dim wide.i(5000, 5000)", "Out of memory"},
+    {"Dim wraps.i(65535, 65535, 65535, 65535) : wraps(1, 1, 1, 1) = 1", "Out of memory"},
     {"s$ = LSet(\"a\", 1 << 40)", "Out of memory"},
 };
 

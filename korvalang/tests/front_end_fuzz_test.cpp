@@ -16,6 +16,8 @@
 #include "program_image.h"
 #include "run_program.h"
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,8 +61,8 @@ TEST(FrontEndFuzz, MutatedProgramsNeverCrash) {
     kl::Diagnostics diags;
     auto program = kl::CompileSource(request, files, diags);
     if (!program) {
-      ASSERT_TRUE(diags.any()) << "round " << round;
-      for (const kl::Diagnostic& d : diags.list())
+      ASSERT_TRUE(diags.Any()) << "round " << round;
+      for (const kl::Diagnostic& d : diags.List())
         EXPECT_FALSE(d.message.empty()) << "round " << round;
     }
   }
@@ -140,6 +142,19 @@ TEST(ProgramImageFuzz, ImagesLoadAndDamagedOnesNeverCrash) {
   EXPECT_GT(loaded, 10);
 }
 
+// The image fuzz target itself, over every corpus program with a few bytes of its image
+// changed: what still loads runs, and the target aborts if it dies of a signal.
+TEST(ProgramImageFuzz, DamagedImagesThatLoadRunWithoutCrashing) {
+  std::mt19937 rng(Seed(9090));
+  for (const std::string& text : Corpus())
+    for (int round = 0; round < 100; ++round) {
+      std::string input = {'\xFF', static_cast<char>(1 + rng() % 4)};
+      for (int k = 0; k < 12; ++k) input += static_cast<char>(rng() % 256);
+      input += text;
+      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    }
+}
+
 TEST(FrontEndFuzz, DeepNestingIsAnErrorNotACrash) {
   std::string chain = "x = 1";
   for (int i = 0; i < 200000; ++i) chain += "+1";
@@ -159,7 +174,7 @@ TEST(FrontEndFuzz, DeepNestingIsAnErrorNotACrash) {
     kl::EmbeddedSources files({{"/fuzz/main.kl", text}});
     kl::Diagnostics diags;
     auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
-    EXPECT_TRUE(program || diags.any());
+    EXPECT_TRUE(program || diags.Any());
   }
 }
 

@@ -61,11 +61,11 @@ class GeneratedProgram : public testing::Test {
                   "AssertString(a$, \"x\", \"text differs\")");
     text += "  Data.i -1\r\n  Data.s \"\"\r\n  Data.s \"\"\r\n\r\nEndDataSection\r\n\r\n";
     std::ofstream(dir / "Vorantis_TempFile0.kl", std::ios::binary) << text;
-    compile();
+    Compile();
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  void compile() {
+  void Compile() {
     std::string request = "SOURCE\t" + (dir / "Vorantis_TempFile0.kl").string() +
                           "\nINCLUDEPATH\t" + fs::path(testFile).parent_path().string() +
                           "/\nTARGET\t" + exe.string() + "\nCOMPILE\tONERROR\nEND\n";
@@ -77,7 +77,7 @@ class GeneratedProgram : public testing::Test {
     ASSERT_NE(answer.find("\nSUCCESS\n"), std::string::npos) << answer;
   }
 
-  LaunchResult run(std::vector<std::string> args, bool withPipe = true) {
+  LaunchResult Run(std::vector<std::string> args, bool withPipe = true) {
     int p[2];
     EXPECT_EQ(0, pipe(p));
     pid_t child = fork();
@@ -114,7 +114,7 @@ class GeneratedProgram : public testing::Test {
 };
 
 TEST_F(GeneratedProgram, PassingTestRunsWithItsStartupBeforeAfterAndShutdown) {
-  LaunchResult r = run({"-IcomparesTEXT", "-Idividesbyzero"});
+  LaunchResult r = Run({"-IcomparesTEXT", "-Idividesbyzero"});
   std::vector<std::string> want = {"VORANTIS",
                                    "TESTCOUNT:1",
                                    "TEST:Passes",
@@ -140,7 +140,7 @@ TEST_F(GeneratedProgram, PassingTestRunsWithItsStartupBeforeAfterAndShutdown) {
 }
 
 TEST_F(GeneratedProgram, FailedAssertionFindsItsStatementThroughAnotherPathSpelling) {
-  LaunchResult r = run({"-IPasses", "-IDividesByZero"});
+  LaunchResult r = Run({"-IPasses", "-IDividesByZero"});
   ASSERT_GE(r.messages.size(), 8u);
   EXPECT_EQ("MESSAGE:text differs: \"y\" <> \"x\"", r.messages[6]);
   EXPECT_EQ("ASSERTFAIL:AssertString(a$, \"x\", \"text differs\")", r.messages[7]);
@@ -150,7 +150,7 @@ TEST_F(GeneratedProgram, FailedAssertionFindsItsStatementThroughAnotherPathSpell
 }
 
 TEST_F(GeneratedProgram, RuntimeErrorReportsOnErrorWithFileAndLine) {
-  LaunchResult r = run({"-IPasses", "-IComparesText"});
+  LaunchResult r = Run({"-IPasses", "-IComparesText"});
   ASSERT_GE(r.messages.size(), 8u);
   EXPECT_EQ("FILE:" + testFile, r.messages[3]);
   EXPECT_EQ("LINE:24", r.messages[4]);
@@ -160,13 +160,13 @@ TEST_F(GeneratedProgram, RuntimeErrorReportsOnErrorWithFileAndLine) {
 }
 
 TEST_F(GeneratedProgram, AllTestsExcludedSendsCountZeroAndEnd) {
-  LaunchResult r = run({"-IPasses", "-IComparesText", "-IDividesByZero", "ignored"});
+  LaunchResult r = Run({"-IPasses", "-IComparesText", "-IDividesByZero", "ignored"});
   EXPECT_EQ((std::vector<std::string>{"VORANTIS", "TESTCOUNT:0", "END"}), r.messages);
   EXPECT_EQ(0, r.exitCode);
 }
 
 TEST_F(GeneratedProgram, WithoutTheArgumentCommandsArePrinted) {
-  LaunchResult r = run({"-IComparesText", "-IDividesByZero"}, false);
+  LaunchResult r = Run({"-IComparesText", "-IDividesByZero"}, false);
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(0u,
             r.out.find("NOTE: This program should only be started in the Vorantis framework!\n"));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,22 +51,22 @@ class Standby {
     close(from_);
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
-  void send(const std::string& line) {
+  void Send(const std::string& line) {
     std::string l = line;
     l.push_back('\n');
     ASSERT_EQ(write(to_, l.data(), l.size()), (ssize_t)l.size());
   }
-  void closeInput() {
+  void CloseInput() {
     close(to_);
     to_ = -1;
   }
-  std::string line() {
+  std::string Line() {
     std::string l;
     char c;
     while (read(from_, &c, 1) == 1 && c != '\n') l += c;
     return l;
   }
-  int wait() {
+  int Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -82,33 +83,33 @@ class StandbyTest : public testing::Test {
   fs::path dir = fs::temp_directory_path() / ("kl_standby_" + std::to_string(getpid()));
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
-  void write(const std::string& name, const std::string& text) {
+  void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
   }
 
-  std::vector<std::string> compile(Standby& s, const std::string& source,
+  std::vector<std::string> Compile(Standby& s, const std::string& source,
                                    const std::string& target) {
-    s.send("SOURCE\t" + (dir / source).string());
-    s.send("INCLUDEPATH\t" + dir.string() + "/");
-    s.send("TARGET\t" + target);
-    s.send("COMPILE\tONERROR");
-    std::vector<std::string> lines = {s.line()};
+    s.Send("SOURCE\t" + (dir / source).string());
+    s.Send("INCLUDEPATH\t" + dir.string() + "/");
+    s.Send("TARGET\t" + target);
+    s.Send("COMPILE\tONERROR");
+    std::vector<std::string> lines = {s.Line()};
     if (lines[0] == "SUCCESS") return lines;
-    while (lines.back() != "OUTPUT\tCOMPLETE" && !lines.back().empty()) lines.push_back(s.line());
+    while (lines.back() != "OUTPUT\tCOMPLETE" && !lines.back().empty()) lines.push_back(s.Line());
     return lines;
   }
 };
 
 TEST_F(StandbyTest, GreetingThenCompileThenEnd) {
-  write("ok.kl", "PrintN(\"hi \" + ProgramParameter(0))\nEnd 4\n");
+  Write("ok.kl", "PrintN(\"hi \" + ProgramParameter(0))\nEnd 4\n");
   Standby s({});
-  EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
-  EXPECT_EQ("READY", s.line());
-  s.send("NOT A REQUEST\twith fields");    // unknown lines are ignored without an answer
-  s.send("SOURCE\t/somewhere/else.kl\r");  // replaced by the next SOURCE; a CR before LF is dropped
-  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
-  s.send("END");
-  EXPECT_EQ(0, s.wait());
+  EXPECT_EQ(0u, s.Line().rfind("STARTING\t", 0));
+  EXPECT_EQ("READY", s.Line());
+  s.Send("NOT A REQUEST\twith fields");    // unknown lines are ignored without an answer
+  s.Send("SOURCE\t/somewhere/else.kl\r");  // replaced by the next SOURCE; a CR before LF is dropped
+  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, Compile(s, "ok.kl", (dir / "ok").string()));
+  s.Send("END");
+  EXPECT_EQ(0, s.Wait());
   // The executable runs with its arguments after the toolchain is out of reach.
   std::string cmd = "cd / && " + Quoted(dir / "ok") + " there > " + Quoted(dir / "out");
   int status = std::system(cmd.c_str());
@@ -151,20 +152,20 @@ TEST_F(StandbyTest, ErrorAtTheEndOfAnExpansionHasAMacroBlock) {
         "OUTPUT\tCOMPLETE"}},
   };
   Standby s({});
-  s.line();
-  s.line();
+  s.Line();
+  s.Line();
   for (const Case& c : cases) {
-    write("macro_end.kl", c.source);
-    EXPECT_EQ(c.answer, compile(s, "macro_end.kl", (dir / "t").string())) << c.source;
+    Write("macro_end.kl", c.source);
+    EXPECT_EQ(c.answer, Compile(s, "macro_end.kl", (dir / "t").string())) << c.source;
   }
-  s.send("END");
-  EXPECT_EQ(0, s.wait());
+  s.Send("END");
+  EXPECT_EQ(0, s.Wait());
 }
 
 TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
   fs::path home = dir / "home", moved = dir / "moved";
   CopyInstallation(home);
-  write("unit.kl",
+  Write("unit.kl",
         "ProcedureUnit T()\n  Assert(1 = "
         "1)\nEndProcedure\nT()\nPrintN(Str(#Vorantis_ResidentVersion))\n");
   std::string compile = Quoted(home / "compilers" / "klcompiler") + " " + Quoted(dir / "unit.kl") +
@@ -187,14 +188,14 @@ TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
   if (stat("/dev/shm", &shm) != 0 || stat(KLCOMPILER, &compiler) != 0 ||
       shm.st_dev == compiler.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";
-  write("ok.kl", "PrintN(\"elsewhere\")\n");
+  Write("ok.kl", "PrintN(\"elsewhere\")\n");
   fs::path target = fs::path("/dev/shm") / ("kl_standby_" + std::to_string(getpid()));
   Standby s({});
-  s.line();
-  s.line();
-  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", target.string()));
-  s.send("END");
-  EXPECT_EQ(0, s.wait());
+  s.Line();
+  s.Line();
+  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, Compile(s, "ok.kl", target.string()));
+  s.Send("END");
+  EXPECT_EQ(0, s.Wait());
   std::string run = Quoted(target) + " > " + Quoted(dir / "out");
   EXPECT_EQ(0, std::system(run.c_str()));
   fs::remove(target);
@@ -206,14 +207,24 @@ TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
 
 // An executable starts from the checked program it carries; when that does not load (here
 // its format stamp is changed), it compiles the sources it carries and runs the same.
+// Writes the checksum of an executable's embedded program again after a change: the trailer
+// is the payload's length, its FNV-1a checksum and the magic number, 8 bytes each.
+void Reseal(std::string& exe) {
+  uint64_t length = 0, sum = 0xCBF29CE484222325ull;
+  std::memcpy(&length, exe.data() + exe.size() - 24, 8);
+  for (size_t k = exe.size() - 24 - length; k < exe.size() - 24; ++k)
+    sum = (sum ^ static_cast<uint8_t>(exe[k])) * 0x100000001B3ull;
+  std::memcpy(exe.data() + exe.size() - 16, &sum, 8);
+}
+
 TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
-  write("ok.kl", "PrintN(\"ran \" + Str(6 * 7))\n");
+  Write("ok.kl", "PrintN(\"ran \" + Str(6 * 7))\n");
   Standby s({});
-  s.line();
-  s.line();
-  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "ok.kl", (dir / "ok").string()));
-  s.send("END");
-  EXPECT_EQ(0, s.wait());
+  s.Line();
+  s.Line();
+  EXPECT_EQ(std::vector<std::string>{"SUCCESS"}, Compile(s, "ok.kl", (dir / "ok").string()));
+  s.Send("END");
+  EXPECT_EQ(0, s.Wait());
   auto run = [&] {
     std::string command = Quoted(dir / "ok") + " > " + Quoted(dir / "out");
     EXPECT_EQ(0, std::system(command.c_str()));
@@ -223,50 +234,54 @@ TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
     return got;
   };
   EXPECT_EQ("ran 42", run());
+  // An image of another format, sealed with a correct checksum (as another version of the
+  // toolchain would write it), is compiled again from the sources the executable carries.
   std::fstream exe(dir / "ok", std::ios::in | std::ios::out | std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(exe), {});
   size_t stamp = bytes.rfind("KLIMAGE1");
   ASSERT_NE(std::string::npos, stamp);
-  exe.seekp(static_cast<std::streamoff>(stamp + 7));
-  exe.put('X');
+  bytes[stamp + 7] = 'X';
+  Reseal(bytes);
+  exe.seekp(0);
+  exe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   exe.close();
   EXPECT_EQ("ran 42", run());
 }
 
 TEST_F(StandbyTest, CompileErrorsAnswerWithTheirDetails) {
-  write("inc.kli", "a = 1\nb = (\n");
-  write("main_inc.kl", "x = 1\nIncludeFile \"inc.kli\"\n");
-  write("main_macro.kl", "Macro Bad : y = ) : EndMacro\n\nBad\n");
-  write("main_plain.kl", "EnableExplicit\nz = 1\n");
+  Write("inc.kli", "a = 1\nb = (\n");
+  Write("main_inc.kl", "x = 1\nIncludeFile \"inc.kli\"\n");
+  Write("main_macro.kl", "Macro Bad : y = ) : EndMacro\n\nBad\n");
+  Write("main_plain.kl", "EnableExplicit\nz = 1\n");
   Standby s({});
-  s.line();
-  s.line();
-  std::vector<std::string> inc = compile(s, "main_inc.kl", (dir / "t").string());
+  s.Line();
+  s.Line();
+  std::vector<std::string> inc = Compile(s, "main_inc.kl", (dir / "t").string());
   ASSERT_GE(inc.size(), 4u);
   EXPECT_EQ("ERROR\tSYNTAX\t2", inc[0]);
   EXPECT_EQ("INCLUDEFILE\t" + dir.string() + "/inc.kli\t2", inc[1]);
   EXPECT_EQ(0u, inc[2].rfind("MESSAGE\t", 0));
   EXPECT_EQ("OUTPUT\tCOMPLETE", inc.back());
-  std::vector<std::string> macro = compile(s, "main_macro.kl", (dir / "t").string());
+  std::vector<std::string> macro = Compile(s, "main_macro.kl", (dir / "t").string());
   EXPECT_EQ("ERROR\tSYNTAX\t3", macro[0]);
   EXPECT_NE(std::find(macro.begin(), macro.end(), "MACRO\t3"), macro.end());
   EXPECT_NE(std::find(macro.begin(), macro.end(), "MACRO\tCOMPLETE"), macro.end());
-  std::vector<std::string> plain = compile(s, "main_plain.kl", (dir / "t").string());
+  std::vector<std::string> plain = Compile(s, "main_plain.kl", (dir / "t").string());
   EXPECT_EQ((std::vector<std::string>{"ERROR\tSYNTAX\t2", "MESSAGE\tVariable not declared: z",
                                       "OUTPUT\tCOMPLETE"}),
             plain);
-  std::vector<std::string> missing = compile(s, "nothing.kl", (dir / "t").string());
+  std::vector<std::string> missing = Compile(s, "nothing.kl", (dir / "t").string());
   EXPECT_EQ(0u, missing[0].rfind("ERROR\tSYNTAX\t", 0));
-  s.send("END");
-  EXPECT_EQ(0, s.wait());
+  s.Send("END");
+  EXPECT_EQ(0, s.Wait());
 }
 
 TEST_F(StandbyTest, UnwritableTargetIsALinkerError) {
-  write("ok.kl", "x = 1\n");
+  Write("ok.kl", "x = 1\n");
   Standby s({});
-  s.line();
-  s.line();
-  std::vector<std::string> r = compile(s, "ok.kl", (dir / "no-such-dir" / "exe").string());
+  s.Line();
+  s.Line();
+  std::vector<std::string> r = Compile(s, "ok.kl", (dir / "no-such-dir" / "exe").string());
   ASSERT_EQ(3u, r.size());
   EXPECT_EQ("ERROR\tLINKER", r[0]);
   EXPECT_EQ("OUTPUT\tCOMPLETE", r[2]);
@@ -284,10 +299,10 @@ TEST_F(StandbyTest, StartErrorsReplaceReady) {
   };
   for (const Case& c : cases) {
     Standby s(c.options);
-    EXPECT_EQ(0u, s.line().rfind("STARTING\t", 0));
-    EXPECT_EQ(c.second, s.line());
-    s.closeInput();
-    s.wait();
+    EXPECT_EQ(0u, s.Line().rfind("STARTING\t", 0));
+    EXPECT_EQ(c.second, s.Line());
+    s.CloseInput();
+    s.Wait();
   }
 }
 
@@ -300,10 +315,10 @@ TEST_F(StandbyTest, VersionIsOneLineAndTheGreetingCarriesIt) {
   EXPECT_EQ(0u, version.rfind("Korvalang substitute compiler ", 0));
   EXPECT_EQ(version.size() - 8, version.rfind(" (Linux)"));
   Standby s({});
-  std::string greeting = s.line();
+  std::string greeting = s.Line();
   EXPECT_EQ(version, greeting.substr(greeting.rfind('\t') + 1));
-  s.closeInput();
-  EXPECT_EQ(0, s.wait());
+  s.CloseInput();
+  EXPECT_EQ(0, s.Wait());
 }
 
 TEST_F(StandbyTest, PresentSubsystemFolderGivesReady) {
@@ -321,22 +336,22 @@ TEST_F(StandbyTest, PresentSubsystemFolderGivesReady) {
 
 TEST_F(StandbyTest, ClosedInputEndsWithExitZero) {
   Standby s({});
-  s.line();
-  s.line();
-  s.send("SOURCE\t/x.kl");
-  s.closeInput();
-  EXPECT_EQ(0, s.wait());
+  s.Line();
+  s.Line();
+  s.Send("SOURCE\t/x.kl");
+  s.CloseInput();
+  EXPECT_EQ(0, s.Wait());
 }
 
 TEST_F(StandbyTest, DescriptorWritesArriveWholeInOrder) {
-  write("pipe.kl",
+  Write("pipe.kl",
         "f = OpenDescriptor(#KL_Any, Val(ProgramParameter(0)))\n"
         "*m = AllocateMemory(8)\nFor i = 1 To 3 : PokeL(*m, i) : PokeL(*m + 4, i * 10) : "
         "WriteData(f, *m, 8) : Next\n");
   Standby s({});
-  s.line();
-  s.line();
-  ASSERT_EQ(std::vector<std::string>{"SUCCESS"}, compile(s, "pipe.kl", (dir / "pipe").string()));
+  s.Line();
+  s.Line();
+  ASSERT_EQ(std::vector<std::string>{"SUCCESS"}, Compile(s, "pipe.kl", (dir / "pipe").string()));
   int p[2];
   ASSERT_EQ(0, pipe(p));
   pid_t child = fork();
