@@ -13,6 +13,7 @@
 #include "platform/termination.h"
 #include "report/console_listener.h"
 #include "report/report_state.h"
+#include "report/window_listener.h"
 
 namespace vorantis {
 
@@ -79,28 +80,41 @@ bool TakeShare(const Start& start) {
   return false;
 }
 
+// A run on the console, with every output a run has.
+RunResult RunOnConsole(const Start& start) {
+  RunControl control;
+  ReportState state;
+  RunReports reports(start.settings, state);
+  ConsoleListener console(start.settings, start.out, start.colourOut);
+  return RunTests(start.settings, control, reports, console);
+}
+
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
   if (!TakeShare(start)) return kSuccess;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
-  ReportState report;
-  if (!settings.GuiMode) {
-    ConsoleListener console(settings, start.out, start.colourOut);
-    return ExitCode(RunTests(settings, report, console));
-  }
+  if (!settings.GuiMode) return ExitCode(RunOnConsole(start));
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
-  return ExitCode(RunTests(settings, report, windows->ProgressListener()));
+  return ExitCode(RunInWindow(settings, windows->Progress()));
 }
 
 }  // namespace
+
+RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window) {
+  RunControl control;
+  ReportState state;
+  RunReports reports(settings, state);
+  WindowListener listener(settings, window, control);
+  return RunTests(settings, control, reports, listener);
+}
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
                std::ostream& errors, const WindowsFactory& createWindows, bool colourOut) {
   const Start start{settings, out, errors, createWindows, colourOut};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
-    return windows ? windows->StartWindow() : kFailure;
+    return windows ? windows->StartWindow(RunInWindow) : kFailure;
   }
   const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
   switch (commandLine.Action) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/program_windows.h"
+#include "driver/run_tests.h"
 #include "run/run_settings.h"
 
 namespace vorantis {
@@ -14,6 +15,11 @@ namespace vorantis {
 /// Makes the windows when a start needs them; nullptr (filling *error) when none can be shown.
 using WindowsFactory =
     std::function<std::unique_ptr<ProgramWindows>(RunSettings& settings, std::string* error)>;
+
+/// A run of the tests that `settings` names, shown in the progress window `window`, with every
+/// output a run has. The entry point builds every output of every run: here for the window, and
+/// for the console in RunProgram.
+RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window);
 
 /// Everything after the process start, with `settings` holding the start-up defaults. No
 /// parameters: the start window. Otherwise the command line: help, version, a list-file error,

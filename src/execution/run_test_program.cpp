@@ -7,7 +7,6 @@
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
 #include "platform/process.h"
-#include "platform/termination.h"
 
 namespace vorantis {
 namespace {
@@ -103,7 +102,7 @@ LaunchEnd Launch::ReadUntilEnd() {
       std::min(kRunningSlice, out_.Events.PollInterval().value_or(kRunningSlice));
   for (;;) {
     out_.Events.Poll();
-    if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
+    if (out_.Control.Cancelled()) return LaunchEnd::Cancelled;
     if (!program_.IsRunning())
       pipe_.NoteProgramEnd();
     else if (limit_.Passed())
@@ -197,7 +196,7 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
     return;
   }
   // A program killed because of a cancel or a termination signal has nothing to tell.
-  if (end == LaunchEnd::Cancelled || RunCancelled(out_.Settings)) {
+  if (end == LaunchEnd::Cancelled || out_.Control.Cancelled()) {
     program_.Kill();
     return;
   }
@@ -209,7 +208,7 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   }
   const ExitStatus status = WaitForTestProgramEnd(program_);
   if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) return;
-  if (RunCancelled(out_.Settings)) return;
+  if (out_.Control.Cancelled()) return;
   std::string message = DescribeProgramEnd(status, heardFrom_);
   if (end == LaunchEnd::PipeHeld) message += kLeftoverKilled;
   RecordProgramEnd(FailureKind::Signal, "SIGNAL", message);
@@ -224,11 +223,6 @@ void Launch::RecordProgramEnd(FailureKind kind, const std::string& word,
 }
 
 }  // namespace
-
-bool RunCancelled(RunSettings& settings) {
-  if (TerminationSignal() != 0) settings.CancelRequested = true;
-  return settings.CancelRequested;
-}
 
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting) {

@@ -162,6 +162,8 @@ struct RunFinished {
   std::int64_t testingTime = 0;  ///< seconds
   RunStatus status = RunStatus::RunCompleted;
   std::uint64_t seed = 0;
+  std::int64_t startTime = 0;   ///< when the run began, in seconds since the epoch
+  std::string compilerVersion;  ///< what the compiler started last said of its version
 };
 
 /// The report file `path` was written, or could not be.
@@ -177,9 +179,11 @@ struct JunitWritten {
 };
 
 /// The run is over; `report` writes its report for as long as the listeners need it (while
-/// this event is being handled).
+/// this event is being handled), and `temporaryDirectory` (ending with "/") is the run's own
+/// directory, for the files they make meanwhile, which go with it.
 struct RunEnded {
   ReportWriter& report;
+  std::string temporaryDirectory;
 };
 
 /// One event of a run.

@@ -25,18 +25,16 @@ using vorantis::test_support::TempDir;
 // Asks to cancel at the given file label, like a click on Abort while that file runs.
 class Window : public RecordingSurface {
  public:
-  Window(RunSettings& settings, std::string cancelAt)
-      : settings_(settings), cancelAt_(std::move(cancelAt)) {}
+  explicit Window(std::string cancelAt) : cancelAt_(std::move(cancelAt)) {}
   void SetFileLabel(std::string_view text) override {
     RecordingSurface::SetFileLabel(text);
-    if (text == cancelAt_) settings_.CancelRequested = true;
+    if (text == cancelAt_) aborted = true;
   }
   bool Saw(const std::string& event) const {
     return std::find(events.begin(), events.end(), event) != events.end();
   }
 
  private:
-  RunSettings& settings_;
   std::string cancelAt_;
 };
 
@@ -53,8 +51,10 @@ class RunTestsInWindow : public ::testing::Test {
   }
 
   RunResult Run(Window& window) {
-    WindowListener listener(settings, window);
-    return RunTests(settings, report, listener);
+    RunControl control;
+    RunReports reports(settings, report);
+    WindowListener listener(settings, window, control);
+    return RunTests(settings, control, reports, listener);
   }
 
   TempDir dir;
@@ -63,7 +63,7 @@ class RunTestsInWindow : public ::testing::Test {
 };
 
 TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
-  Window window(settings, "");
+  Window window("");
   settings.CompilerPath = dir.Path() + "no-compiler";
   EXPECT_EQ(Run(window).Failures, 1);
   settings.InputFiles.clear();
@@ -76,7 +76,7 @@ TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
 }
 
 TEST_F(RunTestsInWindow, AWindowThatCannotBeOpenedEndsTheRunAtOnce) {
-  Window window(settings, "");
+  Window window("");
   window.opens = false;
   settings.ReportFile = dir.Path() + "report.html";
   EXPECT_EQ(Run(window).Failures, 1);
@@ -85,7 +85,7 @@ TEST_F(RunTestsInWindow, AWindowThatCannotBeOpenedEndsTheRunAtOnce) {
 }
 
 TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageBox) {
-  Window window(settings, "");
+  Window window("");
   const std::string input = settings.InputFiles[1];
   settings.ReportFile = input;
   EXPECT_EQ(Run(window).Failures, 1);
@@ -95,11 +95,11 @@ TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageB
 }
 
 TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
-  Window window(settings, "");
+  Window window("");
   const RunResult result = Run(window);
   EXPECT_EQ(result.Failures, 0);
   EXPECT_EQ(result.TestedFiles, 2);
-  EXPECT_FALSE(result.Cancelled) << "though closing the window sets CancelRequested";
+  EXPECT_FALSE(result.Cancelled) << "though the window's Close is its Abort button";
   EXPECT_TRUE(window.Saw("compilation bar max 2"));
   EXPECT_TRUE(window.Saw("test bar max 1"));
   EXPECT_EQ(window.events.back(), "finish: wait for close");
@@ -107,7 +107,7 @@ TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
 }
 
 TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
-  Window window(settings, "Processing file 2 of 2");
+  Window window("Processing file 2 of 2");
   const RunResult result = Run(window);
   EXPECT_EQ(result.Failures, 0);
   EXPECT_EQ(result.TestedFiles, 1);
@@ -124,10 +124,9 @@ TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
 }
 
 TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
-  Window window(settings, "Processing file 2 of 2");
+  Window window("Processing file 2 of 2");
   settings.IgnoreErrors = true;
   EXPECT_TRUE(Run(window).Cancelled);
-  EXPECT_FALSE(settings.CancelRequested);
   EXPECT_EQ(window.events.back(), "finish: wait for close");
 }
 
@@ -149,10 +148,10 @@ TEST_F(RunTestsInWindow, FilesTestedAtOnceShowWhatOneWorkerShows) {
   settings.InputFiles.push_back(
       dir.Write("c.kl", "ProcedureUnit Breaks()\n  Assert(1 = 2)\nEndProcedure\n"));
   settings.InputFiles.push_back(dir.Write("d.kl", "ProcedureUnit Works()\nEndProcedure\n"));
-  Window one(settings, "");
+  Window one("");
   Run(one);
   settings.Jobs = 2;
-  Window two(settings, "");
+  Window two("");
   EXPECT_EQ(Run(two).Failures, 2);
   EXPECT_EQ(Shown(two), Shown(one));
   EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
@@ -163,7 +162,7 @@ TEST_F(RunTestsInWindow, FilesTestedAtOnceShowWhatOneWorkerShows) {
 TEST_F(RunTestsInWindow, ACancelStopsFilesTestedAtOnce) {
   settings.InputFiles.push_back(dir.Write("c.kl", "ProcedureUnit Works()\nEndProcedure\n"));
   settings.Jobs = 2;
-  Window window(settings, "Processing file 2 of 3");
+  Window window("Processing file 2 of 3");
   const RunResult result = Run(window);
   EXPECT_TRUE(result.Cancelled);
   EXPECT_FALSE(window.Saw("file label: Processing file 3 of 3"));
@@ -302,11 +301,16 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
           dir.Write(file, "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n"));
     CompilerScript script{c.starts, c.startError, c.compiles, "t.kl (2): Syntax error.\r\nAssert(",
                           c.diesWhenIdle};
-    auto makeCompiler = [&script] { return std::make_unique<ScriptedCompiler>(script); };
+    auto makeCompiler = [&script](const RunControl&) {
+      return std::make_unique<ScriptedCompiler>(script);
+    };
     std::ostringstream out;
     ConsoleListener console(settings, out);
     ReportState report;
-    EXPECT_EQ(RunTests(settings, report, console, makeCompiler).Failures, c.failures) << c.name;
+    RunReports reports(settings, report);
+    RunControl control;
+    EXPECT_EQ(RunTests(settings, control, reports, console, makeCompiler).Failures, c.failures)
+        << c.name;
     EXPECT_EQ(script.calls, c.calls) << c.name;
     std::vector<std::string> lines;
     std::istringstream in(out.str());

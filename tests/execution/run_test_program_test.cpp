@@ -24,7 +24,7 @@ struct LaunchRun {
 
   bool Launch(const std::string& scenario, RunListener& events) {
     EnvironmentVariable choice("STANDIN_SCENARIO", scenario.c_str());
-    LaunchReporting reporting{settings, events};
+    LaunchReporting reporting{settings, control, events};
     return RunTestProgram({STANDIN_PROGRAM, dir.Path() + "sample.kl", "/UNICODE", 1, 2}, variant,
                           fields, counters, reporting);
   }
@@ -39,6 +39,7 @@ struct LaunchRun {
   }
 
   RunSettings settings;
+  RunControl control;
   std::ostringstream out;
   ConsoleListener console{settings, out};
   TempDir dir;
@@ -147,7 +148,7 @@ TEST(RunTestProgram, WhatCameBeforeTheProgramEndedIsNeverCutOff) {
 // its tests, like a click on Abort in the window.
 class CancellingListener : public RunListener {
  public:
-  explicit CancellingListener(RunSettings& settings) : settings_(settings) {}
+  explicit CancellingListener(RunControl& control) : control_(control) {}
   void OnEvent(const RunEvent& event) override {
     if (const auto* announced = std::get_if<TestsAnnounced>(&event))
       announcedTests = announced->expectedTests;
@@ -157,19 +158,19 @@ class CancellingListener : public RunListener {
   }
   void Poll() override {
     ++polls;
-    if (announcedTests > 0) settings_.CancelRequested = true;
+    if (announcedTests > 0) control_.RequestCancel();
   }
 
   int announcedTests = 0;
   int polls = 0;
 
  private:
-  RunSettings& settings_;
+  RunControl& control_;
 };
 
 TEST(RunTestProgram, ACancelKillsAHangingProgram) {
   LaunchRun run;
-  CancellingListener listener(run.settings);
+  CancellingListener listener(run.control);
   EXPECT_FALSE(run.Launch("hangs", listener));  // returns long before the program's 60 seconds
   EXPECT_EQ(run.counters.Failures, 0);
   EXPECT_EQ(run.variant.ExpectedTests, 1);
