@@ -71,11 +71,15 @@ TerminationSignals::~TerminationSignals() {
 
 int TerminationSignal() { return receivedSignal; }
 
+// A signal that came before the group was registered found nothing to kill: the group is
+// killed here. Registered first and looked at after, while the handler notes the signal first
+// and looks at the slots after, so that one of the two always reaches the group.
 void RegisterChildGroup(pid_t group) {
   for (std::atomic<pid_t>& slot : childGroups) {
     pid_t empty = 0;
-    if (slot.compare_exchange_strong(empty, group)) return;
+    if (slot.compare_exchange_strong(empty, group)) break;
   }
+  if (receivedSignal != 0) ::kill(-group, SIGKILL);
 }
 
 void ForgetChildGroup(pid_t group) {

@@ -19,6 +19,7 @@
 
 #include "support/processes.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 #include "vorantis_process.h"
 
 namespace vorantis {
@@ -764,6 +765,29 @@ TEST_F(RunTest, ATerminationSignalEndsFilesTestedAtOnce) {
   EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
   KillWhatIsLeft(groups);
+}
+
+// A signal while Vorantis waits for its compiler's greeting ends the wait, even when the kill of
+// the compiler's process group could not reach it (a signal that comes while a compiler starts
+// finds its group not yet registered; here the compiler has left its group): the run ends with
+// the signal's exit code and leaves nothing running.
+TEST_F(RunTest, ASignalEndsTheWaitForACompilerThatNeverAnswers) {
+  test_support::Watchdog watchdog(300);  // without the fix the run waits for the hour-long sleep
+  std::filesystem::remove(pids_);
+  EnvironmentChanges environment = Environment();
+  environment.push_back({"E2E_COMPILER", "silent-elsewhere"});
+  Started run =
+      StartVorantis({"/COMPILER", STANDIN_COMPILER, "pass/text.kl"}, kFixtures, environment);
+  std::vector<pid_t> compiler;
+  for (int i = 0; i < 3000 && (compiler = ProcessesIn(pids_)).empty(); ++i) ::usleep(20 * 1000);
+  ASSERT_EQ(compiler.size(), 1u) << "the stand-in never started";
+  ::kill(run.pid, SIGTERM);
+  const Outcome outcome = FinishVorantis(run);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(LiveOnes(compiler), std::vector<pid_t>{}) << "the compiler was left running";
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+  for (pid_t pid : compiler) ::kill(pid, SIGKILL);
 }
 
 // The report of a run that a signal stopped says that it was aborted, not that it completed.
