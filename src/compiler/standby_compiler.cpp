@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "platform/line_reader.h"
+
 namespace vorantis {
 
 namespace {
 
 constexpr const char* kOutputComplete = "OUTPUT\tCOMPLETE";
 constexpr const char* kMacroComplete = "MACRO\tCOMPLETE";
-constexpr const char* kLeftoverKilled =
-    "\r\nA process the compiler left running kept its output open and was killed.";
 
 // Field `number` (from 1) of a tab-separated line; "" when the line has fewer fields.
 std::string Field(const std::string& line, int number) {
@@ -124,7 +124,7 @@ void StandbyCompiler::NoteHowItEnded() {
     process_.Kill();
     process_.Release();
   } else if (process_.OutputAbandoned()) {
-    error_ += kLeftoverKilled;
+    error_ += "\r\n" + LeftoverKilledNote("the compiler", "its output");
   }
 }
 

@@ -3,13 +3,17 @@
 
 #include "driver/entry_point.h"
 
+#include <unistd.h>
+#include <iostream>
 #include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/shard.h"
 #include "driver/version_and_help.h"
+
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/termination.h"
 #include "report/console_listener.h"
 #include "report/report_state.h"
@@ -133,6 +137,15 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
   }
   if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
   return RunFromCommandLine(start);
+}
+
+int ProgramMain(int argc, char** argv, const WindowsFactory& createWindows) {
+  RunSettings settings;
+  settings.BaseDirectory = CurrentDirectory();
+  settings.TemporaryDirectory = TemporaryDirectory();
+  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  return RunProgram(parameters, settings, std::cout, std::cerr, createWindows,
+                    ColourWanted(STDOUT_FILENO));
 }
 
 }  // namespace vorantis

@@ -31,4 +31,9 @@ RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window);
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
                std::ostream& errors, const WindowsFactory& createWindows, bool colourOut = false);
 
+/// The whole program after its start: the run settings with their start-up defaults (the
+/// current directory and the system's temporary directory), then RunProgram with the program's
+/// parameters, the real console and the windows `createWindows` makes.
+int ProgramMain(int argc, char** argv, const WindowsFactory& createWindows);
+
 }  // namespace vorantis

@@ -6,6 +6,7 @@
 
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
+#include "platform/line_reader.h"
 #include "platform/process.h"
 
 namespace vorantis {
@@ -210,7 +211,7 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) return;
   if (out_.Control.Cancelled()) return;
   std::string message = DescribeProgramEnd(status, heardFrom_);
-  if (end == LaunchEnd::PipeHeld) message += kLeftoverKilled;
+  if (end == LaunchEnd::PipeHeld) message += " " + LeftoverKilledNote("it", "the pipe");
   RecordProgramEnd(FailureKind::Signal, "SIGNAL", message);
 }
 

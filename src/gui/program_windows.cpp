@@ -3,8 +3,6 @@
 
 #include "program_windows.h"
 
-#include <cstdlib>
-
 #include "progress_window.h"
 #include "start_window.h"
 
@@ -49,12 +47,15 @@ std::unique_ptr<ProgramWindows> MakeProgramWindows(QtToolkit& toolkit, RunSettin
   return std::make_unique<QtProgramWindows>(toolkit, settings);
 }
 
+std::unique_ptr<ProgramWindows> MakeOwningProgramWindows(std::unique_ptr<QtToolkit> toolkit,
+                                                         RunSettings& settings) {
+  return std::make_unique<OwningProgramWindows>(std::move(toolkit), settings);
+}
+
 std::unique_ptr<ProgramWindows> CreateProgramWindows(RunSettings& settings, std::string* error) {
   auto toolkit = QtToolkit::Create(error);
   if (!toolkit) return nullptr;
-  // Lets tests of the built program see its windows open and then close them as a user would.
-  if (std::getenv("VORANTIS_CLOSE_WINDOWS_WHEN_WAITING")) toolkit->CloseWindowsWhenWaiting();
-  return std::make_unique<OwningProgramWindows>(std::move(toolkit), settings);
+  return MakeOwningProgramWindows(std::move(toolkit), settings);
 }
 
 }  // namespace vorantis

@@ -48,6 +48,11 @@ bool LineReader::Fill(std::chrono::milliseconds timeout) {
   return true;
 }
 
+std::string LeftoverKilledNote(std::string_view owner, std::string_view stream) {
+  return "A process " + std::string(owner) + " left running kept " + std::string(stream) +
+         " open and was killed.";
+}
+
 std::string LineReader::TakeLine(std::size_t end) {
   std::string line = buffer_.substr(start_, end - start_);
   start_ = std::min(end + 1, buffer_.size());
