@@ -54,7 +54,7 @@ FileRunner::FileRunner(const RunSettings& settings, const RunControl& control,
       events_(events),
       makeCompiler_(std::move(makeCompiler)),
       reporting_{settings, control, events} {
-  if (ready) compilers_[""] = std::move(ready);
+  if (ready) compilers_.emplace_back("", std::move(ready));
 }
 
 FileRunner::~FileRunner() {
@@ -123,7 +123,7 @@ void FileRunner::RunVariant(const FileSelection& file, const CompilerVariantSetu
     error = compiler->CompilerError();
     // A compiler that failed once may be in any state; the next file gets a new one.
     compiler->StopCompiler();
-    compilers_.erase(setup.Options);
+    DropCompiler(setup.Options);
     RecordCompilerError(setup.Label, error, path, outcome.Counters);
     return;
   }
@@ -134,15 +134,35 @@ void FileRunner::RunVariant(const FileSelection& file, const CompilerVariantSetu
 // nullptr, with *error saying why, when none can be started.
 CompilerControl* FileRunner::ReadyCompiler(const std::string& options, FileOutcome& outcome,
                                            std::string* error) {
-  std::unique_ptr<CompilerControl>& kept = compilers_[options];
+  std::unique_ptr<CompilerControl>& kept = KeptCompiler(options);
   if (kept && kept->IsRunning()) return kept.get();
   if (!kept) kept = makeCompiler_(control_);
   const bool started = kept->StartCompiler(options);
   outcome.CompilerVersion = kept->CompilerVersion();
   if (started) return kept.get();
   *error = kept->CompilerError();
-  compilers_.erase(options);
+  DropCompiler(options);
   return nullptr;
+}
+
+// The place of the compiler for `options`, moved to the end as the one used last; a new, empty
+// place when there is none, for which the compiler used longest ago is ended when the runner
+// keeps as many as it may.
+std::unique_ptr<CompilerControl>& FileRunner::KeptCompiler(const std::string& options) {
+  auto kept = std::ranges::find(compilers_, options, &decltype(compilers_)::value_type::first);
+  if (kept != compilers_.end()) {
+    std::rotate(kept, kept + 1, compilers_.end());
+    return compilers_.back().second;
+  }
+  if (compilers_.size() >= kMaxKeptCompilers) {
+    compilers_.front().second->StopCompiler();
+    compilers_.erase(compilers_.begin());
+  }
+  return compilers_.emplace_back(options, nullptr).second;
+}
+
+void FileRunner::DropCompiler(const std::string& options) {
+  std::erase_if(compilers_, [&](const auto& kept) { return kept.first == options; });
 }
 
 // A compiler stopped by a cancel or a termination signal has nothing to tell.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,11 +33,15 @@ struct FileOutcome {
   bool GoOn = true;  ///< false when the run stops after this file
 };
 
+/// The most standby compilers a runner keeps ready at once.
+inline constexpr std::size_t kMaxKeptCompilers = 4;
+
 /// The road of input files through writing, compiling and running, one file at a time: from
 /// FileStarted to FileFinished, every event goes to `events`. Its standby compilers, one per
-/// option string, stay ready from file to file; one whose start or compile failed is ended, and
-/// the next file that needs it starts a new one. It stops where `control` says so, and writes
-/// nothing that another runner reads, so that runners on several threads share nothing but
+/// option string, stay ready from file to file, at most kMaxKeptCompilers of them: for another
+/// option string the one used longest ago is ended first. One whose start or compile failed is
+/// ended, and the next file that needs it starts a new one. It stops where `control` says so, and
+/// writes nothing that another runner reads, so that runners on several threads share nothing but
 /// what they only read.
 class FileRunner {
  public:
@@ -63,6 +66,8 @@ class FileRunner {
                   const LaunchTarget& target, const std::string& source, FileOutcome& outcome);
   CompilerControl* ReadyCompiler(const std::string& options, FileOutcome& outcome,
                                  std::string* error);
+  std::unique_ptr<CompilerControl>& KeptCompiler(const std::string& options);
+  void DropCompiler(const std::string& options);
   void RunLaunches(const LaunchTarget& target, const std::vector<std::string>& excluded,
                    RunCounters& counters);
   void RecordCompilerError(const std::string& label, const std::string& error,
@@ -76,7 +81,8 @@ class FileRunner {
   const std::vector<FileSelection>& files_;
   RunListener& events_;
   CompilerMaker makeCompiler_;
-  std::map<std::string, std::unique_ptr<CompilerControl>> compilers_;  ///< by option string
+  /// The kept compilers with their option strings, the one used last at the end.
+  std::vector<std::pair<std::string, std::unique_ptr<CompilerControl>>> compilers_;
   LaunchReporting reporting_;
   MessageFields fields_;  ///< kept from file to file, as the pipe's fields are
   CompilerVariants variants_;

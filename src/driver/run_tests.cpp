@@ -90,7 +90,8 @@ class TestRun {
   std::vector<std::unique_ptr<RunControl>> workers_;  ///< a control for each worker
   RunCounters counters_;
   std::int64_t startTime_ = 0;
-  std::string compilerVersion_;       ///< what the compiler started last said
+  std::string compilerVersion_;  ///< what the compiler started last said
+  bool debugCopyFailed_ = false;
   std::vector<FileSelection> files_;  ///< what the run tests, in input order
 };
 
@@ -257,14 +258,16 @@ void TestRun::EndRun(bool cancelled) {
 
 // The old copy is removed first, so that a link standing at that name is replaced, never
 // written through; unlink() leaves a directory of that name alone, and the copy is then not
-// made. Like the generated program, the copy is for this user alone.
+// made. Like the generated program, the copy is for this user alone. A copy that cannot be
+// written is told once: every later file would fail the same way.
 void TestRun::KeepDebugCopy(const std::string& text) {
   const std::string& path = settings_.DebugSourceFile;
   ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  vorantis::WriteAll(fd, text.data(), text.size());
-  ::close(fd);
+  vorantis::FileDescriptor file(
+      ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+  if (file.IsOpen() && vorantis::WriteAll(file.Get(), text.data(), text.size())) return;
+  if (!debugCopyFailed_) Raise(DebugCopyFailed{path});
+  debugCopyFailed_ = true;
 }
 
 }  // namespace

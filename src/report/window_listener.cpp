@@ -174,6 +174,10 @@ void WindowListener::Show(const RunFinished& e) {
   Line("");
 }
 
+void WindowListener::Show(const DebugCopyFailed& e) {
+  surface_.ShowMessageBox("Cannot save debug source file:\r\n" + e.path);
+}
+
 void WindowListener::Show(const ReportWritten& e) {
   if (!e.written) surface_.ShowMessageBox("Cannot save report file:\r\n" + e.path);
 }

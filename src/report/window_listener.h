@@ -48,6 +48,7 @@ class WindowListener : public RunListener {
   void Show(const DebugOutput& e);
   void Show(const Cancelled&);
   void Show(const RunFinished& e);
+  void Show(const DebugCopyFailed& e);
   void Show(const ReportWritten& e);
   void Show(const JunitWritten& e);
   void Show(const RunEnded& e);

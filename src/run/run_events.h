@@ -166,6 +166,12 @@ struct RunFinished {
   std::string compilerVersion;  ///< what the compiler started last said of its version
 };
 
+/// The copy of a generated program could not be written to the debug file `path` (told once a
+/// run).
+struct DebugCopyFailed {
+  std::string path;
+};
+
 /// The report file `path` was written, or could not be.
 struct ReportWritten {
   std::string path;
@@ -187,10 +193,11 @@ struct RunEnded {
 };
 
 /// One event of a run.
-using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
-                              TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
-                              TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
-                              FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
-                              RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches>;
+using RunEvent =
+    std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                 TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
+                 TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
+                 ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
+                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed>;
 
 }  // namespace vorantis

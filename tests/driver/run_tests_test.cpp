@@ -181,6 +181,8 @@ struct CompilerScript {
   std::vector<std::string> calls;
   std::size_t nextStart = 0;
   std::size_t nextCompile = 0;
+  int running = 0;      // compilers started and not stopped
+  int mostRunning = 0;  // the most that ran at once
 };
 
 // One compiler of a run, playing the shared script; a compile that succeeds writes no program.
@@ -191,6 +193,7 @@ class ScriptedCompiler : public vorantis::CompilerControl {
     script_.calls.push_back("start \"" + options + "\"");
     running_ = script_.nextStart >= script_.starts.size() || script_.starts[script_.nextStart];
     ++script_.nextStart;
+    if (running_) script_.mostRunning = std::max(script_.mostRunning, ++script_.running);
     version_ = running_ ? "Scripted 1.0" : "";
     error_ = running_ ? "" : script_.startError;
     return running_;
@@ -205,7 +208,7 @@ class ScriptedCompiler : public vorantis::CompilerControl {
   }
   bool IsRunning() override { return running_ && !script_.diesWhenIdle; }
   void StopCompiler() override {
-    if (running_) script_.calls.push_back("stop");
+    if (running_) script_.calls.push_back("stop"), --script_.running;
     running_ = false;
   }
   const std::string& CompilerVersion() const override { return version_; }
@@ -321,6 +324,35 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     EXPECT_EQ(lines, c.console) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory)) << c.name;
   }
+}
+
+// A file may ask for many variants (here 16, each its own option string): a run keeps no more
+// than a few compilers ready, ending the one used longest ago, and still tests every variant of
+// every file.
+TEST(RunTestsWithACompilerObject, KeepsAtMostAFewCompilersReadyForManyVariants) {
+  TempDir dir;
+  RunSettings settings;
+  settings.BaseDirectory = dir.Path();
+  settings.TemporaryDirectory = dir.MakeDirectory("tmp");
+  settings.IgnoreErrors = true;
+  const std::string test =
+      "VorantisOptions(SubSystem[A], SubSystem[B], SubSystem[C])\n"
+      "ProcedureUnit T()\nEndProcedureUnit\n";
+  for (const char* file : {"t.kl", "u.kl"}) settings.InputFiles.push_back(dir.Write(file, test));
+  CompilerScript script;
+  script.compiles.assign(32, true);
+  auto makeCompiler = [&script](const RunControl&) {
+    return std::make_unique<ScriptedCompiler>(script);
+  };
+  std::ostringstream out;
+  ConsoleListener console(settings, out);
+  ReportState report;
+  RunReports reports(settings, report);
+  RunControl control;
+  RunTests(settings, control, reports, console, makeCompiler);
+  EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "compile"), 32);
+  EXPECT_LE(script.mostRunning, static_cast<int>(kMaxKeptCompilers));
+  EXPECT_EQ(script.running, 0) << "every compiler ended with the run";
 }
 
 }  // namespace

@@ -695,6 +695,17 @@ TEST_F(RunTest, IncludesAreBoundedLikeTheCompilers) {
   Check({"include-fan-out", {"fan/test.kl", "fan/other.kl"}, 0, {}, scratch_.Path()});
 }
 
+// What cannot be written is told: a generated program cut short (a full disk; here the file-size
+// limit, with SIGXFSZ ignored so that the write fails with EFBIG) is neither compiled nor run,
+// and a debug copy that cannot be made is said so, once for the run.
+TEST_F(RunTest, WhatCannotBeWrittenIsTold) {
+  CheckShell("program-not-written",
+             "trap '' XFSZ\nulimit -f 4\n\"$VORANTIS\" /VERBOSE pass/text.kl\n", 1, kFixtures);
+  Check({"debug-copy-not-written",
+         {"/DEBUG", scratch_.Path() + "missing/copy.kl", "pass/text.kl", "pass/arithmetic.kl"},
+         0});
+}
+
 // Runs sharing one temporary directory (two CI jobs, two terminals) never touch each other's
 // files: each reports exactly what it reports alone, and nothing is left behind.
 TEST_F(RunTest, RunsAtOnceWithOneTemporaryDirectoryKeepToTheirOwnFiles) {
