@@ -38,11 +38,12 @@ struct Start {
   bool colourOut;
 };
 
-// No usable display is "the window cannot be created": said on standard error, exit 1.
+// No usable display is "the window cannot be created": said on standard error with the reason
+// before it, as the run words a problem on the console, exit 1.
 std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
   std::string error;
   auto windows = start.createWindows(start.settings, &error);
-  if (!windows) start.errors << "Cannot create GUI window!\n";
+  if (!windows) start.errors << "Vorantis: " << error << "\nCannot create GUI window!\n";
   return windows;
 }
 

@@ -71,8 +71,9 @@ bool Launch::Run() {
 }
 
 bool Launch::Start() {
-  if (!pipe_.CreateResultPipe()) {
-    Raise(LaunchFailed{LaunchProblem::NoPipe, target_.VariantLabel, target_.InputFile});
+  std::string reason;
+  if (!pipe_.CreateResultPipe(&reason)) {
+    Raise(LaunchFailed{LaunchProblem::NoPipe, target_.VariantLabel, target_.InputFile, reason});
     ++counters_.Failures;
     return false;
   }

@@ -131,6 +131,7 @@ void WindowListener::ShowLaunchHead(std::string_view variantLabel, const std::st
 void WindowListener::Show(const LaunchFailed& e) {
   ShowLaunchHead(e.variantLabel, e.inputFile);
   Line("Error: " + std::string(TextsFor(e.problem).shown), LogColour::LogError);
+  if (!e.reason.empty()) Line(e.reason);
   Pump();
 }
 

@@ -109,11 +109,13 @@ struct TestFailed {
   std::string testName;
 };
 
-/// A launch of the test program of `inputFile` failed before the program ran.
+/// A launch of the test program of `inputFile` failed before the program ran; `reason` is the
+/// system's word on why ("" when it is not told).
 struct LaunchFailed {
   LaunchProblem problem = LaunchProblem::CannotStart;
   std::string variantLabel;
   std::string inputFile;
+  std::string reason = "";
 };
 
 /// The compiler could not be started for a variant, or reported `errorText` for the input file.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <sstream>
@@ -167,6 +171,28 @@ class CancellingListener : public RunListener {
  private:
   RunControl& control_;
 };
+
+// A result pipe that cannot be made (every descriptor the process may have is taken) is a
+// failure of the launch, told with the system's reason.
+TEST(RunTestProgram, APipeThatCannotBeMadeIsToldWithItsReason) {
+  LaunchRun run;
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const bool failed = run.Launch("normal");
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_FALSE(failed) << "nothing arrived from a program that never ran";
+  EXPECT_EQ(run.counters.Failures, 1);
+  const std::vector<std::string> output = run.Output();
+  ASSERT_GE(output.size(), 2u);
+  EXPECT_EQ(output[output.size() - 2], "    Error: Cannot create pipes for communication.");
+  EXPECT_EQ(output.back(), "  cannot create a pipe: Too many open files");
+}
 
 TEST(RunTestProgram, ACancelKillsAHangingProgram) {
   LaunchRun run;
