@@ -453,7 +453,8 @@ TEST_F(RunTest, TheDebugCopyReplacesALinkInsteadOfWritingThroughIt) {
 
 // Output piped into a reader that has gone (`vorantis ... | head -1`) ends no run half-way:
 // the tests still run, the exit code still tells, and no temporary file is left.
-// A directory at the copy's name is no old copy: it stays, and the run goes on without a copy.
+// A directory at the copy's name is no old copy: it stays, and the run goes on without a copy,
+// which it says.
 TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
   const std::string directory = scratch_.Path() + "debug.kl";
   std::filesystem::create_directory(directory);
