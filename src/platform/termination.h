@@ -24,8 +24,9 @@ class TerminationSignals {
 int TerminationSignal();
 
 /// Keeps the process group of a started child (led by it, so numbered by its process id) where
-/// a termination signal finds it; after a termination signal the group is killed at once. The leader must stay unreaped until ForgetChildGroup: only
-/// then can the number never stand for a stranger's group.
+/// a termination signal finds it; after a termination signal the group is killed at once. The
+/// leader must stay unreaped until ForgetChildGroup: only then can the number never stand for a
+/// stranger's group.
 void RegisterChildGroup(pid_t group);
 void ForgetChildGroup(pid_t group);
 
