@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "../report/recording_surface.h"
 #include "report/console_listener.h"
 #include "report/window_listener.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace vorantis {
 
@@ -353,6 +356,63 @@ TEST(RunTestsWithACompilerObject, KeepsAtMostAFewCompilersReadyForManyVariants) 
   EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "compile"), 32);
   EXPECT_LE(script.mostRunning, static_cast<int>(kMaxKeptCompilers));
   EXPECT_EQ(script.running, 0) << "every compiler ended with the run";
+}
+
+// A compiler whose compiles of the files in a "waits" directory never answer until its run
+// control is cancelled, as a hung compiler's read ends only then; the others succeed once such
+// a compile is waiting.
+class WaitingCompiler : public vorantis::CompilerControl {
+ public:
+  WaitingCompiler(const RunControl& control, std::atomic<bool>& waiting)
+      : control_(control), waiting_(waiting) {}
+  bool StartCompiler(const std::string&) override { return running_ = true; }
+  bool CompileProgram(const std::string&, const std::string& includeDirectory, const std::string&,
+                      const std::string&) override {
+    const bool waits = includeDirectory.ends_with("/waits/");
+    if (waits) waiting_ = true;
+    while (waits ? !control_.Cancelled() : !waiting_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !waits;
+  }
+  bool IsRunning() override { return running_; }
+  void StopCompiler() override { running_ = false; }
+  const std::string& CompilerVersion() const override { return version_; }
+  const std::string& CompilerError() const override { return error_; }
+
+ private:
+  const RunControl& control_;
+  std::atomic<bool>& waiting_;
+  bool running_ = false;
+  std::string version_ = "Waiting 1.0";
+  std::string error_;
+};
+
+// Files tested at once: when a file fails, a worker that waits for its compiler on a later file
+// is stopped at once, though it raises nothing that would let it notice, and the run ends.
+TEST(RunTestsWithACompilerObject, AFailureStopsAWorkerThatWaitsForItsCompiler) {
+  test_support::Watchdog watchdog(300);  // a worker nobody stops would wait for ever
+  TempDir dir;
+  RunSettings settings;
+  settings.BaseDirectory = dir.Path();
+  settings.TemporaryDirectory = dir.MakeDirectory("tmp");
+  settings.Jobs = 2;
+  const std::string test = "ProcedureUnit T()\nEndProcedureUnit\n";
+  // The first file's program is never written, so that its launch fails.
+  for (const char* file : {"fails/t.kl", "waits/u.kl"})
+    settings.InputFiles.push_back(dir.Write(file, test));
+  std::ostringstream out;
+  ConsoleListener console(settings, out);
+  ReportState report;
+  RunReports reports(settings, report);
+  RunControl control;
+  std::atomic<bool> waiting{false};
+  const RunResult result =
+      RunTests(settings, control, reports, console, [&waiting](const RunControl& stop) {
+        return std::make_unique<WaitingCompiler>(stop, waiting);
+      });
+  EXPECT_EQ(result.Failures, 1);
+  EXPECT_FALSE(result.Cancelled) << "the run itself was not cancelled";
+  EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
 }
 
 }  // namespace
