@@ -458,7 +458,7 @@ TEST_F(RunTest, TheDebugCopyReplacesALinkInsteadOfWritingThroughIt) {
 TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
   const std::string directory = scratch_.Path() + "debug.kl";
   std::filesystem::create_directory(directory);
-  Check({"debug-copy",
+  Check({"debug-copy-over-directory",
          {"/DEBUG", directory, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"},
          0});
   EXPECT_TRUE(std::filesystem::is_directory(directory));
