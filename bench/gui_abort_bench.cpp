@@ -8,9 +8,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "driver/run_tests.h"
+#include "driver/entry_point.h"
 #include "progress_window.h"
-#include "report/window_listener.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
 
@@ -53,7 +52,7 @@ void GuiRun(benchmark::State& state, const char* file, bool abort) {
     settings.BaseDirectory = std::string(FIXTURES) + "/";
     settings.TemporaryDirectory = temp;
     settings.InputFiles = {settings.BaseDirectory + file};
-    ProgressWindow window(*tk, settings);
+    ProgressWindow window(*tk);
     Clock::time_point clicked;
     if (abort) {
       When([&] { return tk->WindowExists(pw::kWindow) && LastLineIsTest(*tk); },
@@ -63,9 +62,7 @@ void GuiRun(benchmark::State& state, const char* file, bool abort) {
            [&] { clicked = Clock::now(), ClickGadget(*tk, pw::kAbort); });
     }
     const Clock::time_point start = Clock::now();
-    ReportState report;
-    WindowListener listener(settings, window);
-    RunTests(settings, report, listener);
+    RunInWindow(settings, window);
     const Clock::time_point end = Clock::now();
     // The run itself for a quick file; from the click to the end for an aborted one.
     state.SetIterationTime(std::chrono::duration<double>(end - (abort ? clicked : start)).count());

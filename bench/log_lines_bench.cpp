@@ -8,7 +8,6 @@
 #include <string>
 
 #include "progress_window.h"
-#include "run/run_settings.h"
 #include "toolkit/qt_toolkit.h"
 
 namespace {
@@ -53,8 +52,7 @@ BENCHMARK(AddColouredLine)
 void OpenProgressWindowAnd10000Lines(benchmark::State& state) {
   auto tk = CreateToolkit(state);
   if (!tk) return;
-  RunSettings settings;
-  ProgressWindow window(*tk, settings);
+  ProgressWindow window(*tk);
   for (auto _ : state) {
     window.OpenProgressWindow();
     window.ShowWindow();
@@ -71,8 +69,7 @@ BENCHMARK(OpenProgressWindowAnd10000Lines)->Unit(benchmark::kMillisecond);
 void ProgressWindowLine(benchmark::State& state) {
   auto tk = CreateToolkit(state);
   if (!tk) return;
-  RunSettings settings;
-  ProgressWindow window(*tk, settings);
+  ProgressWindow window(*tk);
   window.OpenProgressWindow();
   window.ShowWindow();
   for (int64_t i = 0; i < state.range(0); ++i)

@@ -2,16 +2,14 @@
 
 #include <vector>
 
+#include "platform/line_reader.h"
+
 namespace vorantis {
 
 namespace {
 
 constexpr const char* kOutputComplete = "OUTPUT\tCOMPLETE";
 constexpr const char* kMacroComplete = "MACRO\tCOMPLETE";
-constexpr const char* kLeftoverKilled =
-    "\r\nA process the compiler left running kept its output open and was killed.";
-constexpr const char* kLeftoverRunning =
-    "\r\nA process the compiler left running keeps its output open.";
 
 // Field `number` (from 1) of a tab-separated line; "" when the line has fewer fields.
 std::string Field(const std::string& line, int number) {
@@ -113,24 +111,29 @@ void StandbyCompiler::StartClock() {
   limit_ = Deadline(timeoutSeconds_ > 0 ? std::chrono::seconds(timeoutSeconds_) : kWaitForever);
 }
 
-// A compiler that took too long is killed at once, and its answer so far is no answer. One that
-// went without its answer may have left a process behind that holds its output open; the read
-// gave up on it after a moment, and the user learns why.
+// A compiler that took too long, or whose run was cancelled, is killed at once, and its answer
+// so far is no answer. One that went without its answer may have left a process behind that
+// holds its output open; the read gave up on it after a moment, and the user learns why.
 void StandbyCompiler::NoteHowItEnded() {
-  if (process_.ReadTimedOut()) {
+  if (stopped_) {
+    error_.clear();
+    process_.Kill();
+    process_.Release();
+  } else if (process_.ReadTimedOut()) {
     error_ = "The compiler took longer than " + std::to_string(timeoutSeconds_) + " seconds.";
     process_.Kill();
     process_.Release();
   } else if (process_.OutputAbandoned()) {
     process_.Release();  // what held the output is ended first, to tell whether it could be
-    error_ += process_.OutputHeldAfterRelease() ? kLeftoverRunning : kLeftoverKilled;
+    error_ +=
+        "\r\n" + LeftoverNote("the compiler", "its output", process_.OutputHeldAfterRelease());
   }
 }
 
 // Every block loop also ends when the compiler's output closes, keeping what came so far:
 // a compiler that dies in the middle of a block must not leave Vorantis waiting for ever.
 void StandbyCompiler::ReadSyntaxErrorDetails() {
-  while (auto line = process_.ReadLine(limit_)) {
+  while (auto line = ReadLine()) {
     if (*line == kOutputComplete) return;
     if (line->starts_with("INCLUDEFILE\t"))
       error_ += "\r\nIn included file: " + Field(*line, 2) + "(Line: " + Field(*line, 3) + ")";
@@ -142,13 +145,13 @@ void StandbyCompiler::ReadSyntaxErrorDetails() {
 }
 
 void StandbyCompiler::SkipMacroBlock() {
-  while (auto line = process_.ReadLine(limit_)) {
+  while (auto line = ReadLine()) {
     if (*line == kMacroComplete) return;
   }
 }
 
 void StandbyCompiler::ReadStageMessages() {
-  while (auto line = process_.ReadLine(limit_)) {
+  while (auto line = ReadLine()) {
     if (*line == kOutputComplete) break;
     error_ += *line + "\r\n";
   }
@@ -156,7 +159,22 @@ void StandbyCompiler::ReadStageMessages() {
 }
 
 // A single expected line; a closed stream reads as "".
-std::string StandbyCompiler::ReadResponse() { return process_.ReadLine(limit_).value_or(""); }
+std::string StandbyCompiler::ReadResponse() { return ReadLine().value_or(""); }
+
+// The compiler is read in slices, so that a cancelled run is seen even while a compiler that
+// never answers holds its output open (nothing may have killed it: a termination signal that
+// came before its process group was known, or the user's Abort, which kills nothing).
+std::optional<std::string> StandbyCompiler::ReadLine() {
+  stopped_ = false;
+  for (;;) {
+    if (control_ && control_->Cancelled()) {
+      stopped_ = true;
+      return std::nullopt;
+    }
+    auto line = process_.ReadLine(Deadline(limit_.Within(kRunningSlice)));
+    if (line || !process_.ReadTimedOut() || limit_.Passed()) return line;
+  }
+}
 
 void StandbyCompiler::StopCompiler() {
   if (!process_.IsStarted()) return;

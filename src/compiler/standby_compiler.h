@@ -5,6 +5,7 @@
 
 #include "compiler/compiler_control.h"
 #include "platform/process.h"
+#include "platform/run_control.h"
 
 namespace vorantis {
 
@@ -17,9 +18,12 @@ class StandbyCompiler final : public CompilerControl {
  public:
   /// `compilerPath` is started as it is: a bare name is searched in PATH. With `timeoutSeconds`
   /// above 0, a compiler that takes longer over its greeting or a compile request is killed,
-  /// and CompilerError() says so.
-  explicit StandbyCompiler(std::string compilerPath, int timeoutSeconds = 0)
-      : path_(std::move(compilerPath)), timeoutSeconds_(timeoutSeconds) {}
+  /// and CompilerError() says so. With `control` (which must outlive the object), a wait for
+  /// the compiler ends as soon as the run is cancelled: the compiler is killed and the start or
+  /// compile fails with CompilerError() "".
+  explicit StandbyCompiler(std::string compilerPath, int timeoutSeconds = 0,
+                           const RunControl* control = nullptr)
+      : path_(std::move(compilerPath)), timeoutSeconds_(timeoutSeconds), control_(control) {}
   ~StandbyCompiler() override { StopCompiler(); }
 
   bool StartCompiler(const std::string& options) override;
@@ -37,12 +41,15 @@ class StandbyCompiler final : public CompilerControl {
   void ReadStageMessages();
   void SkipMacroBlock();
   std::string ReadResponse();
+  std::optional<std::string> ReadLine();
   void StartClock();
   void NoteHowItEnded();
   void EndProcess();
 
   std::string path_;
   int timeoutSeconds_;
+  const RunControl* control_;
+  bool stopped_ = false;  // the last read gave up because the run was cancelled
   Deadline limit_{kWaitForever};
   Process process_;
   std::string version_;

@@ -3,16 +3,23 @@
 
 #include "driver/entry_point.h"
 
+#include <unistd.h>
+#include <iostream>
 #include "compiler/compiler_discovery.h"
 #include "driver/command_line.h"
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/shard.h"
 #include "driver/version_and_help.h"
+
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/orphans.h"
+#include "platform/standard_streams.h"
 #include "platform/termination.h"
 #include "report/console_listener.h"
 #include "report/report_state.h"
+#include "report/window_listener.h"
 
 namespace vorantis {
 
@@ -33,11 +40,12 @@ struct Start {
   bool colourOut;
 };
 
-// No usable display is "the window cannot be created": said on standard error, exit 1.
+// No usable display is "the window cannot be created": said on standard error with the reason
+// before it, as the run words a problem on the console, exit 1.
 std::unique_ptr<ProgramWindows> OpenWindows(const Start& start) {
   std::string error;
   auto windows = start.createWindows(start.settings, &error);
-  if (!windows) start.errors << "Cannot create GUI window!\n";
+  if (!windows) start.errors << "Vorantis: " << error << "\nCannot create GUI window!\n";
   return windows;
 }
 
@@ -79,28 +87,41 @@ bool TakeShare(const Start& start) {
   return false;
 }
 
+// A run on the console, with every output a run has.
+RunResult RunOnConsole(const Start& start) {
+  RunControl control;
+  ReportState state;
+  RunReports reports(start.settings, state);
+  ConsoleListener console(start.settings, start.out, start.colourOut);
+  return RunTests(start.settings, control, reports, console);
+}
+
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
   if (!TakeShare(start)) return kSuccess;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
-  ReportState report;
-  if (!settings.GuiMode) {
-    ConsoleListener console(settings, start.out, start.colourOut);
-    return ExitCode(RunTests(settings, report, console));
-  }
+  if (!settings.GuiMode) return ExitCode(RunOnConsole(start));
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
-  return ExitCode(RunTests(settings, report, windows->ProgressListener()));
+  return ExitCode(RunInWindow(settings, windows->Progress()));
 }
 
 }  // namespace
+
+RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window) {
+  RunControl control;
+  ReportState state;
+  RunReports reports(settings, state);
+  WindowListener listener(settings, window, control);
+  return RunTests(settings, control, reports, listener);
+}
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
                std::ostream& errors, const WindowsFactory& createWindows, bool colourOut) {
   const Start start{settings, out, errors, createWindows, colourOut};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
-    return windows ? windows->StartWindow() : kFailure;
+    return windows ? windows->StartWindow(RunInWindow) : kFailure;
   }
   const CommandLineResult commandLine = ReadCommandLine(parameters, settings);
   switch (commandLine.Action) {
@@ -119,6 +140,18 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
   }
   if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
   return RunFromCommandLine(start);
+}
+
+int ProgramMain(int argc, char** argv, const WindowsFactory& createWindows) {
+  FillClosedStandardStreams();
+  // Without it, a process a test program leaves behind outside its process group outlives it.
+  AdoptOrphans();
+  RunSettings settings;
+  settings.BaseDirectory = CurrentDirectory();
+  settings.TemporaryDirectory = TemporaryDirectory();
+  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  return RunProgram(parameters, settings, std::cout, std::cerr, createWindows,
+                    ColourWanted(STDOUT_FILENO));
 }
 
 }  // namespace vorantis

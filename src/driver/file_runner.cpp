@@ -35,15 +35,18 @@ class ScanEvents : public TestProgramReporter {
 
 }  // namespace
 
-FileRunner::FileRunner(RunSettings& settings, const std::vector<FileSelection>& files,
+FileRunner::FileRunner(const RunSettings& settings, const RunControl& control,
+                       std::string temporaryDirectory, const std::vector<FileSelection>& files,
                        RunListener& events, CompilerMaker makeCompiler,
                        std::unique_ptr<CompilerControl> ready)
     : settings_(settings),
+      control_(control),
+      temporaryDirectory_(std::move(temporaryDirectory)),
       files_(files),
       events_(events),
       makeCompiler_(std::move(makeCompiler)),
-      reporting_{settings, events} {
-  if (ready) compilers_[""] = std::move(ready);
+      reporting_{settings, control, events} {
+  if (ready) compilers_.emplace_back("", std::move(ready));
 }
 
 FileRunner::~FileRunner() {
@@ -55,18 +58,18 @@ FileOutcome FileRunner::Run(int index) {
   const std::string& path = file.path;
   FileOutcome outcome;
   Raise(FileStarted{path, index, static_cast<int>(files_.size())});
-  outcome.GoOn = !RunCancelled(settings_) && RunTests(file, outcome);
+  outcome.GoOn = !control_.Cancelled() && TestFile(file, outcome);
   Raise(FileFinished{path});
   return outcome;
 }
 
 // Writes, compiles and runs the file; false when the run stops here.
-bool FileRunner::RunTests(const FileSelection& file, FileOutcome& outcome) {
+bool FileRunner::TestFile(const FileSelection& file, FileOutcome& outcome) {
   const std::string& path = file.path;
   RunCounters& counters = outcome.Counters;
-  ReservedTempFile generated = ReserveTempFile(settings_.TemporaryDirectory, ".kl");
+  ReservedTempFile generated = ReserveTempFile(temporaryDirectory_, ".kl");
   const std::string& source = generated.Path;
-  const std::string executable = MakeTempFileName(settings_.TemporaryDirectory, "");
+  const std::string executable = MakeTempFileName(temporaryDirectory_, "");
   std::vector<std::string> testNames;
   ScanEvents scanEvents(events_);
   const int tests =
@@ -98,43 +101,68 @@ void FileRunner::RunVariant(const FileSelection& file, const CompilerVariantSetu
                             FileOutcome& outcome) {
   const std::string& path = file.path;
   Raise(VariantStarted{setup.Label, target.VariantIndex, target.VariantCount});
-  if (RunCancelled(settings_)) return;
-  CompilerControl* compiler = ReadyCompiler(setup.Options, outcome);
+  if (control_.Cancelled()) return;
+  std::string error;
+  CompilerControl* compiler = ReadyCompiler(setup.Options, outcome, &error);
   if (!compiler) {
-    RecordCompilerError(setup.Label, path, outcome.Counters);
+    RecordCompilerError(setup.Label, error, path, outcome.Counters);
     return;
   }
   events_.Poll();
   const bool compiled =
       compiler->CompileProgram(source, DirectoryOf(path), target.Executable, setup.ThreadFlag);
-  KeepCompilerTexts(*compiler, outcome);
+  outcome.CompilerVersion = compiler->CompilerVersion();
   if (!compiled) {
+    error = compiler->CompilerError();
     // A compiler that failed once may be in any state; the next file gets a new one.
     compiler->StopCompiler();
-    compilers_.erase(setup.Options);
-    RecordCompilerError(setup.Label, path, outcome.Counters);
+    DropCompiler(setup.Options);
+    RecordCompilerError(setup.Label, error, path, outcome.Counters);
     return;
   }
   RunLaunches(target, file.excluded, outcome.Counters);
 }
 
 // The compiler kept for `options`, or a new one when there is none or it has ended since;
-// nullptr when none can be started.
-CompilerControl* FileRunner::ReadyCompiler(const std::string& options, FileOutcome& outcome) {
-  std::unique_ptr<CompilerControl>& kept = compilers_[options];
+// nullptr, with *error saying why, when none can be started.
+CompilerControl* FileRunner::ReadyCompiler(const std::string& options, FileOutcome& outcome,
+                                           std::string* error) {
+  std::unique_ptr<CompilerControl>& kept = KeptCompiler(options);
   if (kept && kept->IsRunning()) return kept.get();
-  if (!kept) kept = makeCompiler_();
-  if (kept->StartCompiler(options)) return kept.get();
-  KeepCompilerTexts(*kept, outcome);
-  compilers_.erase(options);
+  if (!kept) kept = makeCompiler_(control_);
+  const bool started = kept->StartCompiler(options);
+  outcome.CompilerVersion = kept->CompilerVersion();
+  if (started) return kept.get();
+  *error = kept->CompilerError();
+  DropCompiler(options);
   return nullptr;
 }
 
-// A compiler killed by a termination signal has nothing to tell.
-void FileRunner::RecordCompilerError(const std::string& label, const std::string& path,
-                                     RunCounters& counters) {
-  if (RunCancelled(settings_)) return;
-  Raise(CompilerFailed{label, settings_.CompilerError, path});
+// The place of the compiler for `options`, moved to the end as the one used last; a new, empty
+// place when there is none, for which the compiler used longest ago is ended when the runner
+// keeps as many as it may.
+std::unique_ptr<CompilerControl>& FileRunner::KeptCompiler(const std::string& options) {
+  auto kept = std::ranges::find(compilers_, options, &decltype(compilers_)::value_type::first);
+  if (kept != compilers_.end()) {
+    std::rotate(kept, kept + 1, compilers_.end());
+    return compilers_.back().second;
+  }
+  if (compilers_.size() >= kMaxKeptCompilers) {
+    compilers_.front().second->StopCompiler();
+    compilers_.erase(compilers_.begin());
+  }
+  return compilers_.emplace_back(options, nullptr).second;
+}
+
+void FileRunner::DropCompiler(const std::string& options) {
+  std::erase_if(compilers_, [&](const auto& kept) { return kept.first == options; });
+}
+
+// A compiler stopped by a cancel or a termination signal has nothing to tell.
+void FileRunner::RecordCompilerError(const std::string& label, const std::string& error,
+                                     const std::string& path, RunCounters& counters) {
+  if (control_.Cancelled()) return;
+  Raise(CompilerFailed{label, error, path});
   ++counters.Failures;
 }
 
@@ -150,19 +178,13 @@ void FileRunner::RunLaunches(const LaunchTarget& target, const std::vector<std::
     events_.Poll();
     const int startedBefore = variant.TestsStarted;
     const bool failed = RunTestProgram(target, variant, fields_, counters, reporting_);
-    if (!failed || !settings_.IgnoreErrors || RunCancelled(settings_)) return;
+    if (!failed || !settings_.IgnoreErrors || control_.Cancelled()) return;
     if (variant.TestsStarted == startedBefore) return;
   }
 }
 
-void FileRunner::KeepCompilerTexts(const CompilerControl& compiler, FileOutcome& outcome) {
-  settings_.CompilerVersion = compiler.CompilerVersion();
-  settings_.CompilerError = compiler.CompilerError();
-  outcome.Compiler = CompilerTexts{settings_.CompilerVersion, settings_.CompilerError};
-}
-
 bool FileRunner::ShouldStop(const RunCounters& counters) {
-  return (counters.Failures > 0 && !settings_.IgnoreErrors) || RunCancelled(settings_);
+  return (counters.Failures > 0 && !settings_.IgnoreErrors) || control_.Cancelled();
 }
 
 }  // namespace vorantis

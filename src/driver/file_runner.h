@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "driver/compiler_variant.h"
 #include "driver/test_selection.h"
 #include "execution/run_test_program.h"
+#include "platform/run_control.h"
 #include "run/run_counters.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -18,38 +18,38 @@
 
 namespace vorantis {
 
-/// Makes a standby compiler that is not running yet.
-using CompilerMaker = std::function<std::unique_ptr<CompilerControl>()>;
-
-/// What the compiler said last in a file: its version and its error, as RunSettings keeps them.
-struct CompilerTexts {
-  std::string Version;
-  std::string Error;
-};
+/// Makes a standby compiler that is not running yet, whose waits end when `control` is
+/// cancelled (it must outlive the compiler).
+using CompilerMaker = std::function<std::unique_ptr<CompilerControl>(const RunControl& control)>;
 
 /// What one input file came to, besides the events it raised.
 struct FileOutcome {
   RunCounters Counters;  ///< this file's counts alone
-  /// Set when a compiler was started or asked to compile for this file: what settings'
-  /// CompilerVersion and CompilerError hold after it.
-  std::optional<CompilerTexts> Compiler;
+  /// Set when a compiler was started or asked to compile for this file: the version it said
+  /// last.
+  std::optional<std::string> CompilerVersion;
   /// With DebugSourceFile set, the generated program of a file with tests; else "".
   std::string DebugSource;
   bool GoOn = true;  ///< false when the run stops after this file
 };
 
+/// The most standby compilers a runner keeps ready at once.
+inline constexpr std::size_t kMaxKeptCompilers = 4;
+
 /// The road of input files through writing, compiling and running, one file at a time: from
 /// FileStarted to FileFinished, every event goes to `events`. Its standby compilers, one per
-/// option string, stay ready from file to file; one whose start or compile failed is ended, and
-/// the next file that needs it starts a new one. Reads its settings (CancelRequested included)
-/// only from `settings`, and writes only its CompilerVersion and CompilerError, so that
-/// runners on several threads, each with settings of its own, share nothing.
+/// option string, stay ready from file to file, at most kMaxKeptCompilers of them: for another
+/// option string the one used longest ago is ended first. One whose start or compile failed is
+/// ended, and the next file that needs it starts a new one. It stops where `control` says so, and
+/// writes nothing that another runner reads, so that runners on several threads share nothing but
+/// what they only read.
 class FileRunner {
  public:
-  /// `settings`, `files`, `events` and `makeCompiler` must outlive the runner. `ready`, when
-  /// given, is a running compiler started without options, taken as the first one of those
-  /// options.
-  FileRunner(RunSettings& settings, const std::vector<FileSelection>& files, RunListener& events,
+  /// `settings`, `control`, `files`, `events` and `makeCompiler` must outlive the runner; the
+  /// temporary files go into `temporaryDirectory` (ending with "/"). `ready`, when given, is a
+  /// running compiler started without options, taken as the first one of those options.
+  FileRunner(const RunSettings& settings, const RunControl& control, std::string temporaryDirectory,
+             const std::vector<FileSelection>& files, RunListener& events,
              CompilerMaker makeCompiler, std::unique_ptr<CompilerControl> ready = nullptr);
   /// Ends the compilers that are still running.
   ~FileRunner();
@@ -61,23 +61,28 @@ class FileRunner {
   FileOutcome Run(int index);
 
  private:
-  bool RunTests(const FileSelection& file, FileOutcome& outcome);
+  bool TestFile(const FileSelection& file, FileOutcome& outcome);
   void RunVariant(const FileSelection& file, const CompilerVariantSetup& setup,
                   const LaunchTarget& target, const std::string& source, FileOutcome& outcome);
-  CompilerControl* ReadyCompiler(const std::string& options, FileOutcome& outcome);
+  CompilerControl* ReadyCompiler(const std::string& options, FileOutcome& outcome,
+                                 std::string* error);
+  std::unique_ptr<CompilerControl>& KeptCompiler(const std::string& options);
+  void DropCompiler(const std::string& options);
   void RunLaunches(const LaunchTarget& target, const std::vector<std::string>& excluded,
                    RunCounters& counters);
-  void RecordCompilerError(const std::string& label, const std::string& path,
-                           RunCounters& counters);
-  void KeepCompilerTexts(const CompilerControl& compiler, FileOutcome& outcome);
+  void RecordCompilerError(const std::string& label, const std::string& error,
+                           const std::string& path, RunCounters& counters);
   bool ShouldStop(const RunCounters& counters);
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
 
-  RunSettings& settings_;
+  const RunSettings& settings_;
+  const RunControl& control_;
+  std::string temporaryDirectory_;
   const std::vector<FileSelection>& files_;
   RunListener& events_;
   CompilerMaker makeCompiler_;
-  std::map<std::string, std::unique_ptr<CompilerControl>> compilers_;  ///< by option string
+  /// The kept compilers with their option strings, the one used last at the end.
+  std::vector<std::pair<std::string, std::unique_ptr<CompilerControl>>> compilers_;
   LaunchReporting reporting_;
   MessageFields fields_;  ///< kept from file to file, as the pipe's fields are
   CompilerVariants variants_;

@@ -14,36 +14,30 @@ constexpr const char* kWorkerDirectoryPrefix = "Vorantis_Worker";
 
 }  // namespace
 
-// A worker's listener: keeps the events of its current file, and turns a stop of that file
-// into the worker's CancelRequested, which its runner looks at between steps and while it
-// waits on a test program.
+// A worker's listener: keeps the events of its current file.
 class FileWorkers::Recorder : public RunListener {
  public:
-  Recorder(FileWorkers& workers, RunSettings& settings) : workers_(workers), settings_(settings) {}
+  explicit Recorder(FileWorkers& workers) : workers_(workers) {}
   void Begin(int index) { index_ = index; }
-  void OnEvent(const RunEvent& event) override {
-    workers_.Record(index_, event);
-    Poll();
-  }
-  void Poll() override {
-    if (workers_.Stopped(index_)) settings_.CancelRequested = true;
-  }
+  void OnEvent(const RunEvent& event) override { workers_.Record(index_, event); }
 
  private:
   FileWorkers& workers_;
-  RunSettings& settings_;
   int index_ = 0;
 };
 
-FileWorkers::FileWorkers(const RunSettings& settings, const std::vector<FileSelection>& files,
-                         int workers, const CompilerMaker& makeCompiler,
-                         std::unique_ptr<CompilerControl> ready)
+FileWorkers::FileWorkers(const RunSettings& settings, std::vector<RunControl*> controls,
+                         const std::vector<FileSelection>& files, const std::string& directory,
+                         const CompilerMaker& makeCompiler, std::unique_ptr<CompilerControl> ready)
     : ignoreErrors_(settings.IgnoreErrors),
+      controls_(std::move(controls)),
       files_(files.size()),
+      working_(controls_.size(), -1),
       lastNeeded_(std::numeric_limits<int>::max()) {
-  for (int w = 0; w < workers; ++w)
-    threads_.emplace_back(&FileWorkers::Work, this, w, settings, std::cref(files),
-                          std::cref(makeCompiler), w == 0 ? std::move(ready) : nullptr);
+  for (std::size_t w = 0; w < controls_.size(); ++w)
+    threads_.emplace_back(&FileWorkers::Work, this, static_cast<int>(w), std::cref(settings),
+                          std::cref(files), std::cref(directory), std::cref(makeCompiler),
+                          w == 0 ? std::move(ready) : nullptr);
 }
 
 FileWorkers::~FileWorkers() {
@@ -53,6 +47,7 @@ FileWorkers::~FileWorkers() {
 
 void FileWorkers::Stop() {
   stopped_ = true;
+  for (RunControl* control : controls_) control->RequestCancel();
   changed_.notify_all();
 }
 
@@ -61,28 +56,33 @@ void FileWorkers::Stop() {
 // own: a compiler replaces its target (deletes it and makes it anew), and in that moment another
 // worker would find the name free and take it too. A worker without a directory of its own
 // works in the run's directory if it is the first, and not at all otherwise.
-void FileWorkers::Work(int worker, RunSettings settings, const std::vector<FileSelection>& files,
+void FileWorkers::Work(int worker, const RunSettings& settings,
+                       const std::vector<FileSelection>& files, const std::string& directory,
                        const CompilerMaker& makeCompiler, std::unique_ptr<CompilerControl> ready) {
-  PrivateDirectory directory;
-  if (directory.Create(settings.TemporaryDirectory, kWorkerDirectoryPrefix))
-    settings.TemporaryDirectory = directory.Path();
+  PrivateDirectory own;
+  std::string workDirectory = directory;
+  if (own.Create(directory, kWorkerDirectoryPrefix))
+    workDirectory = own.Path();
   else if (worker > 0)
     return;
-  settings.CancelRequested = false;
-  Recorder recorder(*this, settings);
-  FileRunner runner(settings, files, recorder, makeCompiler, std::move(ready));
-  for (int index; NextFile(index);) {
+  const RunControl& control = *controls_[worker];
+  Recorder recorder(*this);
+  FileRunner runner(settings, control, workDirectory, files, recorder, makeCompiler,
+                    std::move(ready));
+  for (int index; NextFile(worker, index);) {
     recorder.Begin(index);
     FileOutcome outcome = runner.Run(index);
     Finish(index, std::move(outcome));
-    if (settings.CancelRequested) return;  // stopped: every later file is stopped as well
+    if (control.Cancelled()) return;  // stopped: every later file is stopped as well
   }
 }
 
-bool FileWorkers::NextFile(int& index) {
+bool FileWorkers::NextFile(int worker, int& index) {
   std::lock_guard lock(mutex_);
+  working_[worker] = -1;
   if (next_ >= static_cast<int>(files_.size()) || Stopped(next_)) return false;
   index = next_++;
+  working_[worker] = index;
   files_[index].Taken = true;
   return true;
 }
@@ -99,10 +99,16 @@ void FileWorkers::Record(int index, const RunEvent& event) {
   changed_.notify_all();
 }
 
+// A failed file stops the workers on the files after it at once, even one that is waiting for
+// its compiler.
 void FileWorkers::Finish(int index, FileOutcome outcome) {
   {
     std::lock_guard lock(mutex_);
-    if (outcome.Counters.Failures > 0 && !ignoreErrors_ && index < lastNeeded_) lastNeeded_ = index;
+    if (outcome.Counters.Failures > 0 && !ignoreErrors_ && index < lastNeeded_) {
+      lastNeeded_ = index;
+      for (std::size_t w = 0; w < controls_.size(); ++w)
+        if (working_[w] > index) controls_[w]->RequestCancel();
+    }
     files_[index].Outcome = std::move(outcome);
     files_[index].Done = true;
   }

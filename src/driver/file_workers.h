@@ -28,20 +28,23 @@ struct FileProgress {
   FileOutcome Outcome;  ///< once Done
 };
 
-/// Runs the input files on up to `workers` threads at once, each with a FileRunner, settings,
-/// compilers and a directory for its temporary names of its own (inside the run's), taking
-/// the files in input order. A worker's events
-/// are held for the reader, which asks for the files in input order (Take) and passes their
-/// events on as they come: the outputs see one run, as a single worker would have made it.
-/// Without IgnoreErrors, once a file has failed, the files after it are not taken up, and those
-/// that run are stopped like a cancelled run: their events will not be asked for. Stop() stops
-/// every file like a cancel (CancelRequested); a termination signal does the same by itself.
-/// Everything is stopped and every worker joined when the object goes.
+/// Runs the input files on as many threads at once as it is given controls, each with a
+/// FileRunner, compilers and a directory for its temporary names of its own (inside the run's
+/// `directory`), taking the files in input order. A worker's events are held for the reader,
+/// which asks for the files in input order (Take) and passes their events on as they come: the
+/// outputs see one run, as a single worker would have made it. Without IgnoreErrors, once a
+/// file has failed, the files after it are not taken up, and those that run are stopped like a
+/// cancelled run (their workers' controls are cancelled): their events will not be asked for.
+/// Stop() stops every file like a cancel; a cancel of the whole run or a termination signal
+/// reaches every worker through its control. Everything is stopped and every worker joined
+/// when the object goes.
 class FileWorkers {
  public:
-  /// `settings` is copied for each worker; `files` (see FileRunner) must outlive the object;
-  /// `ready` (see FileRunner) goes to the first worker.
-  FileWorkers(const RunSettings& settings, const std::vector<FileSelection>& files, int workers,
+  /// `settings`, `files` (see FileRunner) and the controls, one per worker and each a part of
+  /// the run's, must outlive the object; `ready` (see FileRunner) goes to the first worker, and
+  /// must watch the first control.
+  FileWorkers(const RunSettings& settings, std::vector<RunControl*> controls,
+              const std::vector<FileSelection>& files, const std::string& directory,
               const CompilerMaker& makeCompiler, std::unique_ptr<CompilerControl> ready);
   ~FileWorkers();
   FileWorkers(const FileWorkers&) = delete;
@@ -55,17 +58,20 @@ class FileWorkers {
 
  private:
   class Recorder;
-  void Work(int worker, RunSettings settings, const std::vector<FileSelection>& files,
-            const CompilerMaker& makeCompiler, std::unique_ptr<CompilerControl> ready);
-  bool NextFile(int& index);
+  void Work(int worker, const RunSettings& settings, const std::vector<FileSelection>& files,
+            const std::string& directory, const CompilerMaker& makeCompiler,
+            std::unique_ptr<CompilerControl> ready);
+  bool NextFile(int worker, int& index);
   void Record(int index, const RunEvent& event);
   void Finish(int index, FileOutcome outcome);
   bool Stopped(int index) const;
 
   const bool ignoreErrors_;
+  std::vector<RunControl*> controls_;  ///< by worker
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<FileProgress> files_;  ///< by input index; Events not yet taken
+  std::vector<int> working_;         ///< by worker: the file it works on, -1 for none
   int next_ = 0;                     ///< the next file to take up
   std::atomic<bool> stopped_{false};
   std::atomic<int> lastNeeded_;  ///< no file after this one is needed: one failed here

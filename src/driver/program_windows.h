@@ -3,23 +3,28 @@
 // window toolkit; the GUI library supplies CreateProgramWindows (a build without it supplies
 // one that always fails).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "run/run_listener.h"
+#include "report/progress_surface.h"
 #include "run/run_settings.h"
 
 namespace vorantis {
+
+/// Runs the tests that `settings` names, shown in the progress window `window`.
+using WindowRun = std::function<void(const RunSettings& settings, ProgressSurface& window)>;
 
 /// The windows of one process, for the entry point.
 class ProgramWindows {
  public:
   virtual ~ProgramWindows() = default;
-  /// The interactive session (start window); returns the process's exit code.
-  virtual int StartWindow() = 0;
-  /// The output of a "/GUI" run: the progress window, opened by the run itself.
-  virtual RunListener& ProgressListener() = 0;
+  /// The interactive session (start window), each of whose runs goes through `run`; returns
+  /// the process's exit code.
+  virtual int StartWindow(const WindowRun& run) = 0;
+  /// Where a "/GUI" run is shown: the progress window, opened by the run itself.
+  virtual ProgressSurface& Progress() = 0;
   /// A modal message box titled "Vorantis 1.1", for problems before a run.
   virtual void ShowMessageBox(std::string_view text) = 0;
 };

@@ -31,7 +31,6 @@ using vorantis::FileRunner;
 using vorantis::FileWorkers;
 using vorantis::kRunningSlice;
 using vorantis::RecordedEvent;
-using vorantis::RunCancelled;
 
 // The name of a run's own temporary directory: this, the process id, "_" and six characters.
 constexpr const char* kRunDirectoryPrefix = "Vorantis_Run";
@@ -40,52 +39,30 @@ std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // A run's temporary files go into a directory of its own inside TemporaryDirectory, so that
 // runs sharing that directory never touch each other's files, and none of them outlives the
-// run. While the run lasts, TemporaryDirectory names it, so that the progress window's viewed
-// report goes there too. When it cannot be made the run works in TemporaryDirectory itself,
-// where every name is still taken exclusively.
+// run; the progress window's viewed report goes there too. When it cannot be made the run works
+// in TemporaryDirectory itself, where every name is still taken exclusively.
 class RunDirectory {
  public:
-  explicit RunDirectory(std::string& temporaryDirectory)
-      : setting_(temporaryDirectory), shared_(temporaryDirectory) {
-    if (directory_.Create(shared_, kRunDirectoryPrefix)) setting_ = directory_.Path();
+  explicit RunDirectory(const std::string& temporaryDirectory) : path_(temporaryDirectory) {
+    if (directory_.Create(temporaryDirectory, kRunDirectoryPrefix)) path_ = directory_.Path();
   }
-  ~RunDirectory() { setting_ = shared_; }
-  RunDirectory(const RunDirectory&) = delete;
-  RunDirectory& operator=(const RunDirectory&) = delete;
+  const std::string& Path() const { return path_; }
 
  private:
-  std::string& setting_;
-  std::string shared_;
   vorantis::PrivateDirectory directory_;
-};
-
-// The JUnit file's clocks: the system's, except while a worker's event is passed on, which
-// carries the times it was raised at.
-class EventClock : public JunitClock {
- public:
-  std::chrono::steady_clock::time_point Monotonic() const override {
-    return event_ ? event_->Monotonic : system_.Monotonic();
-  }
-  std::int64_t WallSeconds() const override {
-    return event_ ? event_->WallSeconds : system_.WallSeconds();
-  }
-  void PassingOn(const RecordedEvent* event) { event_ = event; }
-
- private:
-  SystemJunitClock system_;
-  const RecordedEvent* event_ = nullptr;
+  std::string path_;
 };
 
 // One call of RunTests: the listeners, the compilers and the counts of the run.
 class TestRun {
  public:
-  TestRun(RunSettings& settings, ReportState& report, RunListener& output,
+  TestRun(const RunSettings& settings, RunControl& control, RunReports& reports, RunListener& shown,
           CompilerMaker makeCompiler)
       : directory_(settings.TemporaryDirectory),
         settings_(settings),
-        report_(settings, report),
-        junit_(settings, clock_, HostName()),
-        events_(Listeners(output)),
+        control_(control),
+        reports_(reports),
+        events_(Listeners(shown)),
         makeCompiler_(std::move(makeCompiler)) {}
 
   RunResult Run();
@@ -95,49 +72,51 @@ class TestRun {
   bool SelectFiles();
   std::unique_ptr<CompilerControl> CheckCompiler();
   void RunInOrder(std::unique_ptr<CompilerControl> ready);
-  void RunAtOnce(int workers, std::unique_ptr<CompilerControl> ready);
+  void RunAtOnce(std::unique_ptr<CompilerControl> ready);
   bool PassOnFile(FileWorkers& workers, int index);
   bool Settle(const FileOutcome& outcome);
   void EndRun(bool cancelled);
   void KeepDebugCopy(const std::string& text);
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
-  std::vector<RunListener*> Listeners(RunListener& output);
+  std::vector<RunListener*> Listeners(RunListener& shown);
 
   // First, so that it goes last, once the test programs have gone.
   RunDirectory directory_;
-  RunSettings& settings_;
-  HtmlReport report_;
-  EventClock clock_;
-  JunitReport junit_;
+  const RunSettings& settings_;
+  RunControl& control_;
+  RunReports& reports_;
   EventFanOut events_;
   CompilerMaker makeCompiler_;
+  std::vector<std::unique_ptr<RunControl>> workers_;  ///< a control for each worker
   RunCounters counters_;
+  std::int64_t startTime_ = 0;
+  std::string compilerVersion_;  ///< what the compiler started last said
+  bool debugCopyFailed_ = false;
   std::vector<FileSelection> files_;  ///< what the run tests, in input order
 };
 
 // The JUnit file is one more output, only when it is asked for.
-std::vector<RunListener*> TestRun::Listeners(RunListener& output) {
-  if (settings_.JunitFile.empty()) return {&report_, &output};
-  return {&report_, &junit_, &output};
+std::vector<RunListener*> TestRun::Listeners(RunListener& shown) {
+  if (settings_.JunitFile.empty()) return {&reports_.Html, &shown};
+  return {&reports_.Html, &reports_.Junit, &shown};
 }
 
 RunResult TestRun::Run() {
-  settings_.RunStartTime = Now();
-  settings_.CancelRequested = false;
+  startTime_ = Now();
   if (settings_.InputFiles.empty()) {
     Raise(NoInputFiles{});
     return {.Failures = 1};
   }
   if (!CheckOutputTargets() || !SelectFiles()) return {.Failures = 1};
+  const int workers = WorkerCount(settings_.Jobs, static_cast<int>(files_.size()));
+  for (int w = 0; w < workers; ++w) workers_.push_back(std::make_unique<RunControl>(&control_));
   std::unique_ptr<CompilerControl> ready = CheckCompiler();
   if (!ready) return {.Failures = 1};
-  const int workers = WorkerCount(settings_.Jobs, static_cast<int>(files_.size()));
   if (workers > 1)
-    RunAtOnce(workers, std::move(ready));
+    RunAtOnce(std::move(ready));
   else
     RunInOrder(std::move(ready));
-  // Taken before the window's Close button sets CancelRequested as well.
-  const bool cancelled = RunCancelled(settings_);
+  const bool cancelled = control_.Cancelled();
   EndRun(cancelled);
   return {counters_.Failures, counters_.TestedFiles, cancelled};
 }
@@ -183,15 +162,14 @@ bool TestRun::SelectFiles() {
   return true;
 }
 
-// The compiler that answered the check stays ready for the first files.
+// The compiler that answered the check stays ready for the first files, with the first worker.
 std::unique_ptr<CompilerControl> TestRun::CheckCompiler() {
-  std::unique_ptr<CompilerControl> compiler = makeCompiler_();
+  std::unique_ptr<CompilerControl> compiler = makeCompiler_(*workers_.front());
   const bool started = compiler->StartCompiler("");
-  settings_.CompilerVersion = compiler->CompilerVersion();
-  settings_.CompilerError = compiler->CompilerError();
-  if (!started && RunCancelled(settings_)) return nullptr;  // a termination signal: nothing to tell
+  compilerVersion_ = compiler->CompilerVersion();
+  if (!started && control_.Cancelled()) return nullptr;  // a termination signal: nothing to tell
   if (!started) {
-    Raise(CompilerMissing{settings_.CompilerError});
+    Raise(CompilerMissing{compiler->CompilerError()});
     return nullptr;
   }
   // The run cannot be shown at all when its output cannot be opened (exit code 1).
@@ -199,13 +177,14 @@ std::unique_ptr<CompilerControl> TestRun::CheckCompiler() {
     compiler->StopCompiler();
     return nullptr;
   }
-  Raise(RunStarted{settings_.CompilerVersion, static_cast<int>(files_.size()), settings_.Seed});
+  Raise(RunStarted{compilerVersion_, static_cast<int>(files_.size()), settings_.Seed});
   return compiler;
 }
 
 // One file after the other on this thread, every event passed on as it is raised.
 void TestRun::RunInOrder(std::unique_ptr<CompilerControl> ready) {
-  FileRunner runner(settings_, files_, events_, makeCompiler_, std::move(ready));
+  FileRunner runner(settings_, *workers_.front(), directory_.Path(), files_, events_, makeCompiler_,
+                    std::move(ready));
   const int count = static_cast<int>(files_.size());
   for (int index = 0; index < count; ++index) {
     if (!Settle(runner.Run(index))) break;
@@ -214,8 +193,11 @@ void TestRun::RunInOrder(std::unique_ptr<CompilerControl> ready) {
 
 // Several files at once; their events are passed on file by file in input order, those of the
 // first unfinished file as they come, so that the outputs show the one-worker run.
-void TestRun::RunAtOnce(int workers, std::unique_ptr<CompilerControl> ready) {
-  FileWorkers files(settings_, files_, workers, makeCompiler_, std::move(ready));
+void TestRun::RunAtOnce(std::unique_ptr<CompilerControl> ready) {
+  std::vector<RunControl*> controls;
+  for (const auto& worker : workers_) controls.push_back(worker.get());
+  FileWorkers files(settings_, std::move(controls), files_, directory_.Path(), makeCompiler_,
+                    std::move(ready));
   const int count = static_cast<int>(files_.size());
   for (int index = 0; index < count; ++index) {
     if (!PassOnFile(files, index)) break;
@@ -230,12 +212,12 @@ bool TestRun::PassOnFile(FileWorkers& workers, int index) {
   for (;;) {
     FileProgress progress = workers.Take(index, interval);
     for (const RecordedEvent& recorded : progress.Events) {
-      clock_.PassingOn(&recorded);
+      reports_.Clock.PassingOn(&recorded);
       Raise(recorded.Event);
-      clock_.PassingOn(nullptr);
+      reports_.Clock.PassingOn(nullptr);
     }
     events_.Poll();
-    if (!cancelled && RunCancelled(settings_)) {
+    if (!cancelled && control_.Cancelled()) {
       workers.Stop();
       cancelled = true;
     }
@@ -249,17 +231,14 @@ bool TestRun::Settle(const FileOutcome& outcome) {
   counters_.Failures += outcome.Counters.Failures;
   counters_.PassedTests += outcome.Counters.PassedTests;
   counters_.TestedFiles += outcome.Counters.TestedFiles;
-  if (outcome.Compiler) {
-    settings_.CompilerVersion = outcome.Compiler->Version;
-    settings_.CompilerError = outcome.Compiler->Error;
-  }
+  if (outcome.CompilerVersion) compilerVersion_ = *outcome.CompilerVersion;
   if (!outcome.DebugSource.empty()) KeepDebugCopy(outcome.DebugSource);
   return outcome.GoOn;
 }
 
 // The statistics, the report and JUnit files, and the time after the run that the outputs need.
 void TestRun::EndRun(bool cancelled) {
-  settings_.TestingTime = Now() - settings_.RunStartTime;
+  const std::int64_t testingTime = Now() - startTime_;
   const int failures = counters_.Failures;
   if (cancelled) Raise(Cancelled{});
   // A termination signal is the user stopping the run as much as Abort is: the report must not
@@ -268,25 +247,27 @@ void TestRun::EndRun(bool cancelled) {
                            : failures > 0 && !settings_.IgnoreErrors
                                ? RunStatus::RunAbortedOnFailure
                                : RunStatus::RunCompleted;
-  Raise(RunFinished{failures, counters_.PassedTests, counters_.TestedFiles, settings_.TestingTime,
-                    status, settings_.Seed});
+  Raise(RunFinished{failures, counters_.PassedTests, counters_.TestedFiles, testingTime, status,
+                    settings_.Seed, startTime_, compilerVersion_});
   const std::string& path = settings_.ReportFile;
-  if (!path.empty()) Raise(ReportWritten{path, report_.WriteReport(path)});
+  if (!path.empty()) Raise(ReportWritten{path, reports_.Html.WriteReport(path)});
   const std::string& junitPath = settings_.JunitFile;
-  if (!junitPath.empty()) Raise(JunitWritten{junitPath, junit_.Write(junitPath)});
-  Raise(RunEnded{report_});
+  if (!junitPath.empty()) Raise(JunitWritten{junitPath, reports_.Junit.Write(junitPath)});
+  Raise(RunEnded{reports_.Html, directory_.Path()});
 }
 
 // The old copy is removed first, so that a link standing at that name is replaced, never
 // written through; unlink() leaves a directory of that name alone, and the copy is then not
-// made. Like the generated program, the copy is for this user alone.
+// made. Like the generated program, the copy is for this user alone. A copy that cannot be
+// written is told once: every later file would fail the same way.
 void TestRun::KeepDebugCopy(const std::string& text) {
   const std::string& path = settings_.DebugSourceFile;
   ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  vorantis::WriteAll(fd, text.data(), text.size());
-  ::close(fd);
+  vorantis::FileDescriptor file(
+      ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+  if (file.IsOpen() && vorantis::WriteAll(file.Get(), text.data(), text.size())) return;
+  if (!debugCopyFailed_) Raise(DebugCopyFailed{path});
+  debugCopyFailed_ = true;
 }
 
 }  // namespace
@@ -296,18 +277,30 @@ int WorkerCount(int jobs, int files) {
   return std::clamp(std::min(jobs, kMaxJobs), 1, std::max(files, 1));
 }
 
-RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output,
-                   const CompilerMaker& makeCompiler) {
-  // Outlives the run, whose compilers and test programs it kills when a signal comes.
-  vorantis::TerminationSignals signals;
-  return TestRun(settings, report, output, makeCompiler).Run();
+std::chrono::steady_clock::time_point EventClock::Monotonic() const {
+  return event_ ? event_->Monotonic : system_.Monotonic();
 }
 
-RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output) {
+std::int64_t EventClock::WallSeconds() const {
+  return event_ ? event_->WallSeconds : system_.WallSeconds();
+}
+
+RunReports::RunReports(const RunSettings& settings, ReportState& state)
+    : Html(settings, state), Junit(settings, Clock, HostName()) {}
+
+RunResult RunTests(const RunSettings& settings, RunControl& control, RunReports& reports,
+                   RunListener& shown, const CompilerMaker& makeCompiler) {
+  // Outlives the run, whose compilers and test programs it kills when a signal comes.
+  vorantis::TerminationSignals signals;
+  return TestRun(settings, control, reports, shown, makeCompiler).Run();
+}
+
+RunResult RunTests(const RunSettings& settings, RunControl& control, RunReports& reports,
+                   RunListener& shown) {
   const std::string path = settings.CompilerPath;
   const int timeout = settings.TimeoutSeconds;
-  return RunTests(settings, report, output, [path, timeout] {
-    return std::make_unique<vorantis::StandbyCompiler>(path, timeout);
+  return RunTests(settings, control, reports, shown, [path, timeout](const RunControl& stop) {
+    return std::make_unique<vorantis::StandbyCompiler>(path, timeout, &stop);
   });
 }
 

@@ -2,6 +2,10 @@
 
 #include "compiler/compiler_control.h"
 #include "driver/file_runner.h"
+#include "driver/file_workers.h"
+#include "platform/run_control.h"
+#include "report/html_report.h"
+#include "report/junit_report.h"
 #include "report/report_state.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -22,23 +26,52 @@ inline constexpr int kMaxJobs = 64;
 /// 0, never more than kMaxJobs nor than there are files, and at least 1.
 int WorkerCount(int jobs, int files);
 
+/// The JUnit file's clocks: the system's, except while a worker's event is passed on, which
+/// carries the times it was raised at.
+class EventClock : public JunitClock {
+ public:
+  std::chrono::steady_clock::time_point Monotonic() const override;
+  std::int64_t WallSeconds() const override;
+  /// While `event` is not nullptr, the clocks tell its times.
+  void PassingOn(const RecordedEvent* event) { event_ = event; }
+
+ private:
+  SystemJunitClock system_;
+  const RecordedEvent* event_ = nullptr;
+};
+
+/// The outputs every run keeps besides the one it is shown on: its HTML report (kept in
+/// `state`, written to ReportFile at the end, and offered to the window's View Report and Save
+/// Report) and, when JunitFile is set, its JUnit file, dated by the clock the run sets while it
+/// passes on a worker's events. Built by the entry point for each run.
+struct RunReports {
+  /// `settings` and `state` must outlive the object.
+  RunReports(const RunSettings& settings, ReportState& state);
+  RunReports(const RunReports&) = delete;
+  RunReports& operator=(const RunReports&) = delete;
+
+  HtmlReport Html;
+  EventClock Clock;
+  JunitReport Junit;
+};
+
 /// Performs a whole test run over settings.InputFiles with the compilers `makeCompiler` makes:
 /// one to check that the compiler works, which then stays for the files, and one per option
 /// string and worker, kept from file to file (settings.Jobs workers, see WorkerCount; with
 /// more than one, each has its own temporary names, compilers and test program, and the
 /// outputs still see the events of one file after the other, in input order). Everything the run
-/// has to tell goes as events to `output` and to the run's HTML report, which is kept in `report`
-/// and written to ReportFile at the end. Without input files, when an output target must not
-/// be written, when the compiler cannot be started, or when `output` cannot be opened, it
-/// returns a failure count of 1 without statistics or report. Copies the compiler's version
-/// and last error into the settings. The run's temporary files live in a directory of its own
-/// inside settings.TemporaryDirectory (which names that directory while the run lasts) and go
-/// with it, also after a cancel or a termination signal (SIGINT, SIGTERM, SIGHUP), which stops
-/// the run like a cancel once the compiler and test program are killed.
-RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output,
-                   const vorantis::CompilerMaker& makeCompiler);
+/// has to tell goes as events to `shown` and to `reports`, whose report and JUnit file are
+/// written at the end. Without input files, when an output target must not be written, when the
+/// compiler cannot be started, or when `shown` cannot be opened, it returns a failure count of 1
+/// without statistics or report. It stops early when `control` is cancelled. The run's temporary
+/// files live in a directory of its own inside settings.TemporaryDirectory and go with it, also
+/// after a cancel or a termination signal (SIGINT, SIGTERM, SIGHUP), which stops the run like a
+/// cancel once the compiler and test program are killed.
+RunResult RunTests(const RunSettings& settings, RunControl& control, RunReports& reports,
+                   RunListener& shown, const vorantis::CompilerMaker& makeCompiler);
 
 /// The same run with the standby compiler at settings.CompilerPath.
-RunResult RunTests(RunSettings& settings, ReportState& report, RunListener& output);
+RunResult RunTests(const RunSettings& settings, RunControl& control, RunReports& reports,
+                   RunListener& shown);
 
 }  // namespace vorantis

@@ -2,10 +2,9 @@
 
 namespace vorantis {
 
-bool ResultPipe::CreateResultPipe() {
+bool ResultPipe::CreateResultPipe(std::string* error) {
   CloseResultPipe();
-  std::string ignored;
-  return pipe_.Create(&ignored);
+  return pipe_.Create(error);
 }
 
 std::string ResultPipe::EnvironmentEntry() const {

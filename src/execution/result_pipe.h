@@ -35,8 +35,8 @@ class ResultPipe {
   ResultPipe& operator=(const ResultPipe&) = delete;
   ~ResultPipe() { CloseResultPipe(); }
 
-  /// Creates the pipe. False when none can be made.
-  bool CreateResultPipe();
+  /// Creates the pipe. False, with *error saying why, when none can be made.
+  bool CreateResultPipe(std::string* error);
   /// The program's environment entry kPipeVariable=<number of the write end>
   /// (ProcessOptions::environment); Vorantis's own environment never holds it.
   std::string EnvironmentEntry() const;

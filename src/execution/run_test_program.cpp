@@ -6,8 +6,8 @@
 
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
+#include "platform/line_reader.h"
 #include "platform/process.h"
-#include "platform/termination.h"
 
 namespace vorantis {
 namespace {
@@ -73,8 +73,9 @@ bool Launch::Run() {
 }
 
 bool Launch::Start() {
-  if (!pipe_.CreateResultPipe()) {
-    Raise(LaunchFailed{LaunchProblem::NoPipe, target_.VariantLabel, target_.InputFile});
+  std::string reason;
+  if (!pipe_.CreateResultPipe(&reason)) {
+    Raise(LaunchFailed{LaunchProblem::NoPipe, target_.VariantLabel, target_.InputFile, reason});
     ++counters_.Failures;
     return false;
   }
@@ -106,7 +107,7 @@ LaunchEnd Launch::ReadUntilEnd() {
   for (;;) {
     out_.Events.Poll();
     program_.PassOnErrorOutput();
-    if (RunCancelled(out_.Settings)) return LaunchEnd::Cancelled;
+    if (out_.Control.Cancelled()) return LaunchEnd::Cancelled;
     if (!program_.IsRunning())
       pipe_.NoteProgramEnd();
     else if (limit_.Passed())
@@ -200,7 +201,7 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
     return;
   }
   // A program killed because of a cancel or a termination signal has nothing to tell.
-  if (end == LaunchEnd::Cancelled || RunCancelled(out_.Settings)) {
+  if (end == LaunchEnd::Cancelled || out_.Control.Cancelled()) {
     program_.Kill();
     return;
   }
@@ -212,11 +213,11 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   }
   const ExitStatus status = WaitForTestProgramEnd(program_);
   if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) return;
-  if (RunCancelled(out_.Settings)) return;
+  if (out_.Control.Cancelled()) return;
   std::string message = DescribeProgramEnd(status, heardFrom_);
   if (end == LaunchEnd::PipeHeld) {
     program_.Release();
-    message += pipe_.HeldOpen() ? kLeftoverRunning : kLeftoverKilled;
+    message += " " + LeftoverNote("it", "the pipe", pipe_.HeldOpen());
   }
   RecordProgramEnd(FailureKind::Signal, "SIGNAL", message);
 }
@@ -230,11 +231,6 @@ void Launch::RecordProgramEnd(FailureKind kind, const std::string& word,
 }
 
 }  // namespace
-
-bool RunCancelled(RunSettings& settings) {
-  if (TerminationSignal() != 0) settings.CancelRequested = true;
-  return settings.CancelRequested;
-}
 
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "execution/pipe_messages.h"
+#include "platform/run_control.h"
 #include "run/run_counters.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -26,15 +27,13 @@ struct LaunchTarget {
   int VariantCount = 1;
 };
 
-/// Where a launch reports to: the settings (CancelRequested) and the run's events.
+/// What a launch reads and where it reports to: the settings, what stops the run, and the
+/// run's events.
 struct LaunchReporting {
-  RunSettings& Settings;
+  const RunSettings& Settings;
+  const RunControl& Control;
   RunListener& Events;
 };
-
-/// True once the user asked to cancel or a termination signal has arrived (which then sets
-/// settings.CancelRequested as well).
-bool RunCancelled(RunSettings& settings);
 
 /// Runs the test program once over a fresh result pipe and dispatches its messages until "END",
 /// an unknown command word, or the end of the pipe, raising an event for each. Every failure
@@ -51,8 +50,9 @@ bool RunCancelled(RunSettings& settings);
 /// the message says so (or that it still holds it, when it is beyond reach). The program's
 /// standard error is passed on to Vorantis's own between the reads. The pipe is read in short
 /// slices, no longer than the listeners' poll interval, with Poll() between them; a cancel or a
-/// termination signal kills the program at once, without an event. Nothing the program started is
-/// left running, and nothing as a zombie. Returns true when a failure arrived during this launch.
+/// termination signal (reporting.Control) kills the program at once, without an event. Nothing the
+/// program started is left running, and nothing as a zombie. Returns true when a failure arrived
+/// during this launch.
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting);
 

@@ -42,13 +42,6 @@ ExitStatus WaitForTestProgramEnd(Process& program);
 /// connect to Vorantis (the framework's own exit code for that), and is said so.
 std::string DescribeProgramEnd(const ExitStatus& status, bool heardFrom = true);
 
-/// What is added to that sentence when a process left behind by the program held the pipe open
-/// and was killed.
-inline constexpr const char* kLeftoverKilled =
-    " A process it left running kept the pipe open and was killed.";
-/// The same, when what held the pipe open was out of Vorantis's reach and still holds it.
-inline constexpr const char* kLeftoverRunning = " A process it left running keeps the pipe open.";
-
 /// The message for a test that ran past the time limit of `seconds`.
 std::string DescribeTimeout(int seconds);
 

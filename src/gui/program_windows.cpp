@@ -3,10 +3,7 @@
 
 #include "program_windows.h"
 
-#include <cstdlib>
-
 #include "progress_window.h"
-#include "report/window_listener.h"
 #include "start_window.h"
 
 namespace vorantis {
@@ -15,20 +12,18 @@ namespace {
 class QtProgramWindows : public ProgramWindows {
  public:
   QtProgramWindows(QtToolkit& toolkit, RunSettings& settings)
-      : toolkit_(toolkit),
-        settings_(settings),
-        progress_(toolkit, settings),
-        listener_(settings, progress_) {}
+      : toolkit_(toolkit), settings_(settings), progress_(toolkit) {}
 
-  int StartWindow() override { return vorantis::StartWindow(toolkit_, settings_); }
-  RunListener& ProgressListener() override { return listener_; }
+  int StartWindow(const WindowRun& run) override {
+    return vorantis::StartWindow(toolkit_, settings_, run);
+  }
+  ProgressSurface& Progress() override { return progress_; }
   void ShowMessageBox(std::string_view text) override { progress_.ShowMessageBox(text); }
 
  private:
   QtToolkit& toolkit_;
   RunSettings& settings_;
   ProgressWindow progress_;
-  WindowListener listener_;
 };
 
 // The process's own windows keep their toolkit with them.
@@ -37,8 +32,8 @@ class OwningProgramWindows : public ProgramWindows {
   OwningProgramWindows(std::unique_ptr<QtToolkit> toolkit, RunSettings& settings)
       : toolkit_(std::move(toolkit)), windows_(*toolkit_, settings) {}
 
-  int StartWindow() override { return windows_.StartWindow(); }
-  RunListener& ProgressListener() override { return windows_.ProgressListener(); }
+  int StartWindow(const WindowRun& run) override { return windows_.StartWindow(run); }
+  ProgressSurface& Progress() override { return windows_.Progress(); }
   void ShowMessageBox(std::string_view text) override { windows_.ShowMessageBox(text); }
 
  private:
@@ -52,12 +47,15 @@ std::unique_ptr<ProgramWindows> MakeProgramWindows(QtToolkit& toolkit, RunSettin
   return std::make_unique<QtProgramWindows>(toolkit, settings);
 }
 
+std::unique_ptr<ProgramWindows> MakeOwningProgramWindows(std::unique_ptr<QtToolkit> toolkit,
+                                                         RunSettings& settings) {
+  return std::make_unique<OwningProgramWindows>(std::move(toolkit), settings);
+}
+
 std::unique_ptr<ProgramWindows> CreateProgramWindows(RunSettings& settings, std::string* error) {
   auto toolkit = QtToolkit::Create(error);
   if (!toolkit) return nullptr;
-  // Lets tests of the built program see its windows open and then close them as a user would.
-  if (std::getenv("VORANTIS_CLOSE_WINDOWS_WHEN_WAITING")) toolkit->CloseWindowsWhenWaiting();
-  return std::make_unique<OwningProgramWindows>(std::move(toolkit), settings);
+  return MakeOwningProgramWindows(std::move(toolkit), settings);
 }
 
 }  // namespace vorantis

@@ -21,6 +21,7 @@ ProgressWindow::~ProgressWindow() { Close(); }
 
 bool ProgressWindow::OpenProgressWindow() {
   Close();
+  aborted_ = false;
   dialog_ = OpenDialog(ProgressWindowDescription(), toolkit_, 0, nullptr);
   if (!dialog_) {
     toolkit_.MessageBox(kMessageTitle, kCannotCreateWindow);
@@ -86,12 +87,12 @@ ToolkitEvent ProgressWindow::HandleProgressEvent(const ToolkitEvent& event) {
   if (!dialog_ || event.window != pw::kWindow) return event;
   switch (event.type) {
     case EventType::SizeWindow: dialog_->FitToWindow(); break;
-    case EventType::CloseWindow: settings_.CancelRequested = true; break;
+    case EventType::CloseWindow: aborted_ = true; break;
     case EventType::Menu:
-      if (event.number == pw::kAbort) settings_.CancelRequested = true;
+      if (event.number == pw::kAbort) aborted_ = true;
       break;
     case EventType::Gadget:
-      if (event.number == pw::kAbort) settings_.CancelRequested = true;
+      if (event.number == pw::kAbort) aborted_ = true;
       if (event.number == pw::kViewReport) ViewReport();
       if (event.number == pw::kSaveReport) SaveReportAs();
       break;
@@ -100,13 +101,17 @@ ToolkitEvent ProgressWindow::HandleProgressEvent(const ToolkitEvent& event) {
   return event;
 }
 
-void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose) {
+// Abort and Close are one button: what ends the wait is only a click after the run.
+void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose,
+                                  const std::string& temporaryDirectory) {
   report_ = &report;
+  temporaryDirectory_ = temporaryDirectory;
   if (dialog_ && waitForClose) {
     toolkit_.SetGadgetText(pw::kAbort, "Close");
     toolkit_.DisableGadget(pw::kViewReport, false);
     toolkit_.DisableGadget(pw::kSaveReport, false);
-    while (!settings_.CancelRequested) HandleProgressEvent(toolkit_.WaitEvent());
+    aborted_ = false;
+    while (!aborted_) HandleProgressEvent(toolkit_.WaitEvent());
   }
   Close();
   if (!temporaryReport_.empty()) {
@@ -119,7 +124,7 @@ void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose) {
 
 void ProgressWindow::ViewReport() {
   if (!report_) return;
-  temporaryReport_ = MakeTempFileName(settings_.TemporaryDirectory, ".html");
+  temporaryReport_ = MakeTempFileName(temporaryDirectory_, ".html");
   if (temporaryReport_.empty() || !report_->WriteReport(temporaryReport_)) {
     toolkit_.MessageBox(kMessageTitle, "Cannot save temporary file:\r\n" + temporaryReport_);
     return;

@@ -7,7 +7,6 @@
 
 #include "dialog_window.h"
 #include "report/progress_surface.h"
-#include "run/run_settings.h"
 #include "toolkit/qt_toolkit.h"
 
 namespace vorantis {
@@ -18,9 +17,8 @@ inline constexpr char kCannotCreateWindow[] = "Cannot create GUI window!";
 
 class ProgressWindow : public ProgressSurface {
  public:
-  /// Writes CancelRequested into `settings`; both must outlive the window.
-  ProgressWindow(QtToolkit& toolkit, RunSettings& settings)
-      : toolkit_(toolkit), settings_(settings) {}
+  /// `toolkit` must outlive the window.
+  explicit ProgressWindow(QtToolkit& toolkit) : toolkit_(toolkit) {}
   ~ProgressWindow() override;
 
   /// Appends the line to the log and colours exactly that line.
@@ -33,17 +31,20 @@ class ProgressWindow : public ProgressSurface {
   void ShowWindow() override;
   /// Handles every pending event without waiting.
   void PumpEvents() override;
+  bool AbortRequested() const override { return aborted_; }
 
   /// Opens the window hidden, at its required size, centred, titled "Vorantis 1.1". A window
   /// of an earlier run is closed first, so every run starts with an empty log. Returns false
   /// (after the message box "Cannot create GUI window!") when it cannot be opened.
   bool OpenProgressWindow() override;
   void ShowMessageBox(std::string_view text) override;
-  void FinishWindow(ReportWriter& report, bool waitForClose) override;
+  void FinishWindow(ReportWriter& report, bool waitForClose,
+                    const std::string& temporaryDirectory) override;
 
   /// Handles one event of the queue and returns it unchanged (type None: the queue was empty).
   ToolkitEvent HandleProgressEvent(const ToolkitEvent& event);
-  /// Writes the report to a fresh temporary ".html" file and opens it in the desktop's viewer.
+  /// Writes the report to a fresh temporary ".html" file in the run's temporary directory and
+  /// opens it in the desktop's viewer.
   void ViewReport();
   /// Asks for a file name and writes the report there; under the first filter a name
   /// without extension gets ".html".
@@ -54,9 +55,10 @@ class ProgressWindow : public ProgressSurface {
   void Close();
 
   QtToolkit& toolkit_;
-  RunSettings& settings_;
   std::unique_ptr<DialogWindow> dialog_;
+  bool aborted_ = false;
   ReportWriter* report_ = nullptr;  // set for the time after the run
+  std::string temporaryDirectory_;  // the run's, for the time after it
   std::string temporaryReport_;
 };
 

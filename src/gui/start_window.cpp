@@ -4,10 +4,7 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/run_seed.h"
-#include "driver/run_tests.h"
 #include "platform/text.h"
-#include "report/report_state.h"
-#include "report/window_listener.h"
 #include "run/version_banner.h"
 #include "sources/input_files.h"
 #include "window_descriptions.h"
@@ -128,9 +125,7 @@ void StartWindowDialog::StartRun() {
                               : CollectChosenFiles(directory, pattern);
   if (run) {
     settings_.BaseDirectory = directory;
-    ReportState report;
-    WindowListener listener(settings_, progress_);
-    RunTests(settings_, report, listener);
+    run_(settings_, progress_);
   }
   toolkit_.DisableWindow(sw::kWindow, false);
 }
@@ -171,8 +166,8 @@ bool StartWindowDialog::CollectChosenFiles(const std::string& directory,
   return !settings_.InputFiles.empty();
 }
 
-int StartWindow(QtToolkit& toolkit, RunSettings& settings) {
-  StartWindowDialog dialog(toolkit, settings);
+int StartWindow(QtToolkit& toolkit, RunSettings& settings, const WindowRun& run) {
+  StartWindowDialog dialog(toolkit, settings, run);
   if (!dialog.Open(SettingsFolder() + kPrefsFileName)) return 1;
   dialog.RunUntilQuit();
   return 0;

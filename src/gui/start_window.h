@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialog_window.h"
+#include "driver/program_windows.h"
 #include "progress_window.h"
 #include "run/run_settings.h"
 #include "saved_choices.h"
@@ -15,9 +16,10 @@ namespace vorantis {
 
 class StartWindowDialog {
  public:
-  /// `settings` receives the choices of every Start; both must outlive the dialog.
-  StartWindowDialog(QtToolkit& toolkit, RunSettings& settings)
-      : toolkit_(toolkit), settings_(settings), progress_(toolkit, settings) {}
+  /// `settings` receives the choices of every Start, after which `run` runs the tests in the
+  /// progress window; both must outlive the dialog.
+  StartWindowDialog(QtToolkit& toolkit, RunSettings& settings, WindowRun run)
+      : toolkit_(toolkit), settings_(settings), run_(std::move(run)), progress_(toolkit) {}
 
   /// Opens the window titled with the version banner and fills it from the saved choices
   /// (`prefsFile`; missing means defaults). Returns false, after the message box
@@ -47,14 +49,15 @@ class StartWindowDialog {
 
   QtToolkit& toolkit_;
   RunSettings& settings_;
+  WindowRun run_;
   ProgressWindow progress_;
   std::unique_ptr<DialogWindow> dialog_;
   std::string prefsFile_;
 };
 
-/// The whole interactive session: opens the start window, runs until the user quits and
-/// saves the choices to SettingsFolder() + "Vorantis.prefs". Returns the exit code: 0, or 1
-/// when the window cannot be created.
-int StartWindow(QtToolkit& toolkit, RunSettings& settings);
+/// The whole interactive session: opens the start window, runs until the user quits (each
+/// Start through `run`) and saves the choices to SettingsFolder() + "Vorantis.prefs". Returns
+/// the exit code: 0, or 1 when the window cannot be created.
+int StartWindow(QtToolkit& toolkit, RunSettings& settings, const WindowRun& run);
 
 }  // namespace vorantis

@@ -110,8 +110,8 @@ class WriterEndBound {
   std::size_t capacity_ = 0;
 };
 
-/// Writes all of `size` bytes to `fd`. Returns false when the reader has gone or the write
-/// fails; a reader that has gone never raises SIGPIPE in this process.
+/// Writes all of `size` bytes to `fd`. Returns false, with errno saying why, when the reader has
+/// gone or the write fails; a reader that has gone never raises SIGPIPE in this process.
 bool WriteAll(int fd, const char* data, std::size_t size);
 
 }  // namespace vorantis

@@ -48,6 +48,12 @@ bool LineReader::Fill(std::chrono::milliseconds timeout) {
   return true;
 }
 
+std::string LeftoverNote(std::string_view owner, std::string_view stream, bool stillHeld) {
+  const std::string opening = "A process " + std::string(owner) + " left running ";
+  if (stillHeld) return opening + "keeps " + std::string(stream) + " open.";
+  return opening + "kept " + std::string(stream) + " open and was killed.";
+}
+
 std::string LineReader::TakeLine(std::size_t end) {
   std::string line = buffer_.substr(start_, end - start_);
   start_ = std::min(end + 1, buffer_.size());

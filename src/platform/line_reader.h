@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "descriptor.h"
 
@@ -49,5 +50,10 @@ class LineReader {
   bool abandoned_ = false;
   WriterEndBound end_;
 };
+
+/// The sentence that tells the user why a stream was given up on (LineReader::Abandoned()): a
+/// process that `owner` left running kept `stream` open and was killed, or, when it was beyond
+/// reach (`stillHeld`), still keeps it open.
+std::string LeftoverNote(std::string_view owner, std::string_view stream, bool stillHeld);
 
 }  // namespace vorantis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -14,10 +15,13 @@ class SigpipeBlock {
     sigaddset(&pipe_, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
   }
+  // The failed write's reason must survive the look for a pending signal.
   ~SigpipeBlock() {
+    const int writeError = errno;
     timespec none{0, 0};
     while (sigtimedwait(&pipe_, nullptr, &none) > 0) {}
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    errno = writeError;
   }
   SigpipeBlock(const SigpipeBlock&) = delete;
   SigpipeBlock& operator=(const SigpipeBlock&) = delete;

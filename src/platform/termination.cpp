@@ -72,12 +72,17 @@ TerminationSignals::~TerminationSignals() {
 
 int TerminationSignal() { return receivedSignal; }
 
+// A signal that came before the group was registered found nothing to kill: the group is
+// killed here. Registered first and looked at after, while the handler notes the signal first
+// and looks at the slots after, so that one of the two always reaches the group.
 bool RegisterChildGroup(pid_t group) {
-  for (std::atomic<pid_t>& slot : childGroups) {
-    pid_t empty = 0;
-    if (slot.compare_exchange_strong(empty, group)) return true;
-  }
-  return false;
+  const bool registered =
+      std::any_of(std::begin(childGroups), std::end(childGroups), [group](auto& slot) {
+        pid_t empty = 0;
+        return slot.compare_exchange_strong(empty, group);
+      });
+  if (receivedSignal != 0) ::kill(-group, SIGKILL);
+  return registered;
 }
 
 void ForgetChildGroup(pid_t group) {

@@ -27,9 +27,10 @@ int TerminationSignal();
 inline constexpr int kMaxChildGroups = 1024;
 
 /// Keeps the process group of a started child (led by it, so numbered by its process id) where
-/// a termination signal finds it. The leader must stay unreaped until ForgetChildGroup: only
-/// then can the number never stand for a stranger's group. False when every place is taken: a
-/// signal would not find the group, so the caller must not let its child run.
+/// a termination signal finds it; after a termination signal the group is killed at once. The
+/// leader must stay unreaped until ForgetChildGroup: only then can the number never stand for a
+/// stranger's group. False when every place is taken: a signal would not find the group, so the
+/// caller must not let its child run.
 bool RegisterChildGroup(pid_t group);
 void ForgetChildGroup(pid_t group);
 /// True while `group` is registered.

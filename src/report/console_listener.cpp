@@ -149,6 +149,10 @@ void ConsoleListener::Show(const RunFinished& e) {
   if (e.failures > 0) Line(RepeatOrderLine(e.seed));
 }
 
+void ConsoleListener::Show(const DebugCopyFailed& e) {
+  Line("Cannot create debug source file: " + e.path);
+}
+
 void ConsoleListener::Show(const ReportWritten& e) {
   if (!e.written) {
     Line("Cannot create report file: " + e.path);

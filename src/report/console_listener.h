@@ -42,6 +42,7 @@ class ConsoleListener : public RunListener {
   void Show(const FileSkipped& e);
   void Show(const DebugOutput& e);
   void Show(const RunFinished& e);
+  void Show(const DebugCopyFailed& e);
   void Show(const ReportWritten& e);
   void Show(const JunitWritten& e);
   /// Events the console does not show.

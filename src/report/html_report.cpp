@@ -101,10 +101,10 @@ void HtmlReport::Keep(const TestFailed& e) {
 
 void HtmlReport::Keep(const LaunchFailed& e) {
   OpenFailureEntry();
-  state_.FailureSections += TableStart() +
-                            TextRow("Error", TextsFor(e.problem).tableError, kErrorCell) +
-                            TextRow("Message", "") + TextRow("Line", "") + TextRow("Test", "()") +
-                            TextRow("Compiled with", e.variantLabel) + TableEnd();
+  state_.FailureSections +=
+      TableStart() + TextRow("Error", TextsFor(e.problem).tableError, kErrorCell) +
+      TextRow("Message", e.reason) + TextRow("Line", "") + TextRow("Test", "()") +
+      TextRow("Compiled with", e.variantLabel) + TableEnd();
 }
 
 void HtmlReport::Keep(const CompilerFailed& e) {

@@ -18,7 +18,8 @@ inline constexpr std::string_view kReportStart =
 /// it is asked for (the report file, and each View Report and Save Report), the same each time.
 class HtmlReport : public RunListener, public ReportWriter {
  public:
-  /// Reads the run settings for the report's figures; both must outlive the report.
+  /// Reads BaseDirectory, HideWarnings and IgnoreErrors from `settings`; the run's figures
+  /// come from its RunFinished event. Both must outlive the report.
   HtmlReport(const RunSettings& settings, ReportState& state)
       : settings_(settings), state_(state) {}
 

@@ -61,10 +61,10 @@ std::string HtmlReport::StatisticsRows() const {
   static constexpr std::string_view kStatusCells[] = {kPlainCell, kErrorCell, kWarningCell};
   const auto status = static_cast<std::size_t>(figures_.status);
   const int failures = figures_.failures;
-  const std::int64_t time = settings_.TestingTime;
-  return TextRow("Date", FormatLocalTime(settings_.RunStartTime)) +
+  const std::int64_t time = figures_.testingTime;
+  return TextRow("Date", FormatLocalTime(figures_.startTime)) +
          TextRow("Vorantis Version", VersionBanner()) +
-         TextRow("Compiler Version", settings_.CompilerVersion) +
+         TextRow("Compiler Version", figures_.compilerVersion) +
          TextRow("Operatingsystem", OperatingSystemName()) + TextRow("Testfiles", testFiles) +
          TextRow("Successful tests", std::to_string(figures_.passedTests)) +
          TextRow("Failures", std::to_string(failures), failures == 0 ? kPlainCell : kErrorCell) +

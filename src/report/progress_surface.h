@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "run/run_events.h"
@@ -38,15 +39,20 @@ class ProgressSurface {
   virtual void FoldFileProgress(bool folded) = 0;
   /// Shows the window, hidden until the run header is written.
   virtual void ShowWindow() = 0;
-  /// Handles pending window events without waiting; may set CancelRequested.
+  /// Handles pending window events without waiting.
   virtual void PumpEvents() = 0;
+  /// True once the user asked to abort (Abort, Return, Escape or the close box) since the
+  /// window was opened.
+  virtual bool AbortRequested() const = 0;
   /// A modal message box titled "Vorantis 1.1" showing `text` (lines split by CR LF).
   virtual void ShowMessageBox(std::string_view text) = 0;
   /// The time after a run. With `waitForClose` the Abort button becomes "Close", View Report
-  /// and Save Report (written through `report`) are offered, and events are handled until the
-  /// user closes the window; then the window closes and any report written for viewing is
-  /// deleted.
-  virtual void FinishWindow(ReportWriter& report, bool waitForClose) = 0;
+  /// and Save Report (written through `report`; a report to view goes into
+  /// `temporaryDirectory`) are offered, and events are handled until the user closes the
+  /// window (an Abort from the run does not count); then the window closes and any report
+  /// written for viewing is deleted.
+  virtual void FinishWindow(ReportWriter& report, bool waitForClose,
+                            const std::string& temporaryDirectory) = 0;
 };
 
 }  // namespace vorantis

@@ -52,9 +52,12 @@ std::vector<std::string> RecordLines(const TestFailed& failure, const std::strin
           "  " + TextsFor(failure.kind, failure.messageText).closing};
 }
 
+// The reason follows as a detail line, as the lines of a compiler error do.
 std::vector<std::string> RecordLines(const LaunchFailed& failure, const std::string& shownFile) {
-  return {"    File : " + shownFile, " Compiled: " + failure.variantLabel,
-          "    Error: " + std::string(TextsFor(failure.problem).shown)};
+  std::vector<std::string> lines = {"    File : " + shownFile, " Compiled: " + failure.variantLabel,
+                                    "    Error: " + std::string(TextsFor(failure.problem).shown)};
+  if (!failure.reason.empty()) lines.push_back("  " + failure.reason);
+  return lines;
 }
 
 std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile) {

@@ -4,10 +4,10 @@
 
 namespace vorantis {
 
-/// What the records of a run keep for the statistics and the HTML report. Created in
-/// main() and lent by reference; emptied at the start of every run. Fragments are HTML
-/// with every text from sources and test programs escaped; the file lists are plain
-/// text, one shown path per line, separated by CR LF.
+/// What the records of a run keep for the statistics and the HTML report. Created by the
+/// entry point for each run and lent by reference to its report; emptied at its start. Fragments
+/// are HTML with every text from sources and test programs escaped; the file lists are plain text,
+/// one shown path per line, separated by CR LF.
 struct ReportState {
   std::string CurrentFile;         ///< the input file being processed, as shown
   bool CurrentFileFailed = false;  ///< it has a failure section, or was skipped

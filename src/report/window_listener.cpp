@@ -21,7 +21,13 @@ std::optional<std::chrono::milliseconds> WindowListener::PollInterval() const {
   return std::chrono::milliseconds{50};
 }
 
-void WindowListener::Poll() { surface_.PumpEvents(); }
+void WindowListener::Poll() { Pump(); }
+
+// The user's Abort reaches the run whenever the window has handled its events.
+void WindowListener::Pump() {
+  surface_.PumpEvents();
+  if (surface_.AbortRequested()) control_.RequestCancel();
+}
 
 void WindowListener::Line(std::string_view text, LogColour colour) {
   surface_.AddLogLine(text, colour);
@@ -58,7 +64,7 @@ void WindowListener::Show(const RunStarted& e) {
   surface_.SetBarMaximum(ProgressBar::File, e.fileCount);
   surface_.FoldFileProgress(e.fileCount == 1);
   surface_.ShowWindow();
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const FileStarted& e) {
@@ -68,7 +74,7 @@ void WindowListener::Show(const FileStarted& e) {
   surface_.SetBarValue(ProgressBar::File, e.index + 1);
   surface_.SetBarValue(ProgressBar::Test, 0);
   surface_.SetBarValue(ProgressBar::Compilation, 0);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const TestProgramWritten& e) {
@@ -81,12 +87,12 @@ void WindowListener::Show(const VariantStarted& e) {
                           ": Compiling...");
   surface_.SetBarValue(ProgressBar::Test, 0);
   surface_.SetBarValue(ProgressBar::Compilation, e.index + 1);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const TestsAnnounced& e) {
   surface_.SetBarMaximum(ProgressBar::Test, e.expectedTests);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const TestStarted& e) {
@@ -95,13 +101,13 @@ void WindowListener::Show(const TestStarted& e) {
   Line("  Test " + t + " of " + expected + ": " + e.name + "()", LogColour::LogTest);
   surface_.SetStatusLabel("Compilation " + Number(e.variantIndex + 1) + " of " +
                           Number(e.variantCount) + ": Test " + t + " of " + expected);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const ProgramRestarted&) {
   Line("");
   Line("Restarting Program for remaining tests.");
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const TestFailed& e) {
@@ -113,7 +119,7 @@ void WindowListener::Show(const TestFailed& e) {
   Line("Message: " + e.message);
   Line("");
   Line("  " + TextsFor(e.kind, e.messageText).closing, LogColour::LogError);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::ShowLaunchHead(std::string_view variantLabel, const std::string& path) {
@@ -125,14 +131,15 @@ void WindowListener::ShowLaunchHead(std::string_view variantLabel, const std::st
 void WindowListener::Show(const LaunchFailed& e) {
   ShowLaunchHead(e.variantLabel, e.inputFile);
   Line("Error: " + std::string(TextsFor(e.problem).shown), LogColour::LogError);
-  surface_.PumpEvents();
+  if (!e.reason.empty()) Line(e.reason);
+  Pump();
 }
 
 void WindowListener::Show(const CompilerFailed& e) {
   ShowLaunchHead(e.variantLabel, e.inputFile);
   Line("Error: Compiler Error", LogColour::LogError);
   for (const std::string& line : ErrorLines(e.errorText)) Line(line);
-  surface_.PumpEvents();
+  Pump();
 }
 
 // The file holding the problem is named only when it is an include, as its full path.
@@ -144,19 +151,19 @@ void WindowListener::Show(const ParserProblem& e) {
   if (e.file != e.mainFile)
     Line("  IncludeFile: " + e.file, e.warning ? error : LogColour::LogNormal);
   if (e.line != -1) Line("  Line: " + Number(e.line), error);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const FileSkipped&) {
   if (settings_.HideWarnings) return;
   Line("  Warning: No valid ProcedureUnit Keywords found. Skipping this file.",
        LogColour::LogError);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const DebugOutput& e) {
   Line("Debug: " + e.message, LogColour::LogDebug);
-  surface_.PumpEvents();
+  Pump();
 }
 
 void WindowListener::Show(const Cancelled&) { cancelled_ = true; }
@@ -166,6 +173,10 @@ void WindowListener::Show(const RunFinished& e) {
   Line(StatisticsLine(e, settings_.IgnoreErrors));
   if (e.failures > 0) Line(RepeatOrderLine(e.seed));
   Line("");
+}
+
+void WindowListener::Show(const DebugCopyFailed& e) {
+  surface_.ShowMessageBox("Cannot save debug source file:\r\n" + e.path);
 }
 
 void WindowListener::Show(const ReportWritten& e) {
@@ -179,8 +190,7 @@ void WindowListener::Show(const JunitWritten& e) {
 // A run the user aborted closes its window at once. With IgnoreErrors an abort only stopped
 // the tests; the results are still worth a look, so the window waits for Close.
 void WindowListener::Show(const RunEnded& e) {
-  if (settings_.IgnoreErrors) settings_.CancelRequested = false;
-  surface_.FinishWindow(e.report, !cancelled_ || settings_.IgnoreErrors);
+  surface_.FinishWindow(e.report, !cancelled_ || settings_.IgnoreErrors, e.temporaryDirectory);
 }
 
 }  // namespace vorantis

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/run_control.h"
 #include "report/progress_surface.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -15,10 +16,10 @@ namespace vorantis {
 /// the window handles its pending events, so that Abort can reach the run.
 class WindowListener : public RunListener {
  public:
-  /// Reads HideWarnings, IgnoreErrors and BaseDirectory from `settings` and clears
-  /// CancelRequested at the end of a run with IgnoreErrors; both must outlive the listener.
-  WindowListener(RunSettings& settings, ProgressSurface& surface)
-      : settings_(settings), surface_(surface) {}
+  /// Reads HideWarnings, IgnoreErrors and BaseDirectory from `settings`, and passes the user's
+  /// Abort on to `control`; all must outlive the listener.
+  WindowListener(const RunSettings& settings, ProgressSurface& surface, RunControl& control)
+      : settings_(settings), surface_(surface), control_(control) {}
 
   /// Opens the progress window, still hidden.
   bool OpenOutput() override;
@@ -47,6 +48,7 @@ class WindowListener : public RunListener {
   void Show(const DebugOutput& e);
   void Show(const Cancelled&);
   void Show(const RunFinished& e);
+  void Show(const DebugCopyFailed& e);
   void Show(const ReportWritten& e);
   void Show(const JunitWritten& e);
   void Show(const RunEnded& e);
@@ -55,11 +57,13 @@ class WindowListener : public RunListener {
   void Show(const Event&) {}
 
   void Line(std::string_view text, LogColour colour = LogColour::LogNormal);
+  void Pump();
   void ShowLaunchHead(std::string_view variantLabel, const std::string& path);
   std::string Shown(std::string_view path) const;
 
-  RunSettings& settings_;
+  const RunSettings& settings_;
   ProgressSurface& surface_;
+  RunControl& control_;
   bool cancelled_ = false;
 };
 

@@ -109,11 +109,13 @@ struct TestFailed {
   std::string testName;
 };
 
-/// A launch of the test program of `inputFile` failed before the program ran.
+/// A launch of the test program of `inputFile` failed before the program ran; `reason` is the
+/// system's word on why ("" when it is not told).
 struct LaunchFailed {
   LaunchProblem problem = LaunchProblem::CannotStart;
   std::string variantLabel;
   std::string inputFile;
+  std::string reason = "";
 };
 
 /// The compiler could not be started for a variant, or reported `errorText` for the input file.
@@ -162,6 +164,14 @@ struct RunFinished {
   std::int64_t testingTime = 0;  ///< seconds
   RunStatus status = RunStatus::RunCompleted;
   std::uint64_t seed = 0;
+  std::int64_t startTime = 0;   ///< when the run began, in seconds since the epoch
+  std::string compilerVersion;  ///< what the compiler started last said of its version
+};
+
+/// The copy of a generated program could not be written to the debug file `path` (told once a
+/// run).
+struct DebugCopyFailed {
+  std::string path;
 };
 
 /// The report file `path` was written, or could not be.
@@ -177,16 +187,19 @@ struct JunitWritten {
 };
 
 /// The run is over; `report` writes its report for as long as the listeners need it (while
-/// this event is being handled).
+/// this event is being handled), and `temporaryDirectory` (ending with "/") is the run's own
+/// directory, for the files they make meanwhile, which go with it.
 struct RunEnded {
   ReportWriter& report;
+  std::string temporaryDirectory;
 };
 
 /// One event of a run.
-using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
-                              TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
-                              TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
-                              FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
-                              RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches>;
+using RunEvent =
+    std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                 TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
+                 TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
+                 ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
+                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed>;
 
 }  // namespace vorantis

@@ -1,5 +1,7 @@
 #include "sources/generated_program.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "execution/framework_text.h"
@@ -32,12 +34,15 @@ class GeneratedFile : public TestEntryWriter {
     pending_ += bytes;
     if (pending_.size() >= kWriteChunk) Flush();
   }
-  // A failed write leaves the program short, which its compile reports.
+  // After a failed write nothing more is written: the program is short and must not be
+  // compiled.
   void Flush() {
-    if (pending_.empty()) return;
-    WriteAll(file_.Get(), pending_.data(), pending_.size());
+    if (pending_.empty() || !failure_.empty()) return;
+    if (!WriteAll(file_.Get(), pending_.data(), pending_.size())) failure_ = std::strerror(errno);
     pending_.clear();
   }
+  /// "" while every write has succeeded, else why the first one failed.
+  const std::string& Failure() const { return failure_; }
 
   // Called by the scanner for every new test procedure, in the order of discovery. The
   // conditional drops the entry when the procedure is not compiled (a branch of a compile-time
@@ -55,6 +60,7 @@ class GeneratedFile : public TestEntryWriter {
  private:
   FileDescriptor file_;
   std::string pending_;
+  std::string failure_;
   std::vector<std::string>* testNames_;
 };
 
@@ -125,6 +131,12 @@ int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
   WriteHead(out, testFile);
   int tests = ScanSourceFile(context, testFile, variants, true);
   WriteTail(out, context.Assertions);
+  out.Flush();
+  if (!out.Failure().empty()) {
+    reporter.RecordParserError("Cannot write the test program: " + out.Failure(), testFile,
+                               testFile, -1);
+    return -1;
+  }
   if (tests == 0) reporter.RecordSkippedFile(testFile);
   return tests;
 }

@@ -25,10 +25,11 @@ using CompilerVariants = std::vector<std::string>;
 /// "" and " /UNICODE" and is changed by the test file's option statements. Returns the number of
 /// "ProcedureUnit" tests found (> 0: compile and run the program); 0 when there is none, after
 /// RecordSkippedFile; -1 when `generatedFile` is not open (the file could not be created), the test
-/// file cannot be read, or its path holds a double quote or a line break (which no include
-/// statement can name; nothing is written then), after a parser error. Otherwise the generated file
-/// is always complete. When `testNames` is given, it receives the names of those tests as written,
-/// in the order found.
+/// file cannot be read, its path holds a double quote or a line break (which no include
+/// statement can name; nothing is written then), or the generated file cannot be written
+/// completely (a full disk: "Cannot write the test program: " and the reason), after a parser
+/// error. Otherwise the generated file is always complete. When `testNames` is given, it receives
+/// the names of those tests as written, in the order found.
 int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
                      CompilerVariants& variants, TestProgramReporter& reporter,
                      std::vector<std::string>* testNames = nullptr);

@@ -6,7 +6,8 @@
 namespace vorantis {
 
 /// The rules in which two path systems differ; the path helpers run the same
-/// algorithms over either. The program itself uses PosixPathStyle().
+/// algorithms over either. The program uses PosixPathStyle(); the tests check the algorithms
+/// with the Windows examples they were written for over a Windows style of their own.
 class PathStyle {
  public:
   virtual ~PathStyle() = default;
@@ -25,8 +26,6 @@ class PathStyle {
   virtual bool IsRelative(std::string_view path) const = 0;
 };
 
-/// Backslash separators ("/" accepted), drive and UNC roots, case-insensitive.
-const PathStyle& WindowsPathStyle();
 /// "/" separators, "/" root, case-sensitive; a backslash is an ordinary character.
 const PathStyle& PosixPathStyle();
 

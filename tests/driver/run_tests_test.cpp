@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "../report/recording_surface.h"
 #include "report/console_listener.h"
 #include "report/window_listener.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace vorantis {
 
@@ -25,18 +28,16 @@ using vorantis::test_support::TempDir;
 // Asks to cancel at the given file label, like a click on Abort while that file runs.
 class Window : public RecordingSurface {
  public:
-  Window(RunSettings& settings, std::string cancelAt)
-      : settings_(settings), cancelAt_(std::move(cancelAt)) {}
+  explicit Window(std::string cancelAt) : cancelAt_(std::move(cancelAt)) {}
   void SetFileLabel(std::string_view text) override {
     RecordingSurface::SetFileLabel(text);
-    if (text == cancelAt_) settings_.CancelRequested = true;
+    if (text == cancelAt_) aborted = true;
   }
   bool Saw(const std::string& event) const {
     return std::find(events.begin(), events.end(), event) != events.end();
   }
 
  private:
-  RunSettings& settings_;
   std::string cancelAt_;
 };
 
@@ -53,8 +54,10 @@ class RunTestsInWindow : public ::testing::Test {
   }
 
   RunResult Run(Window& window) {
-    WindowListener listener(settings, window);
-    return RunTests(settings, report, listener);
+    RunControl control;
+    RunReports reports(settings, report);
+    WindowListener listener(settings, window, control);
+    return RunTests(settings, control, reports, listener);
   }
 
   TempDir dir;
@@ -63,7 +66,7 @@ class RunTestsInWindow : public ::testing::Test {
 };
 
 TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
-  Window window(settings, "");
+  Window window("");
   settings.CompilerPath = dir.Path() + "no-compiler";
   EXPECT_EQ(Run(window).Failures, 1);
   settings.InputFiles.clear();
@@ -76,7 +79,7 @@ TEST_F(RunTestsInWindow, ProblemsBeforeTheFirstFileGoToAMessageBox) {
 }
 
 TEST_F(RunTestsInWindow, AWindowThatCannotBeOpenedEndsTheRunAtOnce) {
-  Window window(settings, "");
+  Window window("");
   window.opens = false;
   settings.ReportFile = dir.Path() + "report.html";
   EXPECT_EQ(Run(window).Failures, 1);
@@ -85,7 +88,7 @@ TEST_F(RunTestsInWindow, AWindowThatCannotBeOpenedEndsTheRunAtOnce) {
 }
 
 TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageBox) {
-  Window window(settings, "");
+  Window window("");
   const std::string input = settings.InputFiles[1];
   settings.ReportFile = input;
   EXPECT_EQ(Run(window).Failures, 1);
@@ -95,11 +98,11 @@ TEST_F(RunTestsInWindow, AnOutputThatWouldReplaceAnInputFileIsRefusedInAMessageB
 }
 
 TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
-  Window window(settings, "");
+  Window window("");
   const RunResult result = Run(window);
   EXPECT_EQ(result.Failures, 0);
   EXPECT_EQ(result.TestedFiles, 2);
-  EXPECT_FALSE(result.Cancelled) << "though closing the window sets CancelRequested";
+  EXPECT_FALSE(result.Cancelled) << "though the window's Close is its Abort button";
   EXPECT_TRUE(window.Saw("compilation bar max 2"));
   EXPECT_TRUE(window.Saw("test bar max 1"));
   EXPECT_EQ(window.events.back(), "finish: wait for close");
@@ -107,7 +110,7 @@ TEST_F(RunTestsInWindow, ACompleteRunWaitsForTheUserToClose) {
 }
 
 TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
-  Window window(settings, "Processing file 2 of 2");
+  Window window("Processing file 2 of 2");
   const RunResult result = Run(window);
   EXPECT_EQ(result.Failures, 0);
   EXPECT_EQ(result.TestedFiles, 1);
@@ -124,10 +127,9 @@ TEST_F(RunTestsInWindow, ACancelStopsBeforeTheNextFileAndClosesTheWindow) {
 }
 
 TEST_F(RunTestsInWindow, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
-  Window window(settings, "Processing file 2 of 2");
+  Window window("Processing file 2 of 2");
   settings.IgnoreErrors = true;
   EXPECT_TRUE(Run(window).Cancelled);
-  EXPECT_FALSE(settings.CancelRequested);
   EXPECT_EQ(window.events.back(), "finish: wait for close");
 }
 
@@ -149,10 +151,10 @@ TEST_F(RunTestsInWindow, FilesTestedAtOnceShowWhatOneWorkerShows) {
   settings.InputFiles.push_back(
       dir.Write("c.kl", "ProcedureUnit Breaks()\n  Assert(1 = 2)\nEndProcedure\n"));
   settings.InputFiles.push_back(dir.Write("d.kl", "ProcedureUnit Works()\nEndProcedure\n"));
-  Window one(settings, "");
+  Window one("");
   Run(one);
   settings.Jobs = 2;
-  Window two(settings, "");
+  Window two("");
   EXPECT_EQ(Run(two).Failures, 2);
   EXPECT_EQ(Shown(two), Shown(one));
   EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
@@ -163,7 +165,7 @@ TEST_F(RunTestsInWindow, FilesTestedAtOnceShowWhatOneWorkerShows) {
 TEST_F(RunTestsInWindow, ACancelStopsFilesTestedAtOnce) {
   settings.InputFiles.push_back(dir.Write("c.kl", "ProcedureUnit Works()\nEndProcedure\n"));
   settings.Jobs = 2;
-  Window window(settings, "Processing file 2 of 3");
+  Window window("Processing file 2 of 3");
   const RunResult result = Run(window);
   EXPECT_TRUE(result.Cancelled);
   EXPECT_FALSE(window.Saw("file label: Processing file 3 of 3"));
@@ -182,6 +184,8 @@ struct CompilerScript {
   std::vector<std::string> calls;
   std::size_t nextStart = 0;
   std::size_t nextCompile = 0;
+  int running = 0;      // compilers started and not stopped
+  int mostRunning = 0;  // the most that ran at once
 };
 
 // One compiler of a run, playing the shared script; a compile that succeeds writes no program.
@@ -192,6 +196,7 @@ class ScriptedCompiler : public vorantis::CompilerControl {
     script_.calls.push_back("start \"" + options + "\"");
     running_ = script_.nextStart >= script_.starts.size() || script_.starts[script_.nextStart];
     ++script_.nextStart;
+    if (running_) script_.mostRunning = std::max(script_.mostRunning, ++script_.running);
     version_ = running_ ? "Scripted 1.0" : "";
     error_ = running_ ? "" : script_.startError;
     return running_;
@@ -206,7 +211,7 @@ class ScriptedCompiler : public vorantis::CompilerControl {
   }
   bool IsRunning() override { return running_ && !script_.diesWhenIdle; }
   void StopCompiler() override {
-    if (running_) script_.calls.push_back("stop");
+    if (running_) script_.calls.push_back("stop"), --script_.running;
     running_ = false;
   }
   const std::string& CompilerVersion() const override { return version_; }
@@ -302,11 +307,16 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
           dir.Write(file, "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n"));
     CompilerScript script{c.starts, c.startError, c.compiles, "t.kl (2): Syntax error.\r\nAssert(",
                           c.diesWhenIdle};
-    auto makeCompiler = [&script] { return std::make_unique<ScriptedCompiler>(script); };
+    auto makeCompiler = [&script](const RunControl&) {
+      return std::make_unique<ScriptedCompiler>(script);
+    };
     std::ostringstream out;
     ConsoleListener console(settings, out);
     ReportState report;
-    EXPECT_EQ(RunTests(settings, report, console, makeCompiler).Failures, c.failures) << c.name;
+    RunReports reports(settings, report);
+    RunControl control;
+    EXPECT_EQ(RunTests(settings, control, reports, console, makeCompiler).Failures, c.failures)
+        << c.name;
     EXPECT_EQ(script.calls, c.calls) << c.name;
     std::vector<std::string> lines;
     std::istringstream in(out.str());
@@ -317,6 +327,92 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     EXPECT_EQ(lines, c.console) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory)) << c.name;
   }
+}
+
+// A file may ask for many variants (here 16, each its own option string): a run keeps no more
+// than a few compilers ready, ending the one used longest ago, and still tests every variant of
+// every file.
+TEST(RunTestsWithACompilerObject, KeepsAtMostAFewCompilersReadyForManyVariants) {
+  TempDir dir;
+  RunSettings settings;
+  settings.BaseDirectory = dir.Path();
+  settings.TemporaryDirectory = dir.MakeDirectory("tmp");
+  settings.IgnoreErrors = true;
+  const std::string test =
+      "VorantisOptions(SubSystem[A], SubSystem[B], SubSystem[C])\n"
+      "ProcedureUnit T()\nEndProcedureUnit\n";
+  for (const char* file : {"t.kl", "u.kl"}) settings.InputFiles.push_back(dir.Write(file, test));
+  CompilerScript script;
+  script.compiles.assign(32, true);
+  auto makeCompiler = [&script](const RunControl&) {
+    return std::make_unique<ScriptedCompiler>(script);
+  };
+  std::ostringstream out;
+  ConsoleListener console(settings, out);
+  ReportState report;
+  RunReports reports(settings, report);
+  RunControl control;
+  RunTests(settings, control, reports, console, makeCompiler);
+  EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "compile"), 32);
+  EXPECT_LE(script.mostRunning, static_cast<int>(kMaxKeptCompilers));
+  EXPECT_EQ(script.running, 0) << "every compiler ended with the run";
+}
+
+// A compiler whose compiles of the files in a "waits" directory never answer until its run
+// control is cancelled, as a hung compiler's read ends only then; the others succeed once such
+// a compile is waiting.
+class WaitingCompiler : public vorantis::CompilerControl {
+ public:
+  WaitingCompiler(const RunControl& control, std::atomic<bool>& waiting)
+      : control_(control), waiting_(waiting) {}
+  bool StartCompiler(const std::string&) override { return running_ = true; }
+  bool CompileProgram(const std::string&, const std::string& includeDirectory, const std::string&,
+                      const std::string&) override {
+    const bool waits = includeDirectory.ends_with("/waits/");
+    if (waits) waiting_ = true;
+    while (waits ? !control_.Cancelled() : !waiting_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !waits;
+  }
+  bool IsRunning() override { return running_; }
+  void StopCompiler() override { running_ = false; }
+  const std::string& CompilerVersion() const override { return version_; }
+  const std::string& CompilerError() const override { return error_; }
+
+ private:
+  const RunControl& control_;
+  std::atomic<bool>& waiting_;
+  bool running_ = false;
+  std::string version_ = "Waiting 1.0";
+  std::string error_;
+};
+
+// Files tested at once: when a file fails, a worker that waits for its compiler on a later file
+// is stopped at once, though it raises nothing that would let it notice, and the run ends.
+TEST(RunTestsWithACompilerObject, AFailureStopsAWorkerThatWaitsForItsCompiler) {
+  test_support::Watchdog watchdog(300);  // a worker nobody stops would wait for ever
+  TempDir dir;
+  RunSettings settings;
+  settings.BaseDirectory = dir.Path();
+  settings.TemporaryDirectory = dir.MakeDirectory("tmp");
+  settings.Jobs = 2;
+  const std::string test = "ProcedureUnit T()\nEndProcedureUnit\n";
+  // The first file's program is never written, so that its launch fails.
+  for (const char* file : {"fails/t.kl", "waits/u.kl"})
+    settings.InputFiles.push_back(dir.Write(file, test));
+  std::ostringstream out;
+  ConsoleListener console(settings, out);
+  ReportState report;
+  RunReports reports(settings, report);
+  RunControl control;
+  std::atomic<bool> waiting{false};
+  const RunResult result =
+      RunTests(settings, control, reports, console, [&waiting](const RunControl& stop) {
+        return std::make_unique<WaitingCompiler>(stop, waiting);
+      });
+  EXPECT_EQ(result.Failures, 1);
+  EXPECT_FALSE(result.Cancelled) << "the run itself was not cancelled";
+  EXPECT_TRUE(std::filesystem::is_empty(settings.TemporaryDirectory));
 }
 
 }  // namespace

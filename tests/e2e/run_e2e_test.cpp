@@ -499,11 +499,12 @@ TEST_F(RunTest, TheDebugCopyReplacesALinkInsteadOfWritingThroughIt) {
 
 // Output piped into a reader that has gone (`vorantis ... | head -1`) ends no run half-way:
 // the tests still run, the exit code still tells, and no temporary file is left.
-// A directory at the copy's name is no old copy: it stays, and the run goes on without a copy.
+// A directory at the copy's name is no old copy: it stays, and the run goes on without a copy,
+// which it says.
 TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
   const std::string directory = scratch_.Path() + "debug.kl";
   std::filesystem::create_directory(directory);
-  Check({"debug-copy",
+  Check({"debug-copy-over-directory",
          {"/DEBUG", directory, "pass/arithmetic.kl", "pass/text.kl", "mixed/no_tests.kl"},
          0});
   EXPECT_TRUE(std::filesystem::is_directory(directory));
@@ -771,6 +772,17 @@ TEST_F(RunTest, IncludesAreBoundedLikeTheCompilers) {
   Check({"include-fan-out", {"fan/test.kl", "fan/other.kl"}, 0, {}, scratch_.Path()});
 }
 
+// What cannot be written is told: a generated program cut short (a full disk; here the file-size
+// limit, with SIGXFSZ ignored so that the write fails with EFBIG) is neither compiled nor run,
+// and a debug copy that cannot be made is said so, once for the run.
+TEST_F(RunTest, WhatCannotBeWrittenIsTold) {
+  CheckShell("program-not-written",
+             "trap '' XFSZ\nulimit -f 4\n\"$VORANTIS\" /VERBOSE pass/text.kl\n", 1, kFixtures);
+  Check({"debug-copy-not-written",
+         {"/DEBUG", scratch_.Path() + "missing/copy.kl", "pass/text.kl", "pass/arithmetic.kl"},
+         0});
+}
+
 // Runs sharing one temporary directory (two CI jobs, two terminals) never touch each other's
 // files: each reports exactly what it reports alone, and nothing is left behind.
 TEST_F(RunTest, RunsAtOnceWithOneTemporaryDirectoryKeepToTheirOwnFiles) {
@@ -841,6 +853,29 @@ TEST_F(RunTest, ATerminationSignalEndsFilesTestedAtOnce) {
   EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
   KillWhatIsLeft(groups);
+}
+
+// A signal while Vorantis waits for its compiler's greeting ends the wait, even when the kill of
+// the compiler's process group could not reach it (a signal that comes while a compiler starts
+// finds its group not yet registered; here the compiler has left its group): the run ends with
+// the signal's exit code and leaves nothing running.
+TEST_F(RunTest, ASignalEndsTheWaitForACompilerThatNeverAnswers) {
+  test_support::Watchdog watchdog(300);  // without the fix the run waits for the hour-long sleep
+  std::filesystem::remove(pids_);
+  EnvironmentChanges environment = Environment();
+  environment.push_back({"E2E_COMPILER", "silent-elsewhere"});
+  Started run =
+      StartVorantis({"/COMPILER", STANDIN_COMPILER, "pass/text.kl"}, kFixtures, environment);
+  std::vector<pid_t> compiler;
+  for (int i = 0; i < 3000 && (compiler = ProcessesIn(pids_)).empty(); ++i) ::usleep(20 * 1000);
+  ASSERT_EQ(compiler.size(), 1u) << "the stand-in never started";
+  ::kill(run.pid, SIGTERM);
+  const Outcome outcome = FinishVorantis(run);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(LiveOnes(compiler), std::vector<pid_t>{}) << "the compiler was left running";
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+  for (pid_t pid : compiler) ::kill(pid, SIGKILL);
 }
 
 // The report of a run that a signal stopped says that it was aborted, not that it completed.

@@ -6,7 +6,13 @@
 # "hangs" never answers; "replaces" builds like "program" but, like klcompiler, deletes the target
 # first and makes it anew, here a moment later, and fails if someone else has taken the name.
 # With STANDIN_PIDFILE set, its process id and that of the process it leaves behind are appended
-# to that file.
+# to that file. "silent-elsewhere" never greets and leaves its process group for Vorantis's
+# before it writes its process id, so that no kill of its group reaches it.
+if [ "$E2E_COMPILER" = silent-elsewhere ]; then
+  exec perl -e 'setpgrp(0, getpgrp(getppid())) or die "setpgrp: $!";
+                open(my $f, ">>", $ENV{STANDIN_PIDFILE}) or die; print $f "$$\n"; close $f;
+                sleep 3600'
+fi
 if [ -n "$STANDIN_PIDFILE" ]; then echo $$ >> "$STANDIN_PIDFILE"; fi
 printf 'STARTING\t7\tStand-in compiler 5.2 (Linux)\nREADY\n'
 while IFS= read -r line; do

@@ -18,6 +18,9 @@
 namespace vorantis {
 namespace {
 
+// Why a result pipe could not be made, where a test needs one made.
+std::string pipeError;
+
 using test_support::EnvironmentVariable;
 using test_support::TempDir;
 
@@ -149,7 +152,7 @@ class FrameworkProgram : public ::testing::Test {
     ResultPipe pipe;
     Process program;
     std::string error;
-    EXPECT_TRUE(pipe.CreateResultPipe());
+    EXPECT_TRUE(pipe.CreateResultPipe(&pipeError));
     EXPECT_TRUE(
         StartTestProgram(executable, TestFile("any.kl"), exclusions, seed, pipe, program, &error))
         << error;
@@ -163,7 +166,7 @@ class FrameworkProgram : public ::testing::Test {
     ResultPipe pipe;
     Process program;
     std::string error;
-    EXPECT_TRUE(pipe.CreateResultPipe());
+    EXPECT_TRUE(pipe.CreateResultPipe(&pipeError));
     arguments.insert(arguments.begin(), executable);
     EXPECT_TRUE(program.Start({.argv = arguments,
                                .output = StreamSetup::Pipe,
@@ -440,7 +443,7 @@ TEST_F(FrameworkProgram, WithoutAPipeToWriteToTheProgramEndsWithCode2) {
     ResultPipe pipe;
     Process process;
     std::string error;
-    ASSERT_TRUE(pipe.CreateResultPipe());
+    ASSERT_TRUE(pipe.CreateResultPipe(&pipeError));
     const std::string entry = std::string(kPipeVariable) + (value ? "=" + std::string(value) : "");
     ASSERT_TRUE(process.Start({.argv = TestProgramArguments(program, {}),
                                .input = StreamSetup::Null,

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <sstream>
@@ -25,7 +29,7 @@ struct LaunchRun {
 
   bool Launch(const std::string& scenario, RunListener& events) {
     EnvironmentVariable choice("STANDIN_SCENARIO", scenario.c_str());
-    LaunchReporting reporting{settings, events};
+    LaunchReporting reporting{settings, control, events};
     return RunTestProgram({STANDIN_PROGRAM, dir.Path() + "sample.kl", "/UNICODE", 1, 2}, variant,
                           fields, counters, reporting);
   }
@@ -40,6 +44,7 @@ struct LaunchRun {
   }
 
   RunSettings settings;
+  RunControl control;
   std::ostringstream out;
   ConsoleListener console{settings, out};
   TempDir dir;
@@ -148,7 +153,7 @@ TEST(RunTestProgram, WhatCameBeforeTheProgramEndedIsNeverCutOff) {
 // its tests, like a click on Abort in the window.
 class CancellingListener : public RunListener {
  public:
-  explicit CancellingListener(RunSettings& settings) : settings_(settings) {}
+  explicit CancellingListener(RunControl& control) : control_(control) {}
   void OnEvent(const RunEvent& event) override {
     if (const auto* announced = std::get_if<TestsAnnounced>(&event))
       announcedTests = announced->expectedTests;
@@ -158,19 +163,41 @@ class CancellingListener : public RunListener {
   }
   void Poll() override {
     ++polls;
-    if (announcedTests > 0) settings_.CancelRequested = true;
+    if (announcedTests > 0) control_.RequestCancel();
   }
 
   int announcedTests = 0;
   int polls = 0;
 
  private:
-  RunSettings& settings_;
+  RunControl& control_;
 };
+
+// A result pipe that cannot be made (every descriptor the process may have is taken) is a
+// failure of the launch, told with the system's reason.
+TEST(RunTestProgram, APipeThatCannotBeMadeIsToldWithItsReason) {
+  LaunchRun run;
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const bool failed = run.Launch("normal");
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_FALSE(failed) << "nothing arrived from a program that never ran";
+  EXPECT_EQ(run.counters.Failures, 1);
+  const std::vector<std::string> output = run.Output();
+  ASSERT_GE(output.size(), 2u);
+  EXPECT_EQ(output[output.size() - 2], "    Error: Cannot create pipes for communication.");
+  EXPECT_EQ(output.back(), "  cannot create a pipe: Too many open files");
+}
 
 TEST(RunTestProgram, ACancelKillsAHangingProgram) {
   LaunchRun run;
-  CancellingListener listener(run.settings);
+  CancellingListener listener(run.control);
   EXPECT_FALSE(run.Launch("hangs", listener));  // returns long before the program's 60 seconds
   EXPECT_EQ(run.counters.Failures, 0);
   EXPECT_EQ(run.variant.ExpectedTests, 1);

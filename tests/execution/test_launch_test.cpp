@@ -10,6 +10,9 @@
 namespace vorantis {
 namespace {
 
+// Why a result pipe could not be made, where a test needs one made.
+std::string pipeError;
+
 using test_support::EnvironmentVariable;
 using test_support::TempDir;
 
@@ -34,7 +37,7 @@ class TestLaunchTest : public ::testing::Test {
     ResultPipe pipe;
     Process program;
     std::string error;
-    EXPECT_TRUE(pipe.CreateResultPipe());
+    EXPECT_TRUE(pipe.CreateResultPipe(&pipeError));
     EXPECT_TRUE(
         StartTestProgram(STANDIN_PROGRAM, InputFile(), exclusions, seed, pipe, program, &error))
         << error;
@@ -107,7 +110,7 @@ TEST_F(TestLaunchTest, OnlyTheProgramGetsTheVariableNamingItsDescriptor) {
   ResultPipe pipe;
   Process program;
   std::string error;
-  ASSERT_TRUE(pipe.CreateResultPipe());
+  ASSERT_TRUE(pipe.CreateResultPipe(&pipeError));
   const int descriptor = pipe.ChildDescriptor();
   ASSERT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), {}, 0, pipe, program, &error))
       << error;
@@ -125,7 +128,7 @@ TEST_F(TestLaunchTest, AMissingProgramIsReportedAndThePipeStaysUsable) {
   ResultPipe pipe;
   Process program;
   std::string error;
-  ASSERT_TRUE(pipe.CreateResultPipe());
+  ASSERT_TRUE(pipe.CreateResultPipe(&pipeError));
   EXPECT_FALSE(
       StartTestProgram((scratch_.Path() + "gone"), InputFile(), {}, 0, pipe, program, &error));
   EXPECT_NE(error.find("cannot execute"), std::string::npos) << error;
@@ -139,7 +142,7 @@ TEST_F(TestLaunchTest, ReadsInShortSlicesWhileTheProgramIsQuiet) {
   ResultPipe pipe;
   Process program;
   std::string error;
-  ASSERT_TRUE(pipe.CreateResultPipe());
+  ASSERT_TRUE(pipe.CreateResultPipe(&pipeError));
   ASSERT_TRUE(StartTestProgram(STANDIN_PROGRAM, InputFile(), {}, 0, pipe, program, &error))
       << error;
   int emptySlices = 0;

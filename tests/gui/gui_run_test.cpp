@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/run_tests.h"
+#include "driver/entry_point.h"
 #include "progress_window.h"
 #include "report/window_listener.h"
 #include "start_window.h"
@@ -46,7 +46,7 @@ class GuiRun : public test_support::WindowTest {
     settings.CompilerPath = KLCOMPILER;
     settings.BaseDirectory = kFixtures;
     settings.TemporaryDirectory = temp.MakeDirectory("tmp");
-    window = std::make_unique<ProgressWindow>(*tk, settings);
+    window = std::make_unique<ProgressWindow>(*tk);
   }
 
   void Files(std::initializer_list<const char*> names) {
@@ -71,14 +71,14 @@ class GuiRun : public test_support::WindowTest {
   }
 
   int Run() {
-    ReportState report;
-    WindowListener listener(settings, *window);
-    return RunTests(settings, report, listener).Failures;
+    result = RunInWindow(settings, *window);
+    return result.Failures;
   }
 
   test_support::TempDir temp;
   RunSettings settings;
   std::unique_ptr<ProgressWindow> window;
+  RunResult result;
 };
 
 TEST_F(GuiRun, OneFileFoldsTheFileBarAndLogsEveryStepInItsColour) {
@@ -101,7 +101,8 @@ TEST_F(GuiRun, OneFileFoldsTheFileBarAndLogsEveryStepInItsColour) {
   EXPECT_TRUE(folded);
   EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << "Close closed the window";
   ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[0], (LogLine{"Using compiler: " + settings.CompilerVersion, 0x000000}));
+  EXPECT_EQ(log[0].text.rfind("Using compiler: Korvalang ", 0), 0u) << log[0].text;
+  EXPECT_EQ(log[0].colour, 0x000000);
   EXPECT_EQ(log[2], (LogLine{"Preparing file: passing.kl", 0x000000}));
   EXPECT_EQ(log[3].text.rfind("Compiling with: ", 0), 0u);
   const int variants = compileMax;
@@ -172,7 +173,7 @@ TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {
   const auto took = std::chrono::steady_clock::now() - clicked;
   // The test would sleep a minute; returning long before shows the program was killed at once.
   EXPECT_LT(took, std::chrono::seconds(20));
-  EXPECT_TRUE(settings.CancelRequested);
+  EXPECT_TRUE(result.Cancelled);
   EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << "an aborted run does not wait for Close";
 }
 
@@ -251,7 +252,7 @@ TEST_F(GuiRun, NoInputFilesAndAMissingCompilerAreMessageBoxes) {
 TEST_F(GuiRun, ARunFromTheStartWindowUsesTheProgressWindowAndHandsBack) {
   const std::string sources = temp.MakeDirectory("sources");
   std::filesystem::copy_file(kFixtures + "passing.kl", sources + "passing.kl");
-  StartWindowDialog start(*tk, settings);
+  StartWindowDialog start(*tk, settings, RunInWindow);
   ASSERT_TRUE(start.Open(temp.Path() + "Vorantis.prefs"));
   tk->SetGadgetText(start_window::kCompilerField, KLCOMPILER);
   tk->SetGadgetText(start_window::kSourcesField, sources);

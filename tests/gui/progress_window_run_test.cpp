@@ -44,7 +44,7 @@ class ProgressWindowRun : public test_support::WindowTest {
     WindowTest::SetUp();
     if (HasFatalFailure()) return;
     settings.BaseDirectory = scratch.Path();
-    window = std::make_unique<ProgressWindow>(*tk, settings);
+    window = std::make_unique<ProgressWindow>(*tk);
     ASSERT_TRUE(window->OpenProgressWindow());
     settings.TemporaryDirectory = scratch.MakeDirectory("tmp");
   }
@@ -58,6 +58,7 @@ class ProgressWindowRun : public test_support::WindowTest {
 
   test_support::TempDir scratch;
   RunSettings settings;
+  RunControl control;
   std::unique_ptr<ProgressWindow> window;
   FixedReport report;
 };
@@ -65,7 +66,7 @@ class ProgressWindowRun : public test_support::WindowTest {
 TEST_F(ProgressWindowRun, OpensHiddenTitledAndShowsOnTheRunHeader) {
   EXPECT_FALSE(tk->IsWindowVisible(pw::kWindow));
   EXPECT_EQ(tk->WindowTitle(pw::kWindow), "Vorantis 1.1");
-  WindowListener log(settings, *window);
+  WindowListener log(settings, *window, control);
   log.OnEvent(RunStarted{"Korvalang 6.1 (Linux - x64)", 2});
   EXPECT_TRUE(tk->IsWindowVisible(pw::kWindow));
   EXPECT_EQ(LogLines(),
@@ -76,7 +77,7 @@ TEST_F(ProgressWindowRun, OpensHiddenTitledAndShowsOnTheRunHeader) {
 }
 
 TEST_F(ProgressWindowRun, FileProgressIsFoldedForOneFileAndCountsForTwo) {
-  WindowListener log(settings, *window);
+  WindowListener log(settings, *window, control);
   log.OnEvent(RunStarted{"v", 1});
   EXPECT_TRUE(tk->IsGadgetHidden(pw::kFileLabel));
   EXPECT_TRUE(tk->IsGadgetHidden(pw::kFileBar));
@@ -97,7 +98,7 @@ TEST_F(ProgressWindowRun, FileProgressIsFoldedForOneFileAndCountsForTwo) {
 }
 
 TEST_F(ProgressWindowRun, EachLineHasItsOwnColourAndTheBarsFollowTheRun) {
-  WindowListener log(settings, *window);
+  WindowListener log(settings, *window, control);
   log.OnEvent(RunStarted{"v", 1});
   log.OnEvent(FileStarted{settings.BaseDirectory + "a.kl", 0, 1});
   window->SetBarMaximum(ProgressBar::Compilation, 2);
@@ -145,14 +146,16 @@ const CancelWay kCancelWays[] = {
     {"close box", [](QtToolkit& tk) { ClickCloseBox(tk, pw::kWindow); }},
 };
 
-TEST_F(ProgressWindowRun, EveryWayToCancelSetsCancelRequestedAndKeepsTheWindowDuringTheRun) {
-  WindowListener log(settings, *window);
-  log.OnEvent(RunStarted{"v", 1});
+TEST_F(ProgressWindowRun, EveryWayToCancelStopsTheRunAndKeepsTheWindowDuringTheRun) {
   for (const CancelWay& way : kCancelWays) {
-    settings.CancelRequested = false;
+    window->OpenProgressWindow();
+    RunControl run;
+    WindowListener log(settings, *window, run);
+    log.OnEvent(RunStarted{"v", 1});
+    EXPECT_FALSE(run.Cancelled()) << way.name;
     way.act(*tk);
-    window->PumpEvents();
-    EXPECT_TRUE(settings.CancelRequested) << way.name;
+    log.Poll();
+    EXPECT_TRUE(run.Cancelled()) << way.name;
     EXPECT_TRUE(tk->IsWindowVisible(pw::kWindow)) << way.name;
   }
 }
@@ -160,8 +163,7 @@ TEST_F(ProgressWindowRun, EveryWayToCancelSetsCancelRequestedAndKeepsTheWindowDu
 TEST_F(ProgressWindowRun, TheEndOfRunWaitsForCloseInEveryForm) {
   for (const CancelWay& way : kCancelWays) {
     window->OpenProgressWindow();
-    WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
-    settings.CancelRequested = false;
+    WindowListener(settings, *window, control).OnEvent(RunStarted{"v", 1});
     bool checked = false;
     Later([&] {
       EXPECT_EQ(tk->GetGadgetText(pw::kAbort), "Close");
@@ -170,21 +172,20 @@ TEST_F(ProgressWindowRun, TheEndOfRunWaitsForCloseInEveryForm) {
       checked = true;
       way.act(*tk);
     });
-    window->FinishWindow(report, !settings.CancelRequested);
+    window->FinishWindow(report, true, settings.TemporaryDirectory);
     EXPECT_TRUE(checked) << way.name << ": the window waited";
     EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << way.name;
   }
 }
 
 TEST_F(ProgressWindowRun, ARunCancelledByTheUserClosesAtOnce) {
-  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
-  settings.CancelRequested = true;
-  window->FinishWindow(report, !settings.CancelRequested);  // would hang here if it waited
+  WindowListener(settings, *window, control).OnEvent(RunStarted{"v", 1});
+  window->FinishWindow(report, false, settings.TemporaryDirectory);  // would hang if it waited
   EXPECT_FALSE(tk->WindowExists(pw::kWindow));
 }
 
 TEST_F(ProgressWindowRun, ViewReportOpensATemporaryHtmlFileDeletedWithTheWindow) {
-  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
+  WindowListener(settings, *window, control).OnEvent(RunStarted{"v", 1});
   Later([&] {
     ClickGadget(*tk, pw::kViewReport);
     ClickGadget(*tk, pw::kAbort);
@@ -197,7 +198,7 @@ TEST_F(ProgressWindowRun, ViewReportOpensATemporaryHtmlFileDeletedWithTheWindow)
     contents = ReadFile(viewed);
     return std::vector<std::string>{};
   });
-  window->FinishWindow(report, !settings.CancelRequested);
+  window->FinishWindow(report, true, settings.TemporaryDirectory);
   ASSERT_EQ(requesters.calls.size(), 1u);
   EXPECT_EQ(requesters.calls[0].kind, RequesterKind::ShellOpen);
   EXPECT_EQ(viewed, settings.TemporaryDirectory + "Vorantis_TempFile0.html");
@@ -206,7 +207,7 @@ TEST_F(ProgressWindowRun, ViewReportOpensATemporaryHtmlFileDeletedWithTheWindow)
 }
 
 TEST_F(ProgressWindowRun, ATemporaryReportThatCannotBeWrittenIsToldAndTheWindowStays) {
-  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
+  WindowListener(settings, *window, control).OnEvent(RunStarted{"v", 1});
   settings.TemporaryDirectory = scratch.Path() + "missing/";
   Later([&] {
     ClickGadget(*tk, pw::kViewReport);
@@ -215,7 +216,7 @@ TEST_F(ProgressWindowRun, ATemporaryReportThatCannotBeWrittenIsToldAndTheWindowS
       ClickGadget(*tk, pw::kAbort);
     });
   });
-  window->FinishWindow(report, !settings.CancelRequested);
+  window->FinishWindow(report, true, settings.TemporaryDirectory);
   ASSERT_EQ(requesters.calls.size(), 1u);
   EXPECT_EQ(requesters.calls[0].kind, RequesterKind::Message);
   EXPECT_EQ(requesters.calls[0].title, "Vorantis 1.1");
@@ -236,7 +237,7 @@ TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFil
       {dir + "notes.txt", 1, dir + "notes.txt"},
       {"", 0, ""},  // cancelled
   };
-  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
+  WindowListener(settings, *window, control).OnEvent(RunStarted{"v", 1});
   for (const Case& c : cases) {
     Requesters::Reply a;
     if (!c.answer.empty()) a.paths = {c.answer};
@@ -247,7 +248,7 @@ TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFil
     for (size_t i = 0; i < std::size(cases); ++i) ClickGadget(*tk, pw::kSaveReport);
     ClickGadget(*tk, pw::kAbort);
   });
-  window->FinishWindow(report, !settings.CancelRequested);
+  window->FinishWindow(report, true, settings.TemporaryDirectory);
   auto saves = requesters.Of(RequesterKind::SaveFile);
   ASSERT_EQ(saves.size(), std::size(cases));
   EXPECT_EQ(saves[0].title, "Choose target filename...");
@@ -266,7 +267,7 @@ TEST_F(ProgressWindowRun, SaveReportAddsHtmlOnlyWithoutExtensionUnderTheFirstFil
 TEST_F(ProgressWindowRun, ASavedReportThatCannotBeCreatedIsToldAndTheWindowStays) {
   const std::string target = scratch.Path() + "no/such/dir/r.html";
   requesters.answers.push_back({{target}, -1, {}});
-  WindowListener(settings, *window).OnEvent(RunStarted{"v", 1});
+  WindowListener(settings, *window, control).OnEvent(RunStarted{"v", 1});
   Later([&] {
     ClickGadget(*tk, pw::kSaveReport);
     Later([&] {
@@ -274,7 +275,7 @@ TEST_F(ProgressWindowRun, ASavedReportThatCannotBeCreatedIsToldAndTheWindowStays
       ClickGadget(*tk, pw::kAbort);
     });
   });
-  window->FinishWindow(report, !settings.CancelRequested);
+  window->FinishWindow(report, true, settings.TemporaryDirectory);
   auto messages = requesters.Of(RequesterKind::Message);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "Cannot save report file:\r\n" + target);

@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/run_tests.h"
+#include "driver/entry_point.h"
 #include "progress_window.h"
-#include "report/window_listener.h"
 #include "start_window.h"
 #include "toolkit/user_actions.h"
 #include "window_descriptions.h"
@@ -35,7 +34,7 @@ bool LogHas(QtToolkit& tk, const std::string& text) {
 }
 
 bool ShootRun(QtToolkit& tk, RunSettings& settings, const std::string& out) {
-  ProgressWindow window(tk, settings);
+  ProgressWindow window(tk);
   bool during = false, after = false;
   test_support::EveryTurnUntil([&] {
     if (!tk.WindowExists(pw::kWindow) || !LogHas(tk, "Preparing file: failing.kl")) return false;
@@ -50,14 +49,12 @@ bool ShootRun(QtToolkit& tk, RunSettings& settings, const std::string& out) {
     ClickGadget(tk, pw::kAbort);
     return true;
   });
-  ReportState report;
-  WindowListener listener(settings, window);
-  RunTests(settings, report, listener);
+  RunInWindow(settings, window);
   return during && after;
 }
 
 bool ShootStartWindow(QtToolkit& tk, RunSettings& settings, const std::string& out) {
-  StartWindowDialog start(tk, settings);
+  StartWindowDialog start(tk, settings, RunInWindow);
   if (!start.Open(out + "unused.prefs")) return false;
   tk.SetGadgetText(start_window::kSourcesField, "/home/me/korvalang/tests/");
   ClickGadget(tk, start_window::kWholeDirectory);

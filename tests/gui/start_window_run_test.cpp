@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "compiler/compiler_discovery.h"
+#include "driver/entry_point.h"
 #include "run/version_banner.h"
 #include "start_window.h"
 #include "support/temp_dir.h"
@@ -46,7 +47,7 @@ class StartWindowRun : public test_support::WindowTest {
   }
 
   void Open() {
-    dialog = std::make_unique<StartWindowDialog>(*tk, settings);
+    dialog = std::make_unique<StartWindowDialog>(*tk, settings, RunInWindow);
     ASSERT_TRUE(dialog->Open(prefs));
   }
 

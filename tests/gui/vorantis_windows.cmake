@@ -1,4 +1,4 @@
-# Starts the built vorantis as a user does, on the offscreen platform, with its windows told to
+# Starts the built vorantis as a user does, on the offscreen platform, in the build whose windows
 # close once they wait for the user: without arguments (the start window, which saves the
 # choices when it closes) or with ARGS ("/GUI|file", a run in the progress window). A build
 # without its windows says "Cannot create GUI window!" and exits with 1 instead.
@@ -7,7 +7,7 @@ file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/config ${OUT}/tmp)
 string(REPLACE "|" ";" ARGS "${ARGS}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                        VORANTIS_CLOSE_WINDOWS_WHEN_WAITING=1 KORVALANG_HOME=${HOME_DIR}
+                        KORVALANG_HOME=${HOME_DIR}
                         XDG_CONFIG_HOME=${OUT}/config TMPDIR=${OUT}/tmp ${VORANTIS} ${ARGS}
                 WORKING_DIRECTORY ${FIXTURES} TIMEOUT 60
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)

@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Cannot create JUnit file: /dev/full"}},
         ConsoleCase{"events without lines",
                     {TestProgramWritten{2, 2}, TestsAnnounced{5}, TestPassed{},
-                     FileFinished{"/work/a.kl"}, Cancelled{}, RunEnded{kNoReport}},
+                     FileFinished{"/work/a.kl"}, Cancelled{}, RunEnded{kNoReport, "/tmp/"}},
                     {},
                     {}}));
 

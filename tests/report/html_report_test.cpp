@@ -248,8 +248,6 @@ class WriteReportTest : public ::testing::Test {
   WriteReportTest() {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    r.settings.RunStartTime = 1786104245;  // 08/07/2026 - 12:04:05 UTC
-    r.settings.CompilerVersion = "Compiler <1.0>";
   }
   std::string Written() {
     const std::string path = dir.Path() + "report.html";
@@ -263,10 +261,10 @@ class WriteReportTest : public ::testing::Test {
 
 TEST_F(WriteReportTest, WritesTheWholeDocumentLineByLine) {
   r.settings.BaseDirectory = "/work/<a&b>/";
-  r.settings.TestingTime = 125;
   r.state.CorrectFileCount = 1;
   r.state.CorrectFiles = "t/one.kl";
-  r.Raise({RunFinished{0, 3, 1, 125, RunStatus::RunCompleted}});
+  // 1786104245 is 08/07/2026 - 12:04:05 UTC.
+  r.Raise({RunFinished{0, 3, 1, 125, RunStatus::RunCompleted, 0, 1786104245, "Compiler <1.0>"}});
   const std::string expected =
       "<HTML><HEAD><TITLE>Vorantis 1.1 - Test report</TITLE></HEAD>\r\n"
       "<body bgcolor=\"#FFFFDF\" link=\"#009999\" vlink=\"#006666\" alink=\"#00CCCC\">\r\n"

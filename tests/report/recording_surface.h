@@ -30,14 +30,16 @@ class RecordingSurface : public ProgressSurface {
   void FoldFileProgress(bool folded) override { events.push_back(folded ? "fold" : "unfold"); }
   void ShowWindow() override { events.push_back("show"); }
   void PumpEvents() override { events.push_back("pump"); }
+  bool AbortRequested() const override { return aborted; }
   void ShowMessageBox(std::string_view text) override {
     events.push_back("box: " + std::string(text));
   }
-  void FinishWindow(ReportWriter&, bool waitForClose) override {
+  void FinishWindow(ReportWriter&, bool waitForClose, const std::string&) override {
     events.push_back(waitForClose ? "finish: wait for close" : "finish: close at once");
   }
 
-  bool opens = true;  ///< what OpenProgressWindow answers
+  bool opens = true;     ///< what OpenProgressWindow answers
+  bool aborted = false;  ///< what AbortRequested answers
   std::vector<std::string> events;
 
  private:

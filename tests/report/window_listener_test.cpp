@@ -33,7 +33,8 @@ TEST_P(WindowListenerTest, WritesTheLinesOfEachEvent) {
     settings.Verbose = verbose;
     settings.HideWarnings = c.hideWarnings;
     RecordingSurface surface;
-    WindowListener listener(settings, surface);
+    RunControl control;
+    WindowListener listener(settings, surface, control);
     for (const RunEvent& event : c.events) listener.OnEvent(event);
     EXPECT_EQ(surface.events, c.window) << "Verbose " << verbose;
   }
@@ -174,42 +175,48 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"JUnit file not written",
                    {JunitWritten{"/dev/full", false}},
                    {"box: Cannot save JUnit file:\r\n/dev/full"}},
-        WindowCase{
-            "a finished run waits for Close", {RunEnded{kNoReport}}, {"finish: wait for close"}},
+        WindowCase{"a finished run waits for Close",
+                   {RunEnded{kNoReport, "/tmp/"}},
+                   {"finish: wait for close"}},
         WindowCase{"a cancelled run closes at once",
-                   {Cancelled{}, RunEnded{kNoReport}},
+                   {Cancelled{}, RunEnded{kNoReport, "/tmp/"}},
                    {"finish: close at once"}},
         WindowCase{"a new run is not cancelled",
-                   {Cancelled{}, RunStarted{"v", 2}, RunEnded{kNoReport}},
+                   {Cancelled{}, RunStarted{"v", 2}, RunEnded{kNoReport, "/tmp/"}},
                    {"N|Using compiler: v", "N|", "file bar max 2", "unfold", "show", "pump",
                     "finish: wait for close"}},
         WindowCase{"events without lines", {TestPassed{}, FileFinished{"/work/a.kl"}}, {}}));
 
-// With IgnoreErrors an abort only stopped the tests: the window still waits, and the cancel is
-// forgotten so that the wait lasts until Close.
+// With IgnoreErrors an abort only stopped the tests: the window still waits for Close.
 TEST(WindowListener, WithIgnoreErrorsACancelledRunStillWaitsForClose) {
   RunSettings settings;
   settings.IgnoreErrors = true;
-  settings.CancelRequested = true;
   RecordingSurface surface;
-  WindowListener listener(settings, surface);
+  RunControl control;
+  WindowListener listener(settings, surface, control);
   NoReport report;
   listener.OnEvent(Cancelled{});
-  listener.OnEvent(RunEnded{report});
+  listener.OnEvent(RunEnded{report, "/tmp/"});
   EXPECT_EQ(surface.events, Lines{"finish: wait for close"});
-  EXPECT_FALSE(settings.CancelRequested);
 }
 
-TEST(WindowListener, OpensTheWindowAndAsksToBePumpedOften) {
+// The window's Abort reaches the run at every pump, and only then.
+TEST(WindowListener, OpensTheWindowAndPassesTheAbortOnWhenPumped) {
   RunSettings settings;
   RecordingSurface surface;
-  WindowListener listener(settings, surface);
+  RunControl control;
+  WindowListener listener(settings, surface, control);
   EXPECT_TRUE(listener.OpenOutput());
   surface.opens = false;
   EXPECT_FALSE(listener.OpenOutput());
   EXPECT_EQ(listener.PollInterval(), std::chrono::milliseconds(50));
   listener.Poll();
   EXPECT_EQ(surface.events, Lines{"pump"});
+  EXPECT_FALSE(control.Cancelled());
+  surface.aborted = true;
+  EXPECT_FALSE(control.Cancelled()) << "not before the window is pumped";
+  listener.OnEvent(TestsAnnounced{3});
+  EXPECT_TRUE(control.Cancelled());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "windows_path_style.h"
+
 namespace vorantis {
 
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "sources/path_style.h"
+#include "windows_path_style.h"
 
 namespace vorantis {
 
