@@ -91,7 +91,7 @@ bool Launch::Start() {
 // Every test, and what runs before the first and after the last, gets the whole time limit.
 void Launch::RestartClock() {
   const int seconds = out_.Settings.TimeoutSeconds;
-  limit_ = Deadline(seconds > 0 ? std::chrono::seconds(seconds) : kWaitForever);
+  limit_ = Deadline(seconds > 0 ? std::chrono::seconds(seconds) : kWaitForever, out_.LimitClock);
 }
 
 // The pipe is read in short slices, so that a window stays responsive, a cancel, a termination

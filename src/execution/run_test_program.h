@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "execution/pipe_messages.h"
+#include "platform/descriptor.h"
 #include "run/run_counters.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -26,10 +27,12 @@ struct LaunchTarget {
   int VariantCount = 1;
 };
 
-/// Where a launch reports to: the settings (CancelRequested) and the run's events.
+/// Where a launch reports to: the settings (CancelRequested) and the run's events; the time
+/// limit is measured on `LimitClock`.
 struct LaunchReporting {
   RunSettings& Settings;
   RunListener& Events;
+  const Clock& LimitClock = SteadyClock();
 };
 
 /// True once the user asked to cancel or a termination signal has arrived (which then sets
