@@ -166,10 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Table({{"Warning", "odd", "#F0D30F"},
                          {"IncludeFile", "/work/inc.kl", "#FFFFFF"},
                          {"Line", "9", "#FFFFFF"}})},
-        TableCase{"control characters from a test program",
-                  TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "1", "/UNICODE",
-                             "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "T\a"},
-                  Failure("Fail() called", "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "1", "T\a()")},
+        TableCase{
+            "control characters from a test program",
+            TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "1", "/UNICODE",
+                       "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "T\a"},
+            Failure("Fail() called", "\\x1B[2Jgone\r\n\tx\\u009B\\x7F\xC3\xA9", "1", "T\\x07()")},
         TableCase{"skipped file", FileSkipped{"/work/t.kl"}, ""},
         TableCase{"debug output", DebugOutput{"value 3"}, ""}));
 
