@@ -23,18 +23,19 @@ while IFS= read -r line; do
         replaces)
           rm -f "$target"
           # With STANDIN_HOLD (a directory name), one compile at a time keeps its target's name
-          # free until another worker has taken an executable name since, anywhere below TMPDIR
-          # (or five seconds have gone: the other worker may have nothing left to test). A worker
-          # that could take a name another one's compiler has deleted so takes it.
+          # free until another worker has reserved an executable name since, anywhere in the run's
+          # directory (or three seconds have gone: the other worker may have nothing left to
+          # test). A worker that could take a name another one's compiler has deleted so takes it.
           if [ -n "$STANDIN_HOLD" ] && mkdir "$STANDIN_HOLD" 2>/dev/null; then
-            names() { find "$TMPDIR" -name 'Vorantis_TempFile*' ! -name '*.*' | sort; }
-            before="$(names)"
-            for _ in $(seq 100); do
+            touch "$STANDIN_HOLD/removed"
+            until=$(( SECONDS + 3 ))
+            while [ "$SECONDS" -lt "$until" ]; do
               [ -e "$target" ] && break
-              [ -n "$(comm -13 <(echo "$before") <(names))" ] && break
+              [ -n "$(find "${target%%/Vorantis_Run*}" -name 'Vorantis_TempFile*' ! -name '*.*' \
+                      -newer "$STANDIN_HOLD/removed" -print -quit)" ] && break
               sleep 0.05
             done
-            rmdir "$STANDIN_HOLD"
+            rm -r "$STANDIN_HOLD"
           fi
           if [ -e "$target" ]; then
             printf 'ERROR\tLINKER\nsomeone else took %s\nOUTPUT\tCOMPLETE\n' "$target"
