@@ -4,7 +4,9 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build"
-bash "$top/scripts/setup.sh" "$build"
+# Only the runner and the toolchain (its residents and subsystems are laid out when the build
+# is configured): the tests and benchmarks are scripts/test.sh's business.
+bash "$top/scripts/setup.sh" "$build" -- vorantis klcompiler
 export KORVALANG_HOME="$build/korvalang"
 cd "$top"
 "$build/bin/vorantis" /VERBOSE examples/*.kl

@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
 # Sets everything up (packages, configure, build) and runs every test.
-# Usage: scripts/test.sh [--sanitize]
-#   --sanitize  builds everything with the address and undefined-behaviour sanitizers in
-#               build-sanitize/ and runs the whole suite there; any sanitizer report fails
-#               the run.
+# Usage: scripts/test.sh [--sanitize | --sanitize-ci]
+#   --sanitize     builds everything with the address and undefined-behaviour sanitizers in
+#                  build-sanitize/ and runs the whole suite there; any sanitizer report fails
+#                  the run.
+#   --sanitize-ci  the same for the end-to-end and execution tests only (the parts that start
+#                  test programs and compilers): builds just what they need. CI runs it.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 
+# Warnings fail the build here, and the benchmarks are built, so that their smoke tests run.
+options=(-DVORANTIS_WERROR=ON -DVORANTIS_BENCHMARKS=ON)
+# A hung test fails in minutes, not at CI's limit; the slowest test takes seconds.
+ctest_options=(--output-on-failure -j"$(nproc)" --timeout 300)
+
 case "$*" in
   "")
     build="$top/build"
-    bash "$top/scripts/setup.sh" "$build"
-    exec ctest --test-dir "$build" --output-on-failure -j"$(nproc)" ;;
-  --sanitize) ;;
-  *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+    bash "$top/scripts/setup.sh" "$build" "${options[@]}"
+    exec ctest --test-dir "$build" "${ctest_options[@]}" ;;
+  --sanitize) targets=() ;;
+  --sanitize-ci)
+    targets=(-- vorantis_e2e_tests execution_tests)
+    ctest_options+=(-L '^(e2e|execution)$') ;;
+  *) echo "usage: scripts/test.sh [--sanitize | --sanitize-ci]" >&2; exit 2 ;;
 esac
 
 build="$top/build-sanitize"
-bash "$top/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DVORANTIS_SANITIZE=ON
+bash "$top/scripts/setup.sh" "$build" "${options[@]}" -DCMAKE_BUILD_TYPE=Debug \
+  -DVORANTIS_SANITIZE=ON "${targets[@]}"
 
 # Address and leak reports go to files, one per process: the tests also start programs whose
 # failure they expect, and a report there must not go unnoticed. Undefined-behaviour reports
@@ -39,7 +50,7 @@ fi
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks:log_path=$reports/asan"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
+ctest --test-dir "$build" "${ctest_options[@]}" || status=$?
 if [ -n "$(ls -A "$reports")" ]; then
   echo "test.sh: sanitizer reports:" >&2
   for report in "$reports"/*; do

@@ -125,8 +125,8 @@ void StandbyCompiler::NoteHowItEnded() {
     process_.Release();
   } else if (process_.OutputAbandoned()) {
     process_.Release();  // what held the output is ended first, to tell whether it could be
-    error_ +=
-        "\r\n" + LeftoverNote("the compiler", "its output", process_.OutputHeldAfterRelease());
+    error_.append("\r\n").append(
+        LeftoverNote("the compiler", "its output", process_.OutputHeldAfterRelease()));
   }
 }
 

@@ -94,7 +94,7 @@ bool Launch::Start() {
 // Every test, and what runs before the first and after the last, gets the whole time limit.
 void Launch::RestartClock() {
   const int seconds = out_.Settings.TimeoutSeconds;
-  limit_ = Deadline(seconds > 0 ? std::chrono::seconds(seconds) : kWaitForever);
+  limit_ = Deadline(seconds > 0 ? std::chrono::seconds(seconds) : kWaitForever, out_.LimitClock);
 }
 
 // The pipe is read in short slices, so that a window stays responsive, a cancel, a termination
@@ -217,7 +217,7 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   std::string message = DescribeProgramEnd(status, heardFrom_);
   if (end == LaunchEnd::PipeHeld) {
     program_.Release();
-    message += " " + LeftoverNote("it", "the pipe", pipe_.HeldOpen());
+    message.append(" ").append(LeftoverNote("it", "the pipe", pipe_.HeldOpen()));
   }
   RecordProgramEnd(FailureKind::Signal, "SIGNAL", message);
 }

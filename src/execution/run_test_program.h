@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "execution/pipe_messages.h"
+#include "platform/descriptor.h"
 #include "platform/run_control.h"
 #include "run/run_counters.h"
 #include "run/run_listener.h"
@@ -28,11 +29,12 @@ struct LaunchTarget {
 };
 
 /// What a launch reads and where it reports to: the settings, what stops the run, and the
-/// run's events.
+/// run's events; the time limit is measured on `LimitClock`.
 struct LaunchReporting {
   const RunSettings& Settings;
   const RunControl& Control;
   RunListener& Events;
+  const Clock& LimitClock = SteadyClock();
 };
 
 /// Runs the test program once over a fresh result pipe and dispatches its messages until "END",

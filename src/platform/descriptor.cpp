@@ -13,14 +13,29 @@
 
 namespace vorantis {
 
-Deadline::Deadline(std::chrono::milliseconds timeout)
-    : forever_(timeout.count() < 0), end_(std::chrono::steady_clock::now() + timeout) {}
+namespace {
+
+class SystemSteadyClock : public Clock {
+ public:
+  std::chrono::steady_clock::time_point Now() const override {
+    return std::chrono::steady_clock::now();
+  }
+};
+
+}  // namespace
+
+const Clock& SteadyClock() {
+  static const SystemSteadyClock clock;
+  return clock;
+}
+
+Deadline::Deadline(std::chrono::milliseconds timeout, const Clock& clock)
+    : clock_(&clock), forever_(timeout.count() < 0), end_(clock.Now() + timeout) {}
 
 std::chrono::milliseconds Deadline::Left() const {
   if (forever_) return kWaitForever;
   // Rounded up, so that a wait never ends a fraction of a millisecond early and spins.
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - clock_->Now());
   return std::max(left, std::chrono::milliseconds(0));
 }
 

@@ -10,10 +10,21 @@ namespace vorantis {
 /// A wait that has no end; every other negative value means the same.
 inline constexpr std::chrono::milliseconds kWaitForever{-1};
 
-/// The end of a wait that began now and may last `timeout`; a wait without limit never ends.
+/// The monotonic clock that deadlines are measured on; a test gives one that it moves itself.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::chrono::steady_clock::time_point Now() const = 0;
+};
+
+/// The system's monotonic clock.
+const Clock& SteadyClock();
+
+/// The end of a wait that began now and may last `timeout`, on `clock` (which must outlive the
+/// deadline); a wait without limit never ends.
 class Deadline {
  public:
-  explicit Deadline(std::chrono::milliseconds timeout);
+  explicit Deadline(std::chrono::milliseconds timeout, const Clock& clock = SteadyClock());
   /// What is left of the wait, never below 0; kWaitForever for a wait without limit.
   std::chrono::milliseconds Left() const;
   /// True once the wait is over; never for a wait without limit.
@@ -22,6 +33,7 @@ class Deadline {
   std::chrono::milliseconds Within(std::chrono::milliseconds wait) const;
 
  private:
+  const Clock* clock_;
   bool forever_;
   std::chrono::steady_clock::time_point end_;
 };

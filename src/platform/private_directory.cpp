@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,25 @@ bool IsOurName(std::string_view name, std::string_view prefix) {
   auto isAlnum = [](unsigned char c) { return std::isalnum(c) != 0; };
   return std::all_of(pid.begin(), pid.end(), isDigit) && random.size() == kRandomPart.size() &&
          std::all_of(random.begin(), random.end(), isAlnum);
+}
+
+// The process id in a name that IsOurName accepts.
+bool HasGone(std::string_view name, std::string_view prefix) {
+  name.remove_prefix(prefix.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.find('_'), pid);
+  // An id too large for any process names none that lives.
+  if (error == std::errc::result_out_of_range) return true;
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// One of ours that may have been left behind: named like ours, or hidden so, as it is between
+// its making and its locking. A hidden one is unlocked then even while its process lives, so
+// only one whose process has gone may be left behind.
+bool MayBeLeftBehind(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with('.')) return IsOurName(name, prefix);
+  name.remove_prefix(1);
+  return IsOurName(name, prefix) && HasGone(name, prefix);
 }
 
 std::vector<std::string> EntryNames(int fd) {
@@ -86,7 +107,7 @@ bool PrivateDirectory::Create(const std::string& parent, const std::string& pref
   FileDescriptor parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parentFd.IsOpen()) return false;
   for (const std::string& name : EntryNames(parentFd.Get()))
-    if (IsOurName(name, prefix)) RemoveIfUnlocked(parentFd.Get(), name);
+    if (MayBeLeftBehind(name, prefix)) RemoveIfUnlocked(parentFd.Get(), name);
   std::string hidden = "." + prefix + std::to_string(::getpid()) + "_" + std::string(kRandomPart);
   std::string hiddenPath = parent + hidden;
   if (!::mkdtemp(hiddenPath.data())) return false;  // mode 0700

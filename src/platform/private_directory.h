@@ -20,6 +20,7 @@ class PrivateDirectory {
 
   /// First removes every directory named like ours (`prefix`, digits, "_" and six characters)
   /// in `parent` (which ends with "/") that belongs to this user and whose lock nobody holds,
+  /// and every one named so with a "." in front (one being made) whose process has gone too,
   /// then makes and locks a new one (removing any made before by this object). Returns false,
   /// with nothing made, when that fails.
   bool Create(const std::string& parent, const std::string& prefix);

@@ -1,6 +1,6 @@
 #include "report/html_fragments.h"
 
-#include "platform/text.h"
+#include "report/markup_text.h"
 
 namespace vorantis {
 
@@ -16,7 +16,7 @@ std::string HtmlEscape(std::string_view text) {
       case '"': html += "&quot;"; break;
       case '\'': html += "&#39;"; break;
       default: {
-        const Utf8Character character = FirstUtf8Character(text);
+        const MarkupCharacter character = FirstMarkupCharacter(text, MarkupControls::Html);
         html += character.shown;
         length = character.length;
       }

@@ -6,8 +6,10 @@
 namespace vorantis {
 
 /// `text` with "&", "<", ">", '"' and "'" written as character references, so that
-/// text from sources and test programs shows as written and cannot change the page, and
-/// every byte that is not part of well-formed UTF-8 replaced by U+FFFD: the report is UTF-8.
+/// text from sources and test programs shows as written and cannot change the page; control
+/// characters but tab, LF and CR written visibly, as the console shows them ("\x1B"); U+FFFE,
+/// U+FFFF and every byte that is not part of well-formed UTF-8 replaced by U+FFFD: the report
+/// is UTF-8.
 std::string HtmlEscape(std::string_view text);
 
 /// The opening of a record table.

@@ -79,6 +79,7 @@ void HtmlReport::OpenWarningEntry() { OpenEntry(state_, kWarningEntry); }
 void HtmlReport::Keep(const RunStarted&) {
   state_ = ReportState{};
   figures_ = RunFinished{};
+  debug_ = DebugBound();
 }
 
 void HtmlReport::Keep(const FileStarted& e) {
@@ -140,9 +141,21 @@ void HtmlReport::Keep(const FileSkipped& e) {
   state_.CurrentFileFailed = true;
 }
 
-void HtmlReport::Keep(const DebugOutput& e) { AppendListLine(state_.DebugOutput, e.message); }
+// Debug output is bounded per test: from one test's start to the next, or to the end of its file.
+void HtmlReport::Keep(const TestStarted&) { EndDebugOfTest(); }
+
+void HtmlReport::Keep(const DebugOutput& e) {
+  if (const auto kept = debug_.Kept(e.message)) AppendListLine(state_.DebugOutput, *kept);
+}
+
+void HtmlReport::EndDebugOfTest() {
+  const std::string note = debug_.Note();
+  if (!note.empty()) AppendListLine(state_.DebugOutput, note);
+  debug_ = DebugBound();
+}
 
 void HtmlReport::Keep(const FileFinished&) {
+  EndDebugOfTest();
   if (state_.CurrentFile.empty() || state_.CurrentFileFailed) return;
   ++state_.CorrectFileCount;
   AppendListLine(state_.CorrectFiles, state_.CurrentFile);

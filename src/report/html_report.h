@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/debug_bound.h"
 #include "report/report_state.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
@@ -34,6 +35,7 @@ class HtmlReport : public RunListener, public ReportWriter {
   void Keep(const CompilerFailed& e);
   void Keep(const ParserProblem& e);
   void Keep(const FileSkipped& e);
+  void Keep(const TestStarted&);
   void Keep(const DebugOutput& e);
   void Keep(const FileFinished&);
   void Keep(const RunFinished& e);
@@ -43,11 +45,13 @@ class HtmlReport : public RunListener, public ReportWriter {
 
   void OpenFailureEntry();
   void OpenWarningEntry();
+  void EndDebugOfTest();
   std::string StatisticsRows() const;
 
   const RunSettings& settings_;
   ReportState& state_;
   RunFinished figures_;
+  DebugBound debug_;  ///< of the test running, or of what ran since the last one
 };
 
 /// The operating system as the report names it: "Linux " and the kernel release.

@@ -33,6 +33,20 @@ std::string JoinedErrorLines(std::string_view errorText) {
   return text;
 }
 
+// Debug output goes to `output` a message a line, as far as `bound` keeps it.
+void KeepDebug(DebugBound& bound, std::string& output, std::string_view message) {
+  if (const auto kept = bound.Kept(message)) {
+    output += *kept;
+    output += '\n';
+  }
+}
+
+// At the end of a test or suite: what its bound cut, if anything.
+void AddCutNote(const DebugBound& bound, std::string& output) {
+  const std::string note = bound.Note();
+  if (!note.empty()) output += note + "\n";
+}
+
 }  // namespace
 
 std::chrono::steady_clock::time_point SystemJunitClock::Monotonic() const {
@@ -108,6 +122,7 @@ void JunitReport::CloseSuite() {
   Suite& suite = suites_.back();
   suite.time =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() - suite.started);
+  AddCutNote(suite.debug, suite.output);
   suiteOpen_ = false;
 }
 
@@ -121,6 +136,7 @@ void JunitReport::EndRunningCase(Outcome outcome) {
   running->outcome = outcome;
   running->time =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() - running->started);
+  AddCutNote(running->debug, running->output);
   running_ = -1;
 }
 
@@ -192,9 +208,9 @@ void JunitReport::AddError(std::string name, std::string type, std::string messa
 
 void JunitReport::Keep(const DebugOutput& e) {
   if (Case* running = RunningCase()) {
-    running->output += e.message + "\n";
+    KeepDebug(running->debug, running->output, e.message);
   } else if (suiteOpen_) {
-    suites_.back().output += e.message + "\n";
+    KeepDebug(suites_.back().debug, suites_.back().output, e.message);
   }
 }
 

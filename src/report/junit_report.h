@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/debug_bound.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
@@ -72,6 +73,7 @@ class JunitReport : public RunListener {
     std::string file;  ///< as shown
     std::string line;
     std::string output;
+    DebugBound debug;  ///< keeps `output` bounded
   };
 
   /// One testsuite: an input file with a compiler variant (`variant` "" for none).
@@ -86,6 +88,7 @@ class JunitReport : public RunListener {
     bool stoppedAtFailure = false;  ///< a failure ended the launches (none followed yet)
     std::vector<Case> cases;
     std::string output;
+    DebugBound debug;  ///< keeps `output` bounded
   };
 
   /// The counts of a suite or of the whole run.

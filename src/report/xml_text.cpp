@@ -1,18 +1,10 @@
 #include "report/xml_text.h"
 
-#include "platform/console.h"
-#include "platform/text.h"
+#include "report/markup_text.h"
 
 namespace vorantis {
 
 namespace {
-
-// The characters XML 1.0 allows: tab, LF, CR, U+0020 to U+D7FF, U+E000 to U+FFFD and above;
-// well-formed UTF-8 holds no surrogates, so only the C0 controls, U+FFFE and U+FFFF are left.
-bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
-bool IsNonCharacter(std::string_view sequence) {
-  return sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
-}
 
 std::string Escaped(std::string_view text, bool attribute) {
   std::string xml;
@@ -30,12 +22,8 @@ std::string Escaped(std::string_view text, bool attribute) {
       case '\n': xml += attribute ? "&#10;" : "\n"; break;
       case '\t': xml += attribute ? "&#9;" : "\t"; break;
       default: {
-        if (IsForbiddenControl(c)) {
-          xml += ConsoleText(text.substr(0, 1));
-          break;
-        }
-        const Utf8Character character = FirstUtf8Character(text);
-        xml += IsNonCharacter(character.shown) ? kReplacementCharacter : character.shown;
+        const MarkupCharacter character = FirstMarkupCharacter(text, MarkupControls::Xml);
+        xml += character.shown;
         length = character.length;
       }
     }

@@ -164,8 +164,8 @@ struct RunFinished {
   std::int64_t testingTime = 0;  ///< seconds
   RunStatus status = RunStatus::RunCompleted;
   std::uint64_t seed = 0;
-  std::int64_t startTime = 0;   ///< when the run began, in seconds since the epoch
-  std::string compilerVersion;  ///< what the compiler started last said of its version
+  std::int64_t startTime = 0;     ///< when the run began, in seconds since the epoch
+  std::string compilerVersion{};  ///< what the compiler started last said of its version
 };
 
 /// The copy of a generated program could not be written to the debug file `path` (told once a

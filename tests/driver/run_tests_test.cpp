@@ -305,8 +305,12 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
     for (const std::string& file : c.files)
       settings.InputFiles.push_back(
           dir.Write(file, "ProcedureUnit T()\n  Assert(#True)\nEndProcedureUnit\n"));
-    CompilerScript script{c.starts, c.startError, c.compiles, "t.kl (2): Syntax error.\r\nAssert(",
-                          c.diesWhenIdle};
+    CompilerScript script{.starts = c.starts,
+                          .startError = c.startError,
+                          .compiles = c.compiles,
+                          .compileError = "t.kl (2): Syntax error.\r\nAssert(",
+                          .diesWhenIdle = c.diesWhenIdle,
+                          .calls = {}};
     auto makeCompiler = [&script](const RunControl&) {
       return std::make_unique<ScriptedCompiler>(script);
     };

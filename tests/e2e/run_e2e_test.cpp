@@ -298,7 +298,8 @@ TEST_F(RunTest, FilesTestedAtOnceShowTheOneWorkerRun) {
 }
 
 // A compiler replaces its target: it deletes it and makes it anew. Files tested at once never
-// take a name that another one's compiler has just deleted.
+// take a name that another one's compiler has just deleted; the stand-in keeps the name free
+// until the other worker has taken names since.
 TEST_F(RunTest, FilesTestedAtOnceNeverShareATemporaryName) {
   std::vector<std::string> arguments{"/COMPILER", "{standin}", "/VERBOSE"};
   for (const char* file : {"pass/arithmetic.kl", "pass/text.kl", "mixed/second.kl",
@@ -307,7 +308,10 @@ TEST_F(RunTest, FilesTestedAtOnceNeverShareATemporaryName) {
   const EnvironmentChanges replaces{{"E2E_COMPILER", "replaces"}, {"STANDIN_SCENARIO", "normal"}};
   const Outcome alone = Run({"names-alone", arguments, 0, replaces});
   arguments.insert(arguments.begin(), {"/JOBS", "2"});
-  const Outcome together = Run({"names-together", arguments, 0, replaces});
+  const std::string hold = scratch_.Path() + "hold";
+  EnvironmentChanges holding = replaces;
+  holding.push_back({"STANDIN_HOLD", hold.c_str()});
+  const Outcome together = Run({"names-together", arguments, 0, holding});
   EXPECT_EQ(together.exitCode, 0);
   EXPECT_EQ(Normalized(together.out, scratch_.Path()), Normalized(alone.out, scratch_.Path()));
 }
@@ -730,6 +734,37 @@ TEST_F(RunTest, TextFromTestProgramsIsShownAsItIs) {
           "include/fails_in_include.kl"},
          1});
   ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "program-texts-outline");
+  // The outline shows control characters visibly whatever the report holds: the report itself
+  // holds them written out, as the console writes them, and none raw.
+  const std::string html = ReadFile(report);
+  EXPECT_NE(html.find("retitled\\x1B]0;pwned\\x07"), std::string::npos) << html;
+  for (char c = 0; c < 0x20; ++c) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    EXPECT_EQ(html.find(c), std::string::npos) << "raw control character " << int(c);
+  }
+}
+
+// The console shows all of a test's debug output as it comes; the report and the JUnit file
+// keep 1 MiB of it per test and say how much they cut.
+TEST_F(RunTest, TheReportAndJunitFileKeepABoundedAmountOfDebugOutput) {
+  const std::string report = scratch_.Path() + "report.html";
+  const std::string junit = scratch_.Path() + "junit.xml";
+  const Outcome outcome =
+      Run({"floods", {"/VERBOSE", "/REPORT", report, "/JUNIT", junit, "debug/floods.kl"}, 0});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  const std::string spaces(100000, ' ');
+  std::size_t shown = 0;
+  for (std::size_t at = 0; (at = outcome.out.find(spaces, at)) != std::string::npos; ++shown)
+    at += spaces.size();
+  EXPECT_EQ(shown, 50u) << "25 messages in each of two variants";
+  const std::string note = "[1451424 bytes of debug output cut; 1 MiB is kept per test]";
+  for (const std::string& file : {report, junit}) {
+    const std::string text = ReadFile(file);
+    EXPECT_LT(text.size(), 2u * 1024 * 1024 + 100000) << file;
+    std::size_t notes = 0;
+    for (std::size_t at = 0; (at = text.find(note, at)) != std::string::npos; ++notes) ++at;
+    EXPECT_EQ(notes, 2u) << file << ": one for each variant";
+  }
 }
 
 // The report is UTF-8 even where a file name is not.

@@ -4,7 +4,7 @@
 # and "macro" fail the compile; "ignore-end" builds like "program" but never ends by itself;
 # "leaves-sleeper" goes without an answer, leaving a process behind that holds its output open;
 # "hangs" never answers; "replaces" builds like "program" but, like klcompiler, deletes the target
-# first and makes it anew, here a moment later, and fails if someone else has taken the name.
+# first and makes it anew, and fails if someone else has taken the name meanwhile.
 # With STANDIN_PIDFILE set, its process id and that of the process it leaves behind are appended
 # to that file. "silent-elsewhere" never greets and leaves its process group for Vorantis's
 # before it writes its process id, so that no kill of its group reaches it.
@@ -28,7 +28,21 @@ while IFS= read -r line; do
         hangs) exec sleep 60 ;;
         replaces)
           rm -f "$target"
-          sleep 0.2
+          # With STANDIN_HOLD (a directory name), one compile at a time keeps its target's name
+          # free until another worker has reserved an executable name since, anywhere in the run's
+          # directory (or three seconds have gone: the other worker may have nothing left to
+          # test). A worker that could take a name another one's compiler has deleted so takes it.
+          if [ -n "$STANDIN_HOLD" ] && mkdir "$STANDIN_HOLD" 2>/dev/null; then
+            touch "$STANDIN_HOLD/removed"
+            until=$(( SECONDS + 3 ))
+            while [ "$SECONDS" -lt "$until" ]; do
+              [ -e "$target" ] && break
+              [ -n "$(find "${target%%/Vorantis_Run*}" -name 'Vorantis_TempFile*' ! -name '*.*' \
+                      -newer "$STANDIN_HOLD/removed" -print -quit)" ] && break
+              sleep 0.05
+            done
+            rm -r "$STANDIN_HOLD"
+          fi
           if [ -e "$target" ]; then
             printf 'ERROR\tLINKER\nsomeone else took %s\nOUTPUT\tCOMPLETE\n' "$target"
             continue

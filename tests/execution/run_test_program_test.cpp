@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 #include "platform/orphans.h"
 #include "report/console_listener.h"
@@ -29,7 +32,7 @@ struct LaunchRun {
 
   bool Launch(const std::string& scenario, RunListener& events) {
     EnvironmentVariable choice("STANDIN_SCENARIO", scenario.c_str());
-    LaunchReporting reporting{settings, control, events};
+    LaunchReporting reporting{settings, control, events, *clock};
     return RunTestProgram({STANDIN_PROGRAM, dir.Path() + "sample.kl", "/UNICODE", 1, 2}, variant,
                           fields, counters, reporting);
   }
@@ -45,6 +48,7 @@ struct LaunchRun {
 
   RunSettings settings;
   RunControl control;
+  const Clock* clock = &SteadyClock();  // the time limit's
   std::ostringstream out;
   ConsoleListener console{settings, out};
   TempDir dir;
@@ -220,25 +224,68 @@ TEST(RunTestProgram, AWriterLeftBehindDoesNotHoldTheLaunchForEver) {
             "pipe open and was killed.");
 }
 
+// A clock that moves only when the test moves it.
+class ManualClock : public Clock {
+ public:
+  std::chrono::steady_clock::time_point Now() const override { return now_; }
+  void Advance(std::chrono::milliseconds step) { now_ += step; }
+
+ private:
+  std::chrono::steady_clock::time_point now_;
+};
+
+// Passes the events on to `next`; from the first event that `starts` picks on, every poll moves
+// the clock on by `step`, so that time passes only where the test wants it to.
+class ClockMover : public RunListener {
+ public:
+  ClockMover(RunListener& next, ManualClock& clock, std::function<bool(const RunEvent&)> starts,
+             std::chrono::milliseconds step)
+      : next_(next), clock_(clock), starts_(std::move(starts)), step_(step) {}
+  void OnEvent(const RunEvent& event) override {
+    next_.OnEvent(event);
+    moving_ = moving_ || starts_(event);
+  }
+  void Poll() override {
+    if (moving_) clock_.Advance(step_);
+  }
+
+ private:
+  RunListener& next_;
+  ManualClock& clock_;
+  std::function<bool(const RunEvent&)> starts_;
+  std::chrono::milliseconds step_;
+  bool moving_ = false;
+};
+
+template <typename Event>
+bool Is(const RunEvent& event) {
+  return std::holds_alternative<Event>(event);
+}
+
 // What runs longer than the time limit, counted from the start, from a test's "TEST:" or from
 // its "TESTOK", is killed and fails the test that was running with kind "TIMEOUT"; debug output
-// does not restart the clock.
+// does not restart the clock. The clock moves only once the program has reached the point where
+// it hangs, by less than the limit at a time.
 TEST(RunTestProgram, WhatRunsPastTheTimeLimitIsKilledAndFails) {
   struct Case {
     std::string scenario;
     std::string test;
     int passed;
+    std::function<bool(const RunEvent&)> hangsFrom;
   } cases[] = {
-      {"hangs", "First", 0},
-      {"hangs-in-startup", "", 0},
-      {"hangs-in-shutdown", "First", 1},
-      {"chatters-for-ever", "First", 0},
+      {"hangs", "First", 0, Is<TestStarted>},
+      {"hangs-in-startup", "", 0, Is<TestsAnnounced>},
+      {"hangs-in-shutdown", "First", 1, Is<TestPassed>},
+      {"chatters-for-ever", "First", 0, Is<DebugOutput>},
   };
   for (const Case& c : cases) {
     Watchdog watchdog(50);
     LaunchRun run;
+    ManualClock clock;
+    run.clock = &clock;
     run.settings.TimeoutSeconds = 1;
-    EXPECT_TRUE(run.Launch(c.scenario)) << c.scenario;
+    ClockMover mover(run.console, clock, c.hangsFrom, std::chrono::milliseconds(600));
+    EXPECT_TRUE(run.Launch(c.scenario, mover)) << c.scenario;
     EXPECT_EQ(run.counters.Failures, 1) << c.scenario;
     EXPECT_EQ(run.counters.PassedTests, c.passed) << c.scenario;
     const std::vector<std::string> output = run.Output();
@@ -250,12 +297,37 @@ TEST(RunTestProgram, WhatRunsPastTheTimeLimitIsKilledAndFails) {
   }
 }
 
+// Moves the clock on by 2.5 seconds once after each test has started, then lets the stand-in go
+// on (it waits for the file `go` before it ends the test).
+class SlowTests : public RunListener {
+ public:
+  SlowTests(ManualClock& clock, std::string go) : clock_(clock), go_(std::move(go)) {}
+  void OnEvent(const RunEvent& event) override { started_ = started_ || Is<TestStarted>(event); }
+  void Poll() override {
+    if (!started_) return;
+    started_ = false;
+    clock_.Advance(std::chrono::milliseconds(2500));
+    std::ofstream(go_).put('\n');
+  }
+
+ private:
+  ManualClock& clock_;
+  std::string go_;
+  bool started_ = false;
+};
+
 // Each test gets the whole limit: two tests that each keep within it pass, though together they
 // take longer.
 TEST(RunTestProgram, EveryTestGetsTheWholeTimeLimit) {
+  Watchdog watchdog(50);
   LaunchRun run;
+  ManualClock clock;
+  run.clock = &clock;
   run.settings.TimeoutSeconds = 3;
-  EXPECT_FALSE(run.Launch("two-slow-tests"));
+  const std::string go = run.dir.Path() + "go";
+  EnvironmentVariable goFile("STANDIN_GO", go.c_str());
+  SlowTests listener(clock, go);
+  EXPECT_FALSE(run.Launch("two-tests-in-step", listener));
   EXPECT_EQ(run.counters.PassedTests, 2);
   EXPECT_EQ(run.counters.Failures, 0);
 }

@@ -94,9 +94,15 @@ case "$STANDIN_SCENARIO" in
   chatters-for-ever)
     send VORANTIS; send TESTCOUNT:1; send TEST:First
     while :; do send "MESSAGE:still here"; send UNITDEBUG; sleep 0.05; done ;;
-  # Each test within the limit, both together beyond it.
-  two-slow-tests)
-    for m in VORANTIS TESTCOUNT:2 TEST:First; do send "$m"; done; sleep 1.7
-    send TESTOK; send TEST:Second; sleep 1.7; send TESTOK; send END ;;
+  # Each test ends once the file STANDIN_GO appears (it is taken away again): the test lets it
+  # appear when it has moved its clock on.
+  two-tests-in-step)
+    send VORANTIS; send TESTCOUNT:2
+    for name in First Second; do
+      send "TEST:$name"
+      until rm "${STANDIN_GO:?}" 2>/dev/null; do sleep 0.01; done
+      send TESTOK
+    done
+    send END ;;
   closes-and-lingers) exec {pipe}>&-; exec sleep 60 ;;
 esac

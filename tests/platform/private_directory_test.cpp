@@ -73,12 +73,26 @@ TEST(PrivateDirectory, CannotBeMadeWhereThereIsNoDirectory) {
   EXPECT_EQ(directory.Path(), "");
 }
 
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
 // Only directories that are named like ours, belong to this user and whose lock is free go: a
-// live one holds its lock, whatever its process id says.
+// live one holds its lock, whatever its process id says. One still hidden (a kill came between
+// its making and its locking) goes too once its process has gone; while that process lives, it
+// may be about to take the lock.
 TEST(PrivateDirectory, RemovesOnlyWhatProcessesThatHaveGoneLeftBehind) {
   TempDir parent;
   const std::string dead = LeftByAProcessThatHasGone(parent.Path());
   ASSERT_FALSE(dead.empty());
+  const std::string hiddenDead =
+      parent.MakeDirectory(std::string(".") + kPrefix + std::to_string(EndedProcess()) + "_Hx9k2P");
+  const std::string hiddenHuge =
+      parent.MakeDirectory(std::string(".") + kPrefix + "99999999999999999999_Hx9k2P");
   // Named with a process id that is alive (this one), yet nobody holds its lock.
   const std::string unlocked =
       parent.MakeDirectory(kPrefix + std::to_string(::getpid()) + "_a1B2c3");
@@ -88,8 +102,11 @@ TEST(PrivateDirectory, RemovesOnlyWhatProcessesThatHaveGoneLeftBehind) {
   std::vector<std::string> kept = {
       parent.MakeDirectory("Vorantis_Run12_short"),    // not six random characters
       parent.MakeDirectory("Vorantis_Runx12_abcdef"),  // no process id
-      parent.MakeDirectory("Vorantis_Run_abcdef"),     parent.MakeDirectory("Other_Run12_abcdef"),
+      parent.MakeDirectory("Vorantis_Run_abcdef"),
+      parent.MakeDirectory("Other_Run12_abcdef"),
       parent.Write("Vorantis_Run12_file00", "a file"),
+      parent.MakeDirectory(std::string(".") + kPrefix + std::to_string(::getpid()) + "_Hx9k2P"),
+      parent.MakeDirectory(".Vorantis_Run12_short"),
   };
   if (::geteuid() == 0) {  // only the superuser can give a directory away
     kept.push_back(parent.MakeDirectory("Vorantis_Run12_nobody"));
@@ -103,6 +120,8 @@ TEST(PrivateDirectory, RemovesOnlyWhatProcessesThatHaveGoneLeftBehind) {
   ASSERT_TRUE(next.Create(parent.Path(), kPrefix));
   EXPECT_FALSE(Exists(dead));
   EXPECT_FALSE(Exists(unlocked));
+  EXPECT_FALSE(Exists(hiddenDead));
+  EXPECT_FALSE(Exists(hiddenHuge));
   EXPECT_TRUE(Exists(live.Path()));
   for (const std::string& path : kept) EXPECT_TRUE(Exists(path)) << path;
   EXPECT_TRUE(fs::is_symlink(link));

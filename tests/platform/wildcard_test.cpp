@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vorantis {
 
 struct WildcardCase {
@@ -30,6 +33,43 @@ INSTANTIATE_TEST_SUITE_P(
                     // Backtracking over several stars.
                     WildcardCase{"abcabcabd", "*abc*abd", true},
                     WildcardCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*c", false},
-                    WildcardCase{"x.kl.bak", "*.kl", false}, WildcardCase{"x.kl", "x.kl", true}));
+                    WildcardCase{"x.kl.bak", "*.kl", false}, WildcardCase{"x.kl", "x.kl", true},
+                    // A "*" of the pattern stays a wildcard where the name holds "*" or "?".
+                    WildcardCase{"*aa", "*", true}, WildcardCase{"*", "*", true},
+                    WildcardCase{"a*b", "a*", true}, WildcardCase{"?x", "*x", true}));
+
+namespace {
+
+// The rules written down as directly as possible: slow, but plainly right.
+bool ReferenceMatch(std::string_view name, std::string_view pattern) {
+  if (pattern.empty()) return name.empty();
+  if (pattern.front() == '*')
+    return ReferenceMatch(name, pattern.substr(1)) ||
+           (!name.empty() && ReferenceMatch(name.substr(1), pattern));
+  return !name.empty() && (pattern.front() == '?' || pattern.front() == name.front()) &&
+         ReferenceMatch(name.substr(1), pattern.substr(1));
+}
+
+// Every string up to `longest` characters over an alphabet that holds the wildcards too, so
+// that names with "*" and "?" in them meet patterns with both.
+std::vector<std::string> AllStrings(std::size_t longest) {
+  std::vector<std::string> strings{""};
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    if (strings[i].size() == longest) continue;
+    for (char c : std::string_view("ab*?")) strings.push_back(strings[i] + c);
+  }
+  return strings;
+}
+
+}  // namespace
+
+TEST(WildcardReferenceTest, AgreesWithTheReferenceOnEveryShortNameAndPattern) {
+  const std::vector<std::string> names = AllStrings(5);
+  const std::vector<std::string> patterns = AllStrings(4);
+  for (const std::string& pattern : patterns)
+    for (const std::string& name : names)
+      ASSERT_EQ(MatchesWildcard(name, pattern), ReferenceMatch(name, pattern))
+          << '"' << name << "\" ~ \"" << pattern << '"';
+}
 
 }  // namespace vorantis

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "report/debug_bound.h"
 #include "report/html_fragments.h"
 #include "run/version_banner.h"
 #include "support/temp_dir.h"
@@ -34,6 +35,8 @@ std::string Failure(const char* error, const char* message, const char* line, co
                 {"Test", test, "#FFFFFF"},
                 {"Compiled with", "/UNICODE", "#FFFFFF"}});
 }
+
+TestStarted Start(const char* name) { return TestStarted{name, 1, 2, 0, 1}; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -68,6 +71,32 @@ TEST(HtmlFragmentsTest, TableLayoutIsExact) {
   EXPECT_EQ(HtmlEscape("a\xFF\xC3\xA9\xE2\x82<\xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80"),
             "a\uFFFD\xC3\xA9\uFFFD\uFFFD&lt;\xF0\x9F\x98\x80\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
 }
+
+struct EscapeCase {
+  const char* name;
+  std::string text;
+  std::string html;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.name; }
+
+class HtmlEscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+// Control characters show as the console shows them, never raw in the page.
+TEST_P(HtmlEscapeTest, ShowsControlCharactersVisibly) {
+  EXPECT_EQ(HtmlEscape(GetParam().text), GetParam().html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HtmlEscapeTest,
+    testing::Values(EscapeCase{"C0 controls", std::string("a\x1B[31m\x07\x0B\x0C\x01") + '\0' + "b",
+                               "a\\x1B[31m\\x07\\x0B\\x0C\\x01\\x00b"},
+                    EscapeCase{"DEL and C1 controls", "\x7F\xC2\x85\xC2\x9F",
+                               "\\x7F\\u0085\\u009F"},
+                    EscapeCase{"non-characters", "\xEF\xBF\xBF\xEF\xBF\xBE", "\uFFFD\uFFFD"},
+                    EscapeCase{"line ends, tabs and other text stay",
+                               "a\tb\r\nc \xC2\xA0 \xC3\xA9 \xEF\xBF\xBD",
+                               "a\tb\r\nc \xC2\xA0 \xC3\xA9 \xEF\xBF\xBD"}));
 
 struct TableCase {
   const char* name;
@@ -137,10 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Table({{"Warning", "odd", "#F0D30F"},
                          {"IncludeFile", "/work/inc.kl", "#FFFFFF"},
                          {"Line", "9", "#FFFFFF"}})},
-        TableCase{"control characters from a test program",
-                  TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "1", "/UNICODE",
-                             "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "T\a"},
-                  Failure("Fail() called", "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "1", "T\a()")},
+        TableCase{
+            "control characters from a test program",
+            TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "1", "/UNICODE",
+                       "\x1B[2Jgone\r\n\tx\xC2\x9B\x7F\xC3\xA9", "T\a"},
+            Failure("Fail() called", "\\x1B[2Jgone\r\n\tx\\u009B\\x7F\xC3\xA9", "1", "T\\x07()")},
         TableCase{"skipped file", FileSkipped{"/work/t.kl"}, ""},
         TableCase{"debug output", DebugOutput{"value 3"}, ""}));
 
@@ -241,6 +271,27 @@ TEST(DebugOutputTest, IsKeptLineByLine) {
   Report r;
   r.Raise({DebugOutput{"a"}, DebugOutput{"b"}});
   EXPECT_EQ(r.state.DebugOutput, "a\r\nb");
+}
+
+// A test that writes without end keeps 1 MiB of it, then a note of what was cut; the next test
+// has a bound of its own.
+TEST(DebugOutputTest, KeepsABoundedAmountOfEachTest) {
+  Report r;
+  const std::string half(kDebugKeptPerTest / 2, 'a');
+  r.Raise({Start("One"), DebugOutput{half}, DebugOutput{half + "bc"}, DebugOutput{"d"},
+           Start("Two"), DebugOutput{"e"}, FileFinished{"/work/a.kl"}});
+  EXPECT_EQ(r.state.DebugOutput, half + "\r\n" + half + "\r\n" +
+                                     "[3 bytes of debug output cut; 1 MiB is kept per test]\r\ne");
+}
+
+// The kept part stays well-formed UTF-8: a character the bound falls into goes whole.
+TEST(DebugBoundTest, CutsBetweenCharacters) {
+  DebugBound bound;
+  const std::string most(kDebugKeptPerTest - 2, 'a');
+  EXPECT_EQ(bound.Kept(most), most);
+  EXPECT_EQ(bound.Kept("\xC3\xA9\xE2\x82\xAC"), "\xC3\xA9");  // é fits, € does not
+  EXPECT_EQ(bound.Kept(""), std::nullopt);                    // nothing once cutting began
+  EXPECT_EQ(bound.Note(), "[3 bytes of debug output cut; 1 MiB is kept per test]");
 }
 
 class WriteReportTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "report/debug_bound.h"
 #include "report/xml_text.h"
 #include "support/temp_dir.h"
 
@@ -262,6 +263,32 @@ struct XmlCase {
   std::string content;
   std::string attribute;
 };
+
+// A test that writes without end keeps 1 MiB of it, then a note of what was cut; the next test
+// and the suite's own output have bounds of their own.
+TEST(JunitReport, KeepsABoundedAmountOfDebugOutputOfEachTest) {
+  const std::string most(kDebugKeptPerTest - 2, 'a');
+  const std::string document = Document({{kFile},
+                                         {kThreeTests},
+                                         {kPlain},
+                                         {DebugOutput{most}},
+                                         {DebugOutput{"wxyz"}},
+                                         {Start("One")},
+                                         {DebugOutput{most}},
+                                         {DebugOutput{"bcd"}},
+                                         {DebugOutput{"e"}},
+                                         {TestPassed{}},
+                                         {Start("Two")},
+                                         {DebugOutput{"f"}},
+                                         {TestPassed{}},
+                                         {FileFinished{"/work/a.kl"}}});
+  const std::string cut = "\n[2 bytes of debug output cut; 1 MiB is kept per test]\n";
+  EXPECT_NE(document.find("<system-out>" + most + "\nbc" + cut + "</system-out>"),
+            std::string::npos);
+  EXPECT_NE(document.find("<system-out>f\n</system-out>"), std::string::npos);
+  EXPECT_NE(document.find("<system-out>" + most + "\nwx" + cut + "</system-out>"),
+            std::string::npos);
+}
 
 void PrintTo(const XmlCase& c, std::ostream* out) { *out << c.name; }
 
