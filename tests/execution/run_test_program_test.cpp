@@ -180,6 +180,11 @@ class CancellingListener : public RunListener {
 // A result pipe that cannot be made (every descriptor the process may have is taken) is a
 // failure of the launch, told with the system's reason.
 TEST(RunTestProgram, APipeThatCannotBeMadeIsToldWithItsReason) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers check a virtual call's target through a pipe of their own; with no
+  // descriptor left they report every such call as broken.
+  GTEST_SKIP() << "needs every descriptor used up, which the sanitizers cannot work with";
+#endif
   LaunchRun run;
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
