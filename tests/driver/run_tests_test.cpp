@@ -224,6 +224,18 @@ class ScriptedCompiler : public vorantis::CompilerControl {
   std::string error_;
 };
 
+// Runs `settings` with compilers that follow `script`, the console lines going to `out`.
+RunResult RunScripted(const RunSettings& settings, CompilerScript& script, std::ostream& out) {
+  auto makeCompiler = [&script](const RunControl&) {
+    return std::make_unique<ScriptedCompiler>(script);
+  };
+  ConsoleListener console(settings, out);
+  ReportState report;
+  RunReports reports(settings, report);
+  RunControl control;
+  return RunTests(settings, control, reports, console, makeCompiler);
+}
+
 struct CompilerCase {
   const char* name;
   std::vector<bool> starts;
@@ -311,16 +323,8 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
                           .compileError = "t.kl (2): Syntax error.\r\nAssert(",
                           .diesWhenIdle = c.diesWhenIdle,
                           .calls = {}};
-    auto makeCompiler = [&script](const RunControl&) {
-      return std::make_unique<ScriptedCompiler>(script);
-    };
     std::ostringstream out;
-    ConsoleListener console(settings, out);
-    ReportState report;
-    RunReports reports(settings, report);
-    RunControl control;
-    EXPECT_EQ(RunTests(settings, control, reports, console, makeCompiler).Failures, c.failures)
-        << c.name;
+    EXPECT_EQ(RunScripted(settings, script, out).Failures, c.failures) << c.name;
     EXPECT_EQ(script.calls, c.calls) << c.name;
     std::vector<std::string> lines;
     std::istringstream in(out.str());
@@ -348,15 +352,8 @@ TEST(RunTestsWithACompilerObject, KeepsAtMostAFewCompilersReadyForManyVariants) 
   for (const char* file : {"t.kl", "u.kl"}) settings.InputFiles.push_back(dir.Write(file, test));
   CompilerScript script;
   script.compiles.assign(32, true);
-  auto makeCompiler = [&script](const RunControl&) {
-    return std::make_unique<ScriptedCompiler>(script);
-  };
   std::ostringstream out;
-  ConsoleListener console(settings, out);
-  ReportState report;
-  RunReports reports(settings, report);
-  RunControl control;
-  RunTests(settings, control, reports, console, makeCompiler);
+  RunScripted(settings, script, out);
   EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "compile"), 32);
   EXPECT_LE(script.mostRunning, static_cast<int>(kMaxKeptCompilers));
   EXPECT_EQ(script.running, 0) << "every compiler ended with the run";
