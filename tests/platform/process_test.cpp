@@ -314,6 +314,16 @@ TEST(Process, ReleaseEndsWhatTheProgramLeftRunning) {
   EXPECT_EQ(LiveOnes({leftover}), std::vector<pid_t>{});
 }
 
+// How the child `pid` ended, if it has, without reaping it.
+std::string HowItEnded(pid_t pid) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return "not a child";
+  if (info.si_pid == 0) return "still running";
+  if (info.si_code == CLD_EXITED) return "exited with " + std::to_string(info.si_status);
+  return "ended by signal " + std::to_string(info.si_status);
+}
+
 // The children of this process that have not ended, of all its threads.
 std::vector<pid_t> LiveChildren() {
   std::vector<pid_t> children;
@@ -348,7 +358,10 @@ TEST(Process, ReleaseEndsWhatLeftTheGroupHoldingAPipeOfTheProgram) {
     Process process;
     const std::string holding =
         std::regex_replace(c.holding, std::regex("H"), std::to_string(handed.WriteEnd()));
-    const std::string script = "setsid sleep 60 " + holding + " </dev/null & echo $!";
+    // Leaves the group but stays in the session: a process in a session of its own may be
+    // ended by whatever watches the machine for daemons, which would look like a wrong kill.
+    const std::string script =
+        "perl -e 'setpgrp; exec @ARGV' sleep 60 " + holding + " </dev/null & echo $!";
     ASSERT_TRUE(process.Start({.argv = Shell(script),
                                .output = StreamSetup::Pipe,
                                .error = StreamSetup::Pipe,
@@ -359,10 +372,10 @@ TEST(Process, ReleaseEndsWhatLeftTheGroupHoldingAPipeOfTheProgram) {
     pid_t escaped = 0;
     std::istringstream(process.ReadLine().value_or("")) >> escaped;
     ASSERT_GT(escaped, 0);
-    while (::getsid(escaped) > 0 && ::getsid(escaped) != escaped) std::this_thread::yield();
+    while (::getpgid(escaped) > 0 && ::getpgid(escaped) != escaped) std::this_thread::yield();
     EXPECT_TRUE(process.WaitFor(kWaitForever));
     process.Release();
-    EXPECT_EQ(Alive(escaped), !c.ended);
+    EXPECT_EQ(Alive(escaped), !c.ended) << HowItEnded(escaped);
     if (!c.ended) {
       ::kill(escaped, SIGKILL);
       ::waitpid(escaped, nullptr, 0);
