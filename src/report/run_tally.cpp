@@ -33,6 +33,17 @@ std::string Named(const OtherFailure& kind, int n) {
   return std::string(n == 1 ? kind.one : kind.many);
 }
 
+// Why tests never started, when no compile failed them.
+std::string NotTestedReason(RunStatus status) {
+  switch (status) {
+    case RunStatus::RunAbortedOnFailure:
+      return "the run stopped at the first failure; /IGNORE runs past failures";
+    case RunStatus::RunAbortedByUser: return "the run was stopped";
+    case RunStatus::RunCompleted: break;
+  }
+  return "their test program did not get to them";
+}
+
 }  // namespace
 
 void RunTally::Note(const RunEvent& event) {
@@ -118,16 +129,6 @@ std::string RunTally::NotTestedLine(const RunFinished& run) const {
     reason = std::to_string(notCompiled_) +
              " in a variant whose compile failed; the rest because " + NotTestedReason(run.status);
   return "Not tested: " + Listed(counted) + " (" + reason + ").";
-}
-
-std::string RunTally::NotTestedReason(RunStatus status) const {
-  switch (status) {
-    case RunStatus::RunAbortedOnFailure:
-      return "the run stopped at the first failure; /IGNORE runs past failures";
-    case RunStatus::RunAbortedByUser: return "the run was stopped";
-    case RunStatus::RunCompleted: break;
-  }
-  return "their test program did not get to them";
 }
 
 // "2 of the 14 failures are compile errors." Only the kinds that occurred are named.

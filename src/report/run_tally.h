@@ -39,7 +39,6 @@ class RunTally {
   /// Counts the tests of the variant that has just ended that never started.
   void EndVariant();
   std::string NotTestedLine(const RunFinished& run) const;
-  std::string NotTestedReason(RunStatus status) const;
   std::string FailureKindsLine(int failures) const;
 
   int files_ = 0;         ///< the input files the run set out to test
