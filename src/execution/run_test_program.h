@@ -46,16 +46,18 @@ struct LaunchReporting {
 /// (the same kind, the program killed at once). With settings.TimeoutSeconds above 0, a test
 /// that runs longer (from its "TEST:" to its "TESTOK" or failure), and the start-up before the
 /// first test or what runs after the last, has the program's process group killed and fails
-/// with kind "TIMEOUT". A test still running after settings.SlowSeconds (above 0) raises
-/// TestSlow, and again at each further multiple, all measured on reporting.LimitClock. Once the
-/// program has ended, the pipe is read on while it holds something, but after kLeftoverGrace no
-/// further than the pipe's capacity past the end, which brings in all the program sent: a process
-/// it left behind holding the pipe open is killed and the message says so (or that it still holds
-/// it, when it is beyond reach). The program's standard error is passed on to Vorantis's own
-/// between the reads. The pipe is read in short slices, no longer than the listeners' poll
-/// interval, with Poll() between them; a cancel or a termination signal (reporting.Control) kills
-/// the program at once, without an event. Nothing the program started is left running, and nothing
-/// as a zombie. Returns true when a failure arrived during this launch.
+/// with kind "TIMEOUT". Once the program has ended, the pipe is read on while it holds
+/// something, but after kLeftoverGrace no further than the pipe's capacity past the end, which
+/// brings in all the program sent: a process it left behind holding the pipe open is killed and
+/// the message says so (or that it still holds it, when it is beyond reach). The program's
+/// standard error is passed on to Vorantis's own between the reads. The pipe is read in short
+/// slices, no longer than the listeners' poll interval, with Poll() between them; a cancel or a
+/// termination signal (reporting.Control) kills the program at once, without an event. Nothing the
+/// program started is left running, and nothing as a zombie. Returns true when a failure arrived
+/// during this launch.
+///
+/// A test still running after settings.SlowSeconds (above 0) raises TestSlow, and again at each
+/// further multiple, measured on reporting.LimitClock.
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting);
 
