@@ -31,6 +31,7 @@ enum class OptionId {
   Test,
   Jobs,
   Shard,
+  Slow,
 };
 
 struct Option {
@@ -50,6 +51,7 @@ constexpr Option kOptions[] = {
     {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
+    {OptionId::Slow, "", "--slow", true},
 };
 
 struct SlashForm {
@@ -58,11 +60,11 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"},       {"/GUI", "-g"},    {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},         {"/REPORT", "-r"}, {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},      {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},          {"/SEED", "-s"},   {"/TEST", "-k"},    {"/JOBS", "-j"},
-    {"/SHARD", "--shard"},
+    {"/COMPILER", "-c"},       {"/GUI", "-g"},      {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},         {"/REPORT", "-r"},   {"/DEBUG", "-d"},   {"/FILES", "-f"},
+    {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
+    {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -156,6 +158,10 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       if (!ReadNumber(argument, settings.TimeoutSeconds))
         return Refuse("/TIMEOUT needs a whole number of seconds", argument, result);
       break;
+    case OptionId::Slow:
+      if (!ReadNumber(argument, settings.SlowSeconds))
+        return Refuse("/SLOW needs a whole number of seconds (0 for never)", argument, result);
+      break;
     case OptionId::Jobs: {
       int jobs = 0;
       if (!ReadNumber(argument, jobs) || jobs > kMaxJobs)
@@ -197,6 +203,7 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.JunitFile.clear();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
   settings.TimeoutSeconds = 0;
+  settings.SlowSeconds = RunSettings().SlowSeconds;
   settings.Seed = 0;
   settings.TestPatterns.clear();
   settings.Jobs = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
@@ -37,6 +38,7 @@ class Launch {
   bool Start();
   LaunchEnd ReadUntilEnd();
   void RestartClock();
+  void TellSlowTest();
   LaunchEnd Dispatch(const std::string& text);
   void StartTest(const PipeMessage& message);
   void SetTestCount(const PipeMessage& message);
@@ -58,6 +60,9 @@ class Launch {
   std::int32_t oversizedLength_ = 0;
   bool failed_ = false;
   Deadline limit_{kWaitForever};  // when what runs now has taken too long
+  // When the running test started, on the limit's clock; unset between tests.
+  std::optional<std::chrono::steady_clock::time_point> testSince_;
+  std::int64_t slowAfter_ = 0;  // the seconds of the running test's next slow notice
 };
 
 bool Launch::Run() {
@@ -112,6 +117,8 @@ LaunchEnd Launch::ReadUntilEnd() {
       pipe_.NoteProgramEnd();
     else if (limit_.Passed())
       return LaunchEnd::TimedOut;
+    else
+      TellSlowTest();
     // Once the grace after the program's end is over, the pipe is read only while it holds
     // something, and no further than what brings in all the program sent.
     const auto wait = pipe_.ReadWait(slice, limit_);
@@ -168,7 +175,22 @@ void Launch::SetTestCount(const PipeMessage& message) {
   Raise(TestsAnnounced{variant_.ExpectedTests});
 }
 
+// Without /VERBOSE nothing is shown while a test runs, so a test that hangs would look like a
+// hanging Vorantis. A clock that jumped (a suspended machine) gives one notice, of the highest
+// multiple reached, not one for each multiple it jumped over.
+void Launch::TellSlowTest() {
+  const int every = out_.Settings.SlowSeconds;
+  if (!testSince_ || every <= 0) return;
+  const std::int64_t ran =
+      std::chrono::duration_cast<std::chrono::seconds>(out_.LimitClock.Now() - *testSince_).count();
+  if (ran < slowAfter_) return;
+  const std::int64_t reached = ran / every * every;
+  Raise(TestSlow{runningTest_, reached});
+  slowAfter_ = reached + every;
+}
+
 void Launch::PassTest() {
+  testSince_.reset();
   RestartClock();  // for the after procedures, the next test's before procedures or shut-down
   ++counters_.PassedTests;
   Raise(TestPassed{});
@@ -177,6 +199,8 @@ void Launch::PassTest() {
 void Launch::StartTest(const PipeMessage& message) {
   runningTest_ = TestNameOf(message);
   RestartClock();
+  testSince_ = out_.LimitClock.Now();
+  slowAfter_ = out_.Settings.SlowSeconds;
   ++variant_.TestsStarted;
   Raise(TestStarted{runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
                     target_.VariantIndex, target_.VariantCount});
@@ -184,6 +208,7 @@ void Launch::StartTest(const PipeMessage& message) {
 }
 
 void Launch::RecordFailure(FailureKind kind, const std::string& text) {
+  testSince_.reset();
   RestartClock();  // for the after and shut-down procedures that the framework runs next
   Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
                    fields_.Name});

@@ -55,6 +55,9 @@ struct LaunchReporting {
 /// termination signal (reporting.Control) kills the program at once, without an event. Nothing the
 /// program started is left running, and nothing as a zombie. Returns true when a failure arrived
 /// during this launch.
+///
+/// A test still running after settings.SlowSeconds (above 0) raises TestSlow, and again at each
+/// further multiple, measured on reporting.LimitClock.
 bool RunTestProgram(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
                     RunCounters& counters, LaunchReporting& reporting);
 

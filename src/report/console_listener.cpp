@@ -18,6 +18,7 @@ constexpr std::size_t kParserErrorLine = 1;
 }  // namespace
 
 void ConsoleListener::OnEvent(const RunEvent& event) {
+  tally_.Note(event);
   std::visit([this](const auto& e) { Show(e); }, event);
 }
 
@@ -96,6 +97,8 @@ void ConsoleListener::Show(const TestStarted& e) {
        Colour::Dim);
 }
 
+void ConsoleListener::Show(const TestSlow& e) { Line(SlowTestLine(e), Colour::Yellow); }
+
 void ConsoleListener::Show(const ProgramRestarted&) {
   Line("");
   if (settings_.Verbose) Line("Restarting Program for remaining tests.");
@@ -142,10 +145,12 @@ void ConsoleListener::Show(const DebugOutput& e) {
   if (settings_.Verbose) Line("  Debug: " + e.message, Colour::Blue);
 }
 
+// What follows the statistics is shown with /QUIET too: it tells why a run failed.
 void ConsoleListener::Show(const RunFinished& e) {
   VerboseGap();
-  if (e.failures == 0 && settings_.HideWarnings) return;
-  Line(StatisticsLine(e, settings_.IgnoreErrors), e.failures > 0 ? Colour::Red : Colour::Green);
+  if (e.failures > 0 || !settings_.HideWarnings)
+    Line(StatisticsLine(e, settings_.IgnoreErrors), e.failures > 0 ? Colour::Red : Colour::Green);
+  for (const std::string& line : tally_.Lines(e)) Line(line);
   if (e.failures > 0) Line(RepeatOrderLine(e.seed));
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/run_tally.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
@@ -34,6 +35,7 @@ class ConsoleListener : public RunListener {
   void Show(const FileStarted& e);
   void Show(const VariantStarted& e);
   void Show(const TestStarted& e);
+  void Show(const TestSlow& e);
   void Show(const ProgramRestarted&);
   void Show(const TestFailed& e);
   void Show(const LaunchFailed& e);
@@ -62,6 +64,7 @@ class ConsoleListener : public RunListener {
   const RunSettings& settings_;
   std::ostream& out_;
   bool colour_;
+  RunTally tally_;
 };
 
 }  // namespace vorantis

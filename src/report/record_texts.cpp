@@ -77,6 +77,10 @@ std::vector<std::string> ParserErrorLines(const ParserProblem& error,
   return lines;
 }
 
+std::string SlowTestLine(const TestSlow& slow) {
+  return "  Slow: " + slow.name + "() has run for " + std::to_string(slow.seconds) + " s";
+}
+
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors) {
   const std::int64_t seconds = run.testingTime;
   std::string line = "Stats: ";

@@ -39,6 +39,9 @@ std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::s
 /// A parser error's lines; a warning's differ and are the console's own.
 std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std::string& shownFile);
 
+/// "  Slow: Name() has run for 60 s".
+std::string SlowTestLine(const TestSlow& slow);
+
 /// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
 

@@ -14,6 +14,7 @@ std::string Number(int n) { return std::to_string(n); }
 bool WindowListener::OpenOutput() { return surface_.OpenProgressWindow(); }
 
 void WindowListener::OnEvent(const RunEvent& event) {
+  tally_.Note(event);
   std::visit([this](const auto& e) { Show(e); }, event);
 }
 
@@ -104,6 +105,12 @@ void WindowListener::Show(const TestStarted& e) {
   Pump();
 }
 
+// In the colour of the window's other warnings.
+void WindowListener::Show(const TestSlow& e) {
+  Line(SlowTestLine(e), LogColour::LogError);
+  Pump();
+}
+
 void WindowListener::Show(const ProgramRestarted&) {
   Line("");
   Line("Restarting Program for remaining tests.");
@@ -171,6 +178,7 @@ void WindowListener::Show(const Cancelled&) { cancelled_ = true; }
 void WindowListener::Show(const RunFinished& e) {
   Line("");
   Line(StatisticsLine(e, settings_.IgnoreErrors));
+  for (const std::string& line : tally_.Lines(e)) Line(line);
   if (e.failures > 0) Line(RepeatOrderLine(e.seed));
   Line("");
 }

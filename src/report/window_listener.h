@@ -6,6 +6,7 @@
 
 #include "platform/run_control.h"
 #include "report/progress_surface.h"
+#include "report/run_tally.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
@@ -39,6 +40,7 @@ class WindowListener : public RunListener {
   void Show(const VariantStarted& e);
   void Show(const TestsAnnounced& e);
   void Show(const TestStarted& e);
+  void Show(const TestSlow& e);
   void Show(const ProgramRestarted&);
   void Show(const TestFailed& e);
   void Show(const LaunchFailed& e);
@@ -65,6 +67,7 @@ class WindowListener : public RunListener {
   ProgressSurface& surface_;
   RunControl& control_;
   bool cancelled_ = false;
+  RunTally tally_;
 };
 
 }  // namespace vorantis

@@ -93,6 +93,13 @@ struct TestStarted {
   int variantCount = 0;
 };
 
+/// The running test `name` has run for `seconds`, a multiple of the time after which a test is
+/// called slow; raised again at each further multiple while it runs.
+struct TestSlow {
+  std::string name;
+  std::int64_t seconds = 0;
+};
+
 /// The running test passed.
 struct TestPassed {};
 
@@ -200,6 +207,6 @@ using RunEvent =
                  TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
                  TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
                  ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
-                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed>;
+                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed, TestSlow>;
 
 }  // namespace vorantis

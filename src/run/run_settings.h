@@ -24,6 +24,9 @@ struct RunSettings {
   std::vector<std::string> InputFiles;
   /// /TIMEOUT: the longest a test, start-up, shut-down or compile may take; 0 for no limit.
   int TimeoutSeconds = 0;
+  /// /SLOW: a test still running after this many seconds is said to be slow, and again at each
+  /// further multiple; 0 never.
+  int SlowSeconds = 60;
   std::string JunitFile;  ///< /JUNIT: JUnit XML written at the end of a run; "" for none
   /// The run's random seed: /SEED, else KORVALANG_SEED of the environment, else random.
   std::uint64_t Seed = 0;

@@ -20,6 +20,7 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (!result.ListFile.empty()) text += "(" + result.ListFile + ")";
   if (!result.Problem.empty()) text += "(" + result.Problem + ")";
   if (s.TimeoutSeconds != 0) text += " timeout=" + std::to_string(s.TimeoutSeconds);
+  if (s.SlowSeconds != RunSettings().SlowSeconds) text += " slow=" + std::to_string(s.SlowSeconds);
   if (result.SeedGiven) text += " seed=" + std::to_string(s.Seed);
   for (const std::string& pattern : s.TestPatterns) text += " test=" + pattern;
   if (s.Jobs != 1) text += " jobs=" + std::to_string(s.Jobs);
@@ -58,6 +59,7 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
   settings.ReportFile = "stale.html";
   settings.TimeoutSeconds = 9;
+  settings.SlowSeconds = 7;
   settings.JunitFile = "stale.xml";
   settings.Seed = 5;
   settings.TestPatterns = {"stale"};
@@ -170,6 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--jobs", "two"},
                         "argument(/JOBS needs a number of files to test at once, from 0 (one per "
                         "processor core) to 64, not: two)"},
+        // When a test is said to be slow: the slash and the long form only; 0 for never.
+        CommandLineCase{{"/slow", "5", "a.kl"}, "run slow=5 a.kl"},
+        CommandLineCase{{"--slow", "0"}, "run slow=0"},
+        CommandLineCase{{"-S", "5", "--SLOW", "6"}, "run -S 5 --SLOW 6"},
+        CommandLineCase{{"a.kl", "/SLOW"},
+                        "argument(/SLOW needs a whole number of seconds (0 for never)) a.kl"},
+        CommandLineCase{{"--slow", "soon"},
+                        "argument(/SLOW needs a whole number of seconds (0 for never), not: soon)"},
+        CommandLineCase{{"--slow", "-1"},
+                        "argument(/SLOW needs a whole number of seconds (0 for never), not: -1)"},
         // A share k of n, 1 <= k <= n; the slash and the long form only.
         CommandLineCase{{"/shard", "1/3", "a.kl"}, "run shard=1/3 a.kl"},
         CommandLineCase{{"--shard", "3/3", "--shard", "1/1"}, "run shard=1/1"},

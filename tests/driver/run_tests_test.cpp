@@ -260,7 +260,9 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  t.kl (2): Syntax error.", "  Assert(",
         "Stats: Failure after 0 successful tests in 1 files.",
-        "Random seed: 31 (repeat this order with /SEED 31)"}},
+        "Not tested: 2 tests (1 in a variant whose compile failed; the rest because the run "
+        "stopped at the first failure; /IGNORE runs past failures).",
+        "The failure is a compile error.", "Random seed: 31 (repeat this order with /SEED 31)"}},
       {"a compiler that cannot be started at all",
        {false},
        "",
@@ -286,6 +288,7 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
        {"    File : t.kl", " Compiled: (no parameters)", "    Error: Compiler Error",
         "  Unknown option", "    File : t.kl", " Compiled: /UNICODE", "    Error: Compiler Error",
         "  Unknown option", "Stats: 2 failures, 0 successful tests in 1 files.",
+        "Not tested: 2 tests (their compile failed).", "All 2 failures are compile errors.",
         "Random seed: 31 (repeat this order with /SEED 31)"},
        {},
        {"t.kl"},
@@ -303,6 +306,10 @@ TEST(RunTestsWithACompilerObject, ReportsWhatTheCompilerSays) {
         "  t.kl (2): Syntax error.", "  Assert(", "    File : u.kl", " Compiled: (no parameters)",
         "    Error: Cannot execute program.", "    File : u.kl", " Compiled: /UNICODE",
         "    Error: Cannot execute program.", "Stats: 4 failures, 0 successful tests in 2 files.",
+        "Not tested: 4 tests (1 in a variant whose compile failed; the rest because their "
+        "test program did not get to them).",
+        "None of the 4 failures is a test failure: 1 compile error and 3 test programs "
+        "that could not be started.",
         "Random seed: 31 (repeat this order with /SEED 31)"},
        {true, false, true, true},
        {"t.kl", "u.kl"}},

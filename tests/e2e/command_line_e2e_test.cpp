@@ -59,6 +59,9 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/TIMEOUT <seconds>\n"
                           "          Stop a test or a compile that takes longer than this\n"
                           "          and count it as a failure.\n"
+                          "/SLOW <seconds>\n"
+                          "          Say when a test has run this long, and again at each\n"
+                          "          multiple of it (60 if not given; 0 never says it).\n"
                           "/JUNIT <xml file>\n"
                           "          Write the results as JUnit XML for CI systems.\n"
                           "/SEED <number>\n"
@@ -122,6 +125,9 @@ TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) 
        "Vorantis: /SEED needs a number from 0 to 9223372036854775807, not: twelve\n"},
       {{"a.kl", "--test"}, "Vorantis: Missing test name pattern after --test\n"},
       {{"a.kl", "--junit"}, "Vorantis: Missing XML file after --junit\n"},
+      {{"a.kl", "/slow", "1m"},
+       "Vorantis: /SLOW needs a whole number of seconds (0 for never), not: 1m\n"},
+      {{"a.kl", "--slow"}, "Vorantis: /SLOW needs a whole number of seconds (0 for never)\n"},
   };
   for (const Case& c : cases) {
     Outcome o = RunVorantis(c.arguments, dir.Path());

@@ -174,6 +174,8 @@ TEST_F(RunTest, RealCompilerRuns) {
       {"warnings-quiet", {"/QUIET", "warn/options_in_include.kl"}, 0},
       {"warnings-quiet-verbose", {"/QUIET", "/VERBOSE", "warn/options_in_include.kl"}, 0},
       {"skipped", {"/VERBOSE", "mixed/no_tests.kl"}, 1},  // nothing could be tested
+      // The same without a single other line: the exit code 1 is still said.
+      {"skipped-quiet", {"/QUIET", "mixed/no_tests.kl"}, 1},
       {"first-file-fails",
        {"/VERBOSE", "mixed/no_tests.kl", "mixed/first_fails.kl", "mixed/second.kl"},
        1},
@@ -950,6 +952,34 @@ TEST_F(RunTest, ATestPastTheTimeLimitIsKilledAndFails) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
     KillWhatIsLeft(groups);
   }
+}
+
+// A test still running after /SLOW's seconds is said to be slow, and again at each further
+// multiple, on a console that shows nothing else while tests run. The test waits until this one
+// has read the second notice; notices that come before it has seen the file must go on counting.
+TEST_F(RunTest, ASlowTestIsNotSilent) {
+  const std::string go = scratch_.Path() + "go";
+  EnvironmentChanges environment = Environment();
+  environment.push_back({"SLOW_GO", go.c_str()});
+  Started run = StartVorantis({"/SLOW", "1", "slow/waits_for_go.kl"}, kFixtures, environment);
+  ASSERT_TRUE(WaitForOutput(run, "  Slow: WaitsForGo() has run for 2 s\n")) << run.outSoFar;
+  std::ofstream(go).put('\n');
+  const Outcome outcome = FinishVorantis(run);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, "");
+  std::istringstream lines(outcome.out);
+  std::string shown;
+  int notices = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  Slow: ")) {
+      shown += line + "\n";
+      continue;
+    }
+    ++notices;
+    EXPECT_EQ(line, "  Slow: WaitsForGo() has run for " + std::to_string(notices) + " s");
+    if (notices <= 2) shown += line + "\n";
+  }
+  ExpectMatchesFile(Normalized(shown, scratch_.Path()), "slow-test");
 }
 
 // A run stopped by a signal still writes its JUnit file, with what ran.

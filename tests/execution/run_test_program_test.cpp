@@ -302,6 +302,57 @@ TEST(RunTestProgram, WhatRunsPastTheTimeLimitIsKilledAndFails) {
   }
 }
 
+// The "Slow:" lines of a launch's console output.
+std::vector<std::string> SlowLines(const std::vector<std::string>& output) {
+  std::vector<std::string> slow;
+  for (const std::string& line : output)
+    if (line.starts_with("  Slow: ")) slow.push_back(line);
+  return slow;
+}
+
+// A test still running after the slow time is told, and again at each further multiple, until
+// the time limit ends it; a clock that jumps past several multiples gives one notice. Start-up
+// and shut-down are not tests, and 0 turns the notices off.
+TEST(RunTestProgram, ASlowTestIsToldAtEachMultipleUntilTheTimeLimit) {
+  struct Case {
+    std::string scenario;
+    int slowSeconds, timeoutSeconds;
+    std::chrono::milliseconds step;
+    std::function<bool(const RunEvent&)> hangsFrom;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"hangs",
+       1,
+       3,
+       std::chrono::milliseconds(600),
+       Is<TestStarted>,
+       {"  Slow: First() has run for 1 s", "  Slow: First() has run for 2 s"}},
+      {"hangs",
+       1,
+       6,
+       std::chrono::milliseconds(2500),
+       Is<TestStarted>,
+       {"  Slow: First() has run for 2 s", "  Slow: First() has run for 5 s"}},
+      {"hangs", 5, 3, std::chrono::milliseconds(600), Is<TestStarted>, {}},
+      {"hangs", 0, 3, std::chrono::milliseconds(600), Is<TestStarted>, {}},
+      {"hangs-in-startup", 1, 3, std::chrono::milliseconds(600), Is<TestsAnnounced>, {}},
+      {"hangs-in-shutdown", 1, 3, std::chrono::milliseconds(600), Is<TestPassed>, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario + " after " + std::to_string(c.slowSeconds) + " s");
+    Watchdog watchdog(50);
+    LaunchRun run;
+    ManualClock clock;
+    run.clock = &clock;
+    run.settings.SlowSeconds = c.slowSeconds;
+    run.settings.TimeoutSeconds = c.timeoutSeconds;
+    ClockMover mover(run.console, clock, c.hangsFrom, c.step);
+    EXPECT_TRUE(run.Launch(c.scenario, mover));
+    EXPECT_EQ(run.counters.Failures, 1) << "the time limit still ends it";
+    EXPECT_EQ(SlowLines(run.Output()), c.told);
+  }
+}
+
 // Moves the clock on by 2.5 seconds once after each test has started, then lets the stand-in go
 // on (it waits for the file `go` before it ends the test).
 class SlowTests : public RunListener {
@@ -321,20 +372,26 @@ class SlowTests : public RunListener {
   bool started_ = false;
 };
 
-// Each test gets the whole limit: two tests that each keep within it pass, though together they
-// take longer.
-TEST(RunTestProgram, EveryTestGetsTheWholeTimeLimit) {
+// Each test gets the whole limit, and is slow by its own time: two tests that each keep within
+// the limit pass, though together they take longer, and each is told slow after its own two
+// seconds, not after the four that both took.
+TEST(RunTestProgram, EveryTestGetsTheWholeTimeLimitAndIsSlowByItsOwnTime) {
   Watchdog watchdog(50);
   LaunchRun run;
   ManualClock clock;
   run.clock = &clock;
   run.settings.TimeoutSeconds = 3;
+  run.settings.SlowSeconds = 2;
   const std::string go = run.dir.Path() + "go";
   EnvironmentVariable goFile("STANDIN_GO", go.c_str());
   SlowTests listener(clock, go);
-  EXPECT_FALSE(run.Launch("two-tests-in-step", listener));
+  EventFanOut both({&listener, &run.console});
+  EXPECT_FALSE(run.Launch("two-tests-in-step", both));
   EXPECT_EQ(run.counters.PassedTests, 2);
   EXPECT_EQ(run.counters.Failures, 0);
+  EXPECT_EQ(SlowLines(run.Output()),
+            (std::vector<std::string>{"  Slow: First() has run for 2 s",
+                                      "  Slow: Second() has run for 2 s"}));
 }
 
 // The limit holds also for a listener that polls in short slices and takes its time over each,

@@ -177,6 +177,24 @@ TEST_F(GuiRun, AbortDuringALongTestKillsTheProgramAndClosesTheWindow) {
   EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << "an aborted run does not wait for Close";
 }
 
+// A test still running after the slow time is a log line in the colour of the window's warnings;
+// the run is aborted once it is there.
+TEST_F(GuiRun, ASlowTestIsALogLine) {
+  Files({"slow.kl"});
+  settings.SlowSeconds = 1;
+  bool seen = false;
+  test_support::EveryTurnUntil([&] {
+    if (!tk->WindowExists(pw::kWindow) || !Logged({"  Slow: Waits() has run for 1 s", 0xC00000}))
+      return false;
+    seen = true;
+    ClickGadget(*tk, pw::kAbort);
+    return true;
+  });
+  Run();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(result.Cancelled);
+}
+
 // The time limit holds while the window is pumped between the reads of the pipe: the test that
 // would sleep a minute fails as on the console, its closing line in red.
 TEST_F(GuiRun, ATestPastTheTimeLimitFailsInTheWindow) {

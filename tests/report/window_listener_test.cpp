@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"N|", "N|Stats: Failure after 4 successful tests in 1 files. (0 min, 0 sec)",
                     "N|Random seed: 17 (repeat this order with /SEED 17)", "N|"},
                    true},
+        WindowCase{"a run that tested nothing says why after its statistics",
+                   {RunFinished{0, 0, 0, 0, RunStatus::RunCompleted, 17}},
+                   {"N|", "N|Stats: 0 successful tests in 0 files. (0 min, 0 sec)",
+                    "N|Vorantis: No test procedures in the input files.", "N|"}},
+        WindowCase{
+            "a slow test", {TestSlow{"Waits", 60}}, {"E|  Slow: Waits() has run for 60 s", "pump"}},
         WindowCase{"report written", {ReportWritten{"/r/report.html", true}}, {}},
         WindowCase{"report not written",
                    {ReportWritten{"/r/missing/report.html", false}},
