@@ -39,6 +39,10 @@ std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::s
 /// A parser error's lines; a warning's differ and are the console's own.
 std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std::string& shownFile);
 
+/// The lines of a test program's output: the note of what was cut first, if anything was, then
+/// the kept lines, each without its line break and a CR before it.
+std::vector<std::string> OutputLines(const ProgramOutput& output);
+
 /// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
 

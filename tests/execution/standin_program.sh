@@ -82,7 +82,6 @@ case "$STANDIN_SCENARIO" in
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done
     exec {pipe}>&-
     head -c 200000 /dev/zero | tr '\0' y >&2 ;;
-  chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
   unknown-word)
     for m in VORANTIS TESTCOUNT:2 TEST:First BOGUS:word TESTOK TEST:Second TESTOK END; do send "$m"; done ;;
