@@ -70,7 +70,7 @@ case "$STANDIN_SCENARIO" in
   escapes-beyond-reach)
     send VORANTIS; send TESTCOUNT:1; send TEST:First
     setsid sh -c 'sleep 100000 & echo $! >> "$STANDIN_PIDFILE"
-                  eval "exec sleep 100000 $VORANTIS_COMMUNICATION_PIPE>&-"' 2>/dev/null &
+                  eval "exec sleep 100000 $VORANTIS_COMMUNICATION_PIPE>&-"' >/dev/null 2>&1 &
     echo $! >> "$STANDIN_PIDFILE"; exit 0 ;;
   escapes) send VORANTIS; send TESTCOUNT:1; send TEST:First; leave_escaper; exit 0 ;;
   escapes-with-stderr)
