@@ -45,6 +45,8 @@ class ResultPipe {
   /// Drops Vorantis's own copy of the write end; call it right after the program has started,
   /// so that end-of-file means the program has gone.
   void ReleaseChildDescriptor() { pipe_.CloseWriteEnd(); }
+  /// The read end, to wait on together with other descriptors; -1 when none is open.
+  int ReadDescriptor() const { return pipe_.ReadEnd(); }
   /// Waits up to `timeout` (kWaitForever: without limit) for the next message. Reads in short
   /// slices let a window handle its events in between; a message split across reads is kept.
   /// An oversized frame is not read on: every later call tells of it again.

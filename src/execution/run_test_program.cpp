@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "execution/program_output.h"
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
 #include "platform/line_reader.h"
@@ -46,6 +47,8 @@ class Launch {
   void RecordFailure(FailureKind kind, const std::string& text);
   void Raise(const RunEvent& event) { out_.Events.OnEvent(event); }
   void SettleProgramEnd(LaunchEnd end);
+  void ReadLastOutput();
+  void RaiseOutput(bool forFailure);
   void RecordProgramEnd(FailureKind kind, const std::string& word, const std::string& message);
 
   const LaunchTarget& target_;
@@ -55,6 +58,8 @@ class Launch {
   LaunchReporting& out_;
   ResultPipe pipe_;
   Process program_;
+  ProgramOutputReader outputReader_;
+  OutputTail output_;  // since the last stretch was raised
   std::string runningTest_;
   bool heardFrom_ = false;  // something came through the pipe, so the program had opened it
   std::int32_t oversizedLength_ = 0;
@@ -92,6 +97,7 @@ bool Launch::Start() {
     ++counters_.Failures;
     return false;
   }
+  outputReader_ = ProgramOutputReader(program_.OutputDescriptor());
   RestartClock();  // for the start-up procedures
   return true;
 }
@@ -111,7 +117,7 @@ LaunchEnd Launch::ReadUntilEnd() {
       std::min(kRunningSlice, out_.Events.PollInterval().value_or(kRunningSlice));
   for (;;) {
     out_.Events.Poll();
-    program_.PassOnErrorOutput();
+    outputReader_.Read(output_);
     if (out_.Control.Cancelled()) return LaunchEnd::Cancelled;
     if (!program_.IsRunning())
       pipe_.NoteProgramEnd();
@@ -122,10 +128,12 @@ LaunchEnd Launch::ReadUntilEnd() {
     // Once the grace after the program's end is over, the pipe is read only while it holds
     // something, and no further than what brings in all the program sent.
     const auto wait = pipe_.ReadWait(slice, limit_);
-    const PipeRead read = pipe_.ReadPipeMessage(wait.value_or(std::chrono::milliseconds(0)));
+    const PipeRead read = pipe_.ReadPipeMessage(std::chrono::milliseconds(0));
     switch (read.kind) {
       case PipeRead::Kind::Nothing:
         if (!wait) return LaunchEnd::PipeHeld;
+        // Woken by the output too, so that a program that writes much never waits for long.
+        WaitReadable(pipe_.ReadDescriptor(), outputReader_.WaitDescriptor(), *wait);
         continue;
       case PipeRead::Kind::EndOfFile: return LaunchEnd::PipeClosed;
       case PipeRead::Kind::CutShort: heardFrom_ = true; return LaunchEnd::PipeClosed;
@@ -133,8 +141,11 @@ LaunchEnd Launch::ReadUntilEnd() {
       case PipeRead::Kind::Message: break;
     }
     heardFrom_ = true;
+    // What the program wrote before it sent the message is all in the output pipe by now.
+    outputReader_.Read(output_);
     const LaunchEnd end = Dispatch(read.text);
     if (end != LaunchEnd::Reading) return end;
+    outputReader_.PassMark(output_);
   }
 }
 
@@ -192,6 +203,7 @@ void Launch::TellSlowTest() {
 void Launch::PassTest() {
   testSince_.reset();
   RestartClock();  // for the after procedures, the next test's before procedures or shut-down
+  RaiseOutput(false);
   ++counters_.PassedTests;
   Raise(TestPassed{});
 }
@@ -202,6 +214,7 @@ void Launch::StartTest(const PipeMessage& message) {
   testSince_ = out_.LimitClock.Now();
   slowAfter_ = out_.Settings.SlowSeconds;
   ++variant_.TestsStarted;
+  RaiseOutput(false);  // of what ran before the test
   Raise(TestStarted{runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
                     target_.VariantIndex, target_.VariantCount});
   variant_.ExclusionList.push_back(runningTest_);
@@ -210,6 +223,7 @@ void Launch::StartTest(const PipeMessage& message) {
 void Launch::RecordFailure(FailureKind kind, const std::string& text) {
   testSince_.reset();
   RestartClock();  // for the after and shut-down procedures that the framework runs next
+  RaiseOutput(true);
   Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
                    fields_.Name});
   ++counters_.Failures;
@@ -222,6 +236,7 @@ void Launch::RecordFailure(FailureKind kind, const std::string& text) {
 void Launch::SettleProgramEnd(LaunchEnd end) {
   if (end == LaunchEnd::Oversized) {
     program_.Kill();
+    ReadLastOutput();
     RecordProgramEnd(FailureKind::Signal, "SIGNAL", DescribeOversizedFrame(oversizedLength_));
     return;
   }
@@ -232,12 +247,17 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   }
   if (end == LaunchEnd::TimedOut) {
     program_.Kill();
+    ReadLastOutput();
     RecordProgramEnd(FailureKind::Timeout, "TIMEOUT",
                      DescribeTimeout(out_.Settings.TimeoutSeconds));
     return;
   }
-  const ExitStatus status = WaitForTestProgramEnd(program_);
-  if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) return;
+  const ExitStatus status = WaitForTestProgramEnd(program_, [this] { ReadLastOutput(); });
+  ReadLastOutput();
+  if (end != LaunchEnd::PipeClosed && end != LaunchEnd::PipeHeld) {
+    RaiseOutput(false);  // of the shut-down procedures
+    return;
+  }
   if (out_.Control.Cancelled()) return;
   std::string message = DescribeProgramEnd(status, heardFrom_);
   if (end == LaunchEnd::PipeHeld) {
@@ -247,9 +267,20 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
   RecordProgramEnd(FailureKind::Signal, "SIGNAL", message);
 }
 
+// Once the program has ended: what it wrote last, as far as the pipe's capacity goes (a process
+// it left behind may write on).
+void Launch::ReadLastOutput() { outputReader_.ReadRest(output_); }
+
+void Launch::RaiseOutput(bool forFailure) {
+  if (output_.Empty()) return;
+  Raise(ProgramOutput{output_.Kept(), output_.Note(), forFailure});
+  output_ = OutputTail();
+}
+
 // A failure of the test that was running, which the program could not report itself.
 void Launch::RecordProgramEnd(FailureKind kind, const std::string& word,
                               const std::string& message) {
+  RaiseOutput(true);
   Raise(TestFailed{kind, word, target_.InputFile, "", target_.VariantLabel, message, runningTest_});
   ++counters_.Failures;
   failed_ = true;

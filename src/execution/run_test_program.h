@@ -50,11 +50,13 @@ struct LaunchReporting {
 /// something, but after kLeftoverGrace no further than the pipe's capacity past the end, which
 /// brings in all the program sent: a process it left behind holding the pipe open is killed and
 /// the message says so (or that it still holds it, when it is beyond reach). The program's
-/// standard error is passed on to Vorantis's own between the reads. The pipe is read in short
-/// slices, no longer than the listeners' poll interval, with Poll() between them; a cancel or a
-/// termination signal (reporting.Control) kills the program at once, without an event. Nothing the
-/// program started is left running, and nothing as a zombie. Returns true when a failure arrived
-/// during this launch.
+/// standard output and standard error are read all along, and what they carry is raised as
+/// ProgramOutput for the test that was running when it was written (the framework marks the
+/// output before each message), at most kOutputKeptLines / kOutputKeptBytes of it. The pipe is read
+/// in short slices, no longer than the listeners' poll interval, with Poll() between them; a cancel
+/// or a termination signal (reporting.Control) kills the program at once, without an event. Nothing
+/// the program started is left running, and nothing as a zombie. Returns true when a failure
+/// arrived during this launch.
 ///
 /// A test still running after settings.SlowSeconds (above 0) raises TestSlow, and again at each
 /// further multiple, measured on reporting.LimitClock.

@@ -19,7 +19,7 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
       program.Start({.argv = TestProgramArguments(executable, exclusions),
                      .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
                      .input = StreamSetup::Null,
-                     .output = StreamSetup::Null,
+                     .output = StreamSetup::Pipe,
                      .error = StreamSetup::Pipe,
                      .handedDescriptor = pipe.ChildDescriptor(),
                      .environment = {pipe.EnvironmentEntry(),
@@ -29,12 +29,10 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
   return started;
 }
 
-// Its standard error is passed on meanwhile: a program that fills that pipe must not stand still
-// until the grace is over.
-ExitStatus WaitForTestProgramEnd(Process& program) {
+ExitStatus WaitForTestProgramEnd(Process& program, const std::function<void()>& meanwhile) {
   const Deadline grace(kProgramGrace);
   while (!program.WaitFor(grace.Within(kRunningSlice))) {
-    program.PassOnErrorOutput();
+    if (meanwhile) meanwhile();
     if (grace.Passed()) {
       program.Kill();
       break;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,9 @@ std::vector<std::string> TestProgramArguments(const std::string& executable,
 inline constexpr const char* kSeedVariable = "KORVALANG_SEED";
 
 /// Starts the compiled test program for one launch, in the directory of `inputFile`, its
-/// standard output thrown away (a chatty program never blocks), standard input empty (in a
-/// process group of its own, a read from the terminal would stop it for good), standard error
-/// a pipe to pass on (Process::PassOnErrorOutput), and the write end of `pipe` handed to it alone;
+/// standard output and standard error one pipe (Process::OutputDescriptor), which must be read
+/// on for the program not to block, standard input empty (in a process group of its own, a read
+/// from the terminal would stop it for good), and the write end of `pipe` handed to it alone;
 /// Vorantis's copy is dropped after the start. The program alone gets `seed` in kSeedVariable.
 /// Returns false and fills *error when the program cannot be started.
 bool StartTestProgram(const std::string& executable, const std::string& inputFile,
@@ -33,8 +34,9 @@ bool StartTestProgram(const std::string& executable, const std::string& inputFil
                       ResultPipe& pipe, Process& program, std::string* error);
 
 /// Once the result pipe has reached its end: waits for the program to end and tells how it
-/// did. A program that closed the pipe but runs on is killed after kProgramGrace.
-ExitStatus WaitForTestProgramEnd(Process& program);
+/// did, calling `meanwhile` (when given) every kRunningSlice, to read its output. A program that
+/// closed the pipe but runs on is killed after kProgramGrace.
+ExitStatus WaitForTestProgramEnd(Process& program, const std::function<void()>& meanwhile = {});
 
 /// A sentence for the user about how a program ended, e.g. "The program was ended by signal 11
 /// (Segmentation fault)." or "The program ended with exit code 1.". `heardFrom` tells whether

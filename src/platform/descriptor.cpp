@@ -83,12 +83,16 @@ int PollTimeout(std::chrono::milliseconds timeout) {
 }  // namespace
 
 int WaitReadable(int fd, std::chrono::milliseconds timeout) {
-  pollfd entry{fd, POLLIN, 0};
+  return WaitReadable(fd, -1, timeout);
+}
+
+int WaitReadable(int first, int second, std::chrono::milliseconds timeout) {
+  pollfd entries[] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
   int ready;
   do {
-    ready = ::poll(&entry, 1, PollTimeout(timeout));
+    ready = ::poll(entries, 2, PollTimeout(timeout));
   } while (ready < 0 && errno == EINTR);
-  return ready;
+  return ready > 0 ? 1 : ready;
 }
 
 ReadResult ReadAvailable(int fd, char* buffer, std::size_t capacity,

@@ -75,6 +75,10 @@ struct ReadResult {
 /// process descriptor, the process has ended). Returns 1 then, 0 on time-out, -1 on failure.
 int WaitReadable(int fd, std::chrono::milliseconds timeout);
 
+/// The same for two descriptors at once: 1 when either is readable or closed on its writing side.
+/// A negative descriptor is left out.
+int WaitReadable(int first, int second, std::chrono::milliseconds timeout);
+
 /// Waits up to `timeout` for `fd` to become readable, then reads at most `capacity` bytes.
 /// A closed writing side ends the wait at once with EndOfFile; kWaitForever waits without limit.
 /// Interrupted system calls are retried.

@@ -89,6 +89,23 @@ bool OpenStream(StreamSetup setup, bool isInput, FileDescriptor* child, FileDesc
   return isInput ? CreatePipe(child, own, error) : CreatePipe(own, child, error);
 }
 
+// Standard error joins the output pipe when it is a pipe too: one pipe keeps the order in which
+// the program wrote to the two.
+bool OpenErrorStream(const ProcessOptions& options, ChildPlan& plan, std::string* error) {
+  if (options.error != StreamSetup::Pipe) {
+    FileDescriptor unused;
+    return OpenStream(options.error, false, &plan.error, &unused, error);
+  }
+  if (options.output != StreamSetup::Pipe) {
+    *error = "standard error can only join a standard output that is a pipe";
+    return false;
+  }
+  plan.error = FileDescriptor(::fcntl(plan.output.Get(), F_DUPFD_CLOEXEC, 0));
+  if (plan.error.IsOpen()) return true;
+  *error = std::string("cannot share the output pipe: ") + std::strerror(errno);
+  return false;
+}
+
 // The child's code runs on a stack of its own in Vorantis's memory; the sanitizers' records
 // of that stack would outlive the exec that never returns to them.
 #define VORANTIS_CHILD_CODE __attribute__((no_sanitize("address", "undefined")))
@@ -355,10 +372,10 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
     return false;
   }
   ChildPlan plan;
-  FileDescriptor ownInput, ownOutput, ownError;
+  FileDescriptor ownInput, ownOutput;
   if (!OpenStream(options.input, true, &plan.input, &ownInput, error) ||
       !OpenStream(options.output, false, &plan.output, &ownOutput, error) ||
-      !OpenStream(options.error, false, &plan.error, &ownError, error))
+      !OpenErrorStream(options, plan, error))
     return false;
   std::vector<std::string> argv = options.argv;
   argv[0] = ProgramPath(options);
@@ -372,30 +389,12 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   pid_t pid = Spawn(plan, options, error);
   if (pid < 0) return false;
   pid_ = pid;
-  pipes_ = {PipeName(ownInput.Get()), PipeName(ownOutput.Get()), PipeName(ownError.Get()),
+  pipes_ = {PipeName(ownInput.Get()), PipeName(ownOutput.Get()),
             PipeName(options.handedDescriptor)};
   input_ = std::move(ownInput);
   output_ = std::move(ownOutput);
-  error_ = std::move(ownError);
   lines_ = LineReader(output_.Get());
   return true;
-}
-
-// Takes no more than the pipe holds at once, so that a program that writes without pause
-// cannot keep the caller here.
-void Process::PassOnErrorOutput() {
-  if (!error_.IsOpen()) return;
-  char buffer[16384];
-  const std::size_t capacity = PipeCapacity(error_.Get());
-  for (std::size_t passed = 0; passed < capacity;) {
-    const ReadResult read =
-        ReadAvailable(error_.Get(), buffer, sizeof buffer, std::chrono::milliseconds(0));
-    if (read.kind == ReadResult::Kind::EndOfFile || read.kind == ReadResult::Kind::Failed)
-      error_.Close();
-    if (read.kind != ReadResult::Kind::Data) return;
-    WriteAll(STDERR_FILENO, buffer, read.count);
-    passed += read.count;
-  }
 }
 
 bool Process::WriteLine(std::string_view line) {
@@ -489,8 +488,6 @@ void Process::Release() {
     outputHeld_ = PipeHeldOpen(output_.Get());
   }
   output_.Close();
-  PassOnErrorOutput();
-  error_.Close();
   pipes_.clear();
   pid_ = -1;
 }

@@ -26,8 +26,9 @@ struct ProcessOptions {
   std::string workingDirectory{};  ///< "" keeps Vorantis's current directory
   StreamSetup input = StreamSetup::Inherit;
   StreamSetup output = StreamSetup::Inherit;
-  /// With Pipe, what the program writes to its standard error reaches Vorantis's own through
-  /// PassOnErrorOutput, so that nothing the program leaves behind holds Vorantis's stream.
+  /// With Pipe (and `output` Pipe), standard error joins the output pipe: what the program
+  /// writes to either reaches Vorantis in the order it was written, and nothing the program
+  /// leaves behind holds Vorantis's own streams.
   StreamSetup error = StreamSetup::Inherit;
   /// A close-on-exec descriptor that the program alone inherits, under the same number; -1 for
   /// none.
@@ -69,9 +70,6 @@ class Process {
   bool IsStarted() const { return pid_ > 0; }
   /// Writes `line` and one LF to the program's input pipe. False when the program has gone.
   bool WriteLine(std::string_view line);
-  /// Writes what the program's error pipe (ProcessOptions::error) holds now to Vorantis's own
-  /// standard error, without waiting for more.
-  void PassOnErrorOutput();
   /// Closes the input pipe, so the program reads end-of-file.
   void CloseInput() { input_.Close(); }
   /// Reads one line of the output pipe (see LineReader::ReadLine); nothing once it has closed,
@@ -80,6 +78,9 @@ class Process {
   /// bound of WriterEndBound (OutputAbandoned()). Whatever the program wrote before it ended is
   /// read.
   std::optional<std::string> ReadLine(const Deadline& limit = Deadline(kWaitForever));
+  /// Vorantis's end of the output pipe, for reads of its own instead of ReadLine; -1 when the
+  /// output is no pipe.
+  int OutputDescriptor() const { return output_.Get(); }
   /// True when ReadLine gave up on an output that a process left behind held open.
   bool OutputAbandoned() const { return lines_.Abandoned(); }
   /// True when, at the last Release, a process beyond Vorantis's reach still held the output
@@ -96,8 +97,8 @@ class Process {
   /// How it ended; Kind::Running while it runs or when it was never started.
   ExitStatus Status() const { return status_; }
   /// Kills whatever is left of the program's process group (the program too, if it still runs)
-  /// and whatever it left behind that came back to Vorantis (EndOrphans), passes on the rest of
-  /// its error pipe, closes Vorantis's ends of its streams and reaps the program: nothing it
+  /// and whatever it left behind that came back to Vorantis (EndOrphans), closes Vorantis's ends
+  /// of its streams and reaps the program: nothing it
   /// started is left running, unless it went beyond Vorantis's reach.
   void Release();
 
@@ -110,7 +111,6 @@ class Process {
   ExitStatus status_;
   FileDescriptor input_;
   FileDescriptor output_;
-  FileDescriptor error_;
   std::vector<std::string> pipes_;  // PipeName of every pipe the program was given
   LineReader lines_;
   bool readTimedOut_ = false;

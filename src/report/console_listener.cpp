@@ -1,5 +1,7 @@
 #include "report/console_listener.h"
 
+#include <utility>
+
 #include "platform/console.h"
 #include "report/record_texts.h"
 #include "run/version_banner.h"
@@ -38,6 +40,12 @@ void ConsoleListener::Line(std::string_view text, Colour colour) {
 void ConsoleListener::Record(const std::vector<std::string>& lines, std::size_t marked) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     Line(lines[i], i == marked ? Colour::Red : Colour::Plain);
+}
+
+void ConsoleListener::ShowOutput(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  Line("  Output:");
+  for (const std::string& line : lines) Line("    " + line);
 }
 
 void ConsoleListener::VerboseGap() {
@@ -108,6 +116,7 @@ void ConsoleListener::Show(const TestFailed& e) {
   VerboseGap();
   const std::vector<std::string> lines = RecordLines(e, Shown(e.file));
   Record(lines, lines.size() - 1);
+  ShowOutput(std::exchange(failureOutput_, {}));
 }
 
 void ConsoleListener::Show(const LaunchFailed& e) {
@@ -171,6 +180,16 @@ void ConsoleListener::Show(const JunitWritten& e) {
     Line("Cannot create JUnit file: " + e.path);
   } else if (settings_.Verbose) {
     Line("JUnit file written to: " + e.path);
+  }
+}
+
+// Output that leads to a failure is shown under its record; other output, of a passing test or
+// of what ran around the tests, only with Verbose, where it was written.
+void ConsoleListener::Show(const ProgramOutput& e) {
+  if (e.forFailure) {
+    failureOutput_ = OutputLines(e);
+  } else if (settings_.Verbose) {
+    ShowOutput(OutputLines(e));
   }
 }
 

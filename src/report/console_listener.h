@@ -47,6 +47,7 @@ class ConsoleListener : public RunListener {
   void Show(const DebugCopyFailed& e);
   void Show(const ReportWritten& e);
   void Show(const JunitWritten& e);
+  void Show(const ProgramOutput& e);
   /// Events the console does not show.
   template <typename Event>
   void Show(const Event&) {}
@@ -57,6 +58,8 @@ class ConsoleListener : public RunListener {
   void Line(std::string_view text, Colour colour = Colour::Plain);
   /// The lines of a record, the one at `marked` (which names what went wrong) in red.
   void Record(const std::vector<std::string>& lines, std::size_t marked);
+  /// "  Output:" and the lines of a test program's output, indented.
+  void ShowOutput(const std::vector<std::string>& lines);
   /// With Verbose, the empty line that sets a record apart from the progress lines.
   void VerboseGap();
   std::string Shown(std::string_view path) const;
@@ -65,6 +68,7 @@ class ConsoleListener : public RunListener {
   std::ostream& out_;
   bool colour_;
   RunTally tally_;
+  std::vector<std::string> failureOutput_;  ///< shown under the failure record that comes next
 };
 
 }  // namespace vorantis

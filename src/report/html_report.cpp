@@ -1,5 +1,7 @@
 #include "report/html_report.h"
 
+#include <utility>
+
 #include "report/html_fragments.h"
 #include "report/record_texts.h"
 #include "sources/path_helpers.h"
@@ -67,6 +69,12 @@ std::string JoinEscaped(const std::vector<std::string>& lines, std::string_view 
   return joined;
 }
 
+// The program's output as it was written, its spaces kept.
+std::string OutputRow(const std::vector<std::string>& lines) {
+  if (lines.empty()) return "";
+  return TableRow("Output", "<pre>" + JoinEscaped(lines, "\r\n") + "</pre>", kPlainCell);
+}
+
 }  // namespace
 
 void HtmlReport::OnEvent(const RunEvent& event) {
@@ -97,7 +105,8 @@ void HtmlReport::Keep(const TestFailed& e) {
   state_.FailureSections +=
       TableStart() + TextRow("Error", TextsFor(e.kind, e.messageText).tableError, kErrorCell) +
       TextRow("Message", e.message) + TextRow("Line", lineInFile) +
-      TextRow("Test", e.testName + "()") + TextRow("Compiled with", e.variantLabel) + TableEnd();
+      TextRow("Test", e.testName + "()") + TextRow("Compiled with", e.variantLabel) +
+      OutputRow(std::exchange(failureOutput_, {})) + TableEnd();
 }
 
 void HtmlReport::Keep(const LaunchFailed& e) {
@@ -162,5 +171,10 @@ void HtmlReport::Keep(const FileFinished&) {
 }
 
 void HtmlReport::Keep(const RunFinished& e) { figures_ = e; }
+
+// Only a failure has a place for the output that led to it.
+void HtmlReport::Keep(const ProgramOutput& e) {
+  if (e.forFailure) failureOutput_ = OutputLines(e);
+}
 
 }  // namespace vorantis

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/debug_bound.h"
 #include "report/report_state.h"
@@ -39,6 +40,7 @@ class HtmlReport : public RunListener, public ReportWriter {
   void Keep(const DebugOutput& e);
   void Keep(const FileFinished&);
   void Keep(const RunFinished& e);
+  void Keep(const ProgramOutput& e);
   /// Events the report does not keep.
   template <typename Event>
   void Keep(const Event&) {}
@@ -52,6 +54,7 @@ class HtmlReport : public RunListener, public ReportWriter {
   ReportState& state_;
   RunFinished figures_;
   DebugBound debug_;  ///< of the test running, or of what ran since the last one
+  std::vector<std::string> failureOutput_;  ///< for the failure that comes next
 };
 
 /// The operating system as the report names it: "Linux " and the kernel release.

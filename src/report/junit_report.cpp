@@ -1,6 +1,7 @@
 #include "report/junit_report.h"
 
 #include <ctime>
+#include <utility>
 
 #include "report/record_texts.h"
 #include "sources/path_helpers.h"
@@ -203,6 +204,7 @@ void JunitReport::AddError(std::string name, std::string type, std::string messa
   error.type = std::move(type);
   error.message = std::move(message);
   error.text = Joined(lines);
+  error.output = std::exchange(failureOutput_, {});
   suite.cases.push_back(std::move(error));
 }
 
@@ -227,5 +229,19 @@ void JunitReport::Keep(const Cancelled&) {
 }
 
 void JunitReport::Keep(const RunFinished&) { CloseSuite(); }
+
+// A test's output goes to its standard output, after its debug output, when it failed or with
+// Verbose; output outside a test to the failure it led to, or with Verbose to its suite.
+void JunitReport::Keep(const ProgramOutput& e) {
+  if (!e.forFailure && !settings_.Verbose) return;
+  const std::string text = Joined(OutputLines(e));
+  if (Case* running = RunningCase()) {
+    running->output += text;
+  } else if (e.forFailure) {
+    failureOutput_ = text;
+  } else if (suiteOpen_) {
+    suites_.back().output += text;
+  }
+}
 
 }  // namespace vorantis

@@ -118,6 +118,7 @@ class JunitReport : public RunListener {
   void Keep(const FileFinished&);
   void Keep(const Cancelled&);
   void Keep(const RunFinished&);
+  void Keep(const ProgramOutput& e);
   /// Events the JUnit file does not keep.
   template <typename Event>
   void Keep(const Event&) {}
@@ -146,6 +147,7 @@ class JunitReport : public RunListener {
   std::string file_;        ///< the current input file, as the run holds it
   std::vector<std::string> testNames_;
   bool cancelled_ = false;
+  std::string failureOutput_;  ///< for the failure outside a test that comes next
 };
 
 }  // namespace vorantis

@@ -81,6 +81,20 @@ std::string SlowTestLine(const TestSlow& slow) {
   return "  Slow: " + slow.name + "() has run for " + std::to_string(slow.seconds) + " s";
 }
 
+std::vector<std::string> OutputLines(const ProgramOutput& output) {
+  std::vector<std::string> lines;
+  if (!output.cutNote.empty()) lines.push_back(output.cutNote);
+  std::string_view text = output.text;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors) {
   const std::int64_t seconds = run.testingTime;
   std::string line = "Stats: ";

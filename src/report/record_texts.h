@@ -42,6 +42,10 @@ std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std:
 /// "  Slow: Name() has run for 60 s".
 std::string SlowTestLine(const TestSlow& slow);
 
+/// The lines of a test program's output: the note of what was cut first, if anything was, then
+/// the kept lines, each without its line break and a CR before it.
+std::vector<std::string> OutputLines(const ProgramOutput& output);
+
 /// "Stats: " and the run's figures, worded by whether it failed and went on after failures.
 std::string StatisticsLine(const RunFinished& run, bool ignoreErrors);
 

@@ -1,5 +1,7 @@
 #include "report/window_listener.h"
 
+#include <utility>
+
 #include "report/record_texts.h"
 #include "sources/path_helpers.h"
 
@@ -126,6 +128,24 @@ void WindowListener::Show(const TestFailed& e) {
   Line("Message: " + e.message);
   Line("");
   Line("  " + TextsFor(e.kind, e.messageText).closing, LogColour::LogError);
+  ShowOutput(std::exchange(failureOutput_, {}));
+  Pump();
+}
+
+void WindowListener::ShowOutput(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  Line("Output:");
+  for (const std::string& line : lines) Line("  " + line);
+}
+
+// The log shows every test, and so the output of every test too: a failure's under its record,
+// any other where it was written.
+void WindowListener::Show(const ProgramOutput& e) {
+  if (e.forFailure) {
+    failureOutput_ = OutputLines(e);
+    return;
+  }
+  ShowOutput(OutputLines(e));
   Pump();
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/run_control.h"
 #include "report/progress_surface.h"
@@ -54,12 +55,14 @@ class WindowListener : public RunListener {
   void Show(const ReportWritten& e);
   void Show(const JunitWritten& e);
   void Show(const RunEnded& e);
+  void Show(const ProgramOutput& e);
   /// Events the window does not show.
   template <typename Event>
   void Show(const Event&) {}
 
   void Line(std::string_view text, LogColour colour = LogColour::LogNormal);
   void Pump();
+  void ShowOutput(const std::vector<std::string>& lines);
   void ShowLaunchHead(std::string_view variantLabel, const std::string& path);
   std::string Shown(std::string_view path) const;
 
@@ -68,6 +71,7 @@ class WindowListener : public RunListener {
   RunControl& control_;
   bool cancelled_ = false;
   RunTally tally_;
+  std::vector<std::string> failureOutput_;  ///< shown under the failure record that comes next
 };
 
 }  // namespace vorantis

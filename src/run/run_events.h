@@ -152,6 +152,17 @@ struct DebugOutput {
   std::string message;
 };
 
+/// What the test program wrote to its standard output and standard error (in the order written)
+/// since the last such event of its launch, when it wrote anything: the kept end of it and a note
+/// of what was cut before ("" when nothing was). Raised before the event that ends that stretch:
+/// the TestFailed it belongs to (`forFailure`), or the TestStarted, TestPassed or end of the
+/// launch that closes it.
+struct ProgramOutput {
+  std::string text;
+  std::string cutNote;
+  bool forFailure = false;
+};
+
 /// A test program starts again for the tests that have not run yet.
 struct ProgramRestarted {};
 
@@ -207,6 +218,6 @@ using RunEvent =
                  TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
                  TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
                  ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
-                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed, TestSlow>;
+                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed, TestSlow, ProgramOutput>;
 
 }  // namespace vorantis

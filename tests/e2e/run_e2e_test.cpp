@@ -221,23 +221,38 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
   for (const Case& c : cases) Check(c);
 }
 
-// A test program's standard error is a pipe of its own that Vorantis passes on to its own: what
-// the program writes arrives whole, however much it is, also after it has closed its result pipe.
-TEST_F(RunTest, TestProgramsWriteThroughToStandardError) {
-  const Outcome outcome =
-      Run({"",
-           {"/COMPILER", "{standin}", "mixed/second.kl"},
-           0,
-           {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "writes-error"}}});
-  EXPECT_EQ(outcome.exitCode, 0);
-  const std::string launch =
-      "to standard error\n" + std::string(200000, 'x') + std::string(200000, 'y');
-  EXPECT_EQ(outcome.err, launch + launch);  // one launch per compiler variant
+// A test program's standard error is read with its standard output, never passed on to
+// Vorantis's own: what the program writes before its first message and after its last arrives,
+// however much it is, and its end is shown with /VERBOSE (it was written outside any test).
+TEST_F(RunTest, TestProgramsStandardErrorIsReadNotPassedOn) {
+  const std::string note = " cut; the last 100 lines, 64 KB at most, are kept]\n    ";
+  const std::string before =
+      "  Output:\n    [2 earlier lines (134482 bytes)" + note + std::string(65536, 'x') + "\n";
+  const std::string after =
+      "  Output:\n    [1 earlier line (134464 bytes)" + note + std::string(65536, 'y') + "\n";
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "/VERBOSE" : "quiet");
+    std::vector<std::string> arguments{"/COMPILER", "{standin}", "mixed/second.kl"};
+    if (verbose) arguments.insert(arguments.begin(), "/VERBOSE");
+    const Outcome outcome = Run(
+        {"", arguments, 0, {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "writes-error"}}});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, "");
+    auto count = [&](const std::string& block) {
+      std::size_t n = 0;
+      for (std::size_t at = 0; (at = outcome.out.find(block, at)) != std::string::npos; ++n) ++at;
+      return n;
+    };
+    // One launch per compiler variant.
+    EXPECT_EQ(count(before), verbose ? 2u : 0u);
+    EXPECT_EQ(count(after), verbose ? 2u : 0u);
+    EXPECT_EQ(outcome.out.find("xxxxx") != std::string::npos, verbose);
+  }
 }
 
 // A process that a test program leaves behind outside its process group and session comes back
 // to Vorantis and is ended with the launch; it holds none of Vorantis's own streams (the
-// program's standard error is its own pipe), so a pipeline after Vorantis ends with Vorantis.
+// program's standard error is its output pipe), so a pipeline after Vorantis ends with Vorantis.
 TEST_F(RunTest, AProcessThatLeftTheProgramsGroupEndsWithTheLaunch) {
   test_support::Watchdog hang(300);  // the process never ends by itself
   const std::string script =
@@ -744,6 +759,58 @@ TEST_F(RunTest, TextFromTestProgramsIsShownAsItIs) {
     if (c == '\t' || c == '\n' || c == '\r') continue;
     EXPECT_EQ(html.find(c), std::string::npos) << "raw control character " << int(c);
   }
+}
+
+// What a test program writes to its standard output and standard error goes to the test that
+// was running, in the order written: under its failure record, in its JUnit system-out and in the
+// report's table of the failure, at most its last 100 lines. A passing test's output, and what
+// ran around the tests, only with /VERBOSE, where it was written; what a failing start-up
+// procedure wrote goes to its failure.
+TEST_F(RunTest, WhatATestPrintsGoesToThatTest) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"output",
+         {"/IGNORE", "/JUNIT", junit, "/REPORT", report, "output/several.kl",
+          "output/fails_in_startup.kl", "output/floods.kl"},
+         1});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "output-junit-outline");
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "output-report-outline");
+  Check({"output-verbose", {"/VERBOSE", "/IGNORE", "/JUNIT", junit, "output/several.kl"}, 1});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "output-verbose-junit-outline");
+}
+
+// A test that writes without end never holds the run up: the time limit ends it, and Vorantis
+// keeps only the end of what it wrote, so that its memory stays within its bound however much
+// that was. The kept lines follow each other and the note counts the lines before them.
+TEST_F(RunTest, AnEndlessWriterIsEndedByTheTimeLimitWithinBoundedMemory) {
+  const Outcome outcome = RunShell(
+      "python3 -c 'import resource, subprocess, sys\n"
+      "print(\"exit\", subprocess.run(sys.argv[1:]).returncode)\n"
+      "print(\"maxrss\", resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "
+      "\"$VORANTIS\" /TIMEOUT 3 output/endless.kl\n",
+      kFixtures);
+  std::smatch match;
+  ASSERT_TRUE(
+      std::regex_search(outcome.out, match,
+                        std::regex(R"(  Time limit exceeded!\n  Output:\n    \[(\d+) earlier )"
+                                   R"(lines \((\d+) bytes\) cut; the last 100 lines, 64 KB )"
+                                   R"(at most, are kept\]\n((?:    .*\n){100})\n?Stats: )")))
+      << outcome.out.substr(0, 4000);
+  const long cutLines = std::stol(match[1]);
+  const std::string cutBytes = match[2];
+  std::istringstream kept(match[3].str());
+  long expected = cutLines + 1;
+  for (std::string line; std::getline(kept, line); ++expected) {
+    // The program was killed at any point: its last line may be cut short.
+    if (expected == cutLines + 100) {
+      EXPECT_TRUE(("    line " + std::to_string(expected)).starts_with(line)) << line;
+    } else {
+      EXPECT_EQ(line, "    line " + std::to_string(expected));
+    }
+  }
+  EXPECT_NE(outcome.out.find("\nexit 1\n"), std::string::npos);
+  ASSERT_TRUE(std::regex_search(outcome.out, match, std::regex(R"(maxrss (\d+))")));
+  EXPECT_LT(std::stol(match[1]), 64 * 1024) << "kilobytes, with " << cutBytes << " bytes cut";
 }
 
 // The console shows all of a test's debug output as it comes; the report and the JUnit file

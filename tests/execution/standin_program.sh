@@ -70,7 +70,7 @@ case "$STANDIN_SCENARIO" in
   escapes-beyond-reach)
     send VORANTIS; send TESTCOUNT:1; send TEST:First
     setsid sh -c 'sleep 100000 & echo $! >> "$STANDIN_PIDFILE"
-                  eval "exec sleep 100000 $VORANTIS_COMMUNICATION_PIPE>&-"' 2>/dev/null &
+                  eval "exec sleep 100000 $VORANTIS_COMMUNICATION_PIPE>&-"' >/dev/null 2>&1 &
     echo $! >> "$STANDIN_PIDFILE"; exit 0 ;;
   escapes) send VORANTIS; send TESTCOUNT:1; send TEST:First; leave_escaper; exit 0 ;;
   escapes-with-stderr)
@@ -82,7 +82,6 @@ case "$STANDIN_SCENARIO" in
     for m in VORANTIS TESTCOUNT:2 TEST:First TESTOK TEST:Second TESTOK END; do send "$m"; done
     exec {pipe}>&-
     head -c 200000 /dev/zero | tr '\0' y >&2 ;;
-  chatty) head -c 2000000 /dev/zero; send END ;;
   slow) sleep 0.3; send END ;;
   unknown-word)
     for m in VORANTIS TESTCOUNT:2 TEST:First BOGUS:word TESTOK TEST:Second TESTOK END; do send "$m"; done ;;

@@ -383,25 +383,22 @@ TEST(Process, ReleaseEndsWhatLeftTheGroupHoldingAPipeOfTheProgram) {
   }
 }
 
-// The program's standard error reaches the caller's own when asked for, also what comes after
-// the last look, on release.
-TEST(Process, PassesOnWhatTheProgramWritesToStandardError) {
+// Standard error as a pipe joins the output pipe: the caller reads both in the order they were
+// written, and its own standard error gets nothing.
+TEST(Process, StandardErrorJoinsTheOutputInTheOrderWritten) {
   ::testing::internal::CaptureStderr();
   Process process;
   std::string error;
-  ASSERT_TRUE(
-      process.Start({.argv = Shell("printf 'first\\n' >&2; echo; read line; printf 'last' >&2"),
-                     .input = StreamSetup::Pipe,
-                     .output = StreamSetup::Pipe,
-                     .error = StreamSetup::Pipe},
-                    &error))
+  ASSERT_TRUE(process.Start({.argv = Shell("echo first; echo second >&2; echo third"),
+                             .output = StreamSetup::Pipe,
+                             .error = StreamSetup::Pipe},
+                            &error))
       << error;
-  process.ReadLine();
-  process.PassOnErrorOutput();
-  process.WriteLine("");
-  EXPECT_TRUE(process.WaitFor(kWaitForever));
+  EXPECT_EQ(ReadAllLines(process), (std::vector<std::string>{"first", "second", "third"}));
   process.Release();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "first\nlast");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(process.Start({.argv = Shell("true"), .error = StreamSetup::Pipe}, &error));
+  EXPECT_EQ(error, "standard error can only join a standard output that is a pipe");
 }
 
 // Every started program's group must be found by a termination signal: when no place is left

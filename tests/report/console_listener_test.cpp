@@ -198,6 +198,20 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             true},
         ConsoleCase{"debug output", {DebugOutput{"value 3"}}, {}, {"  Debug: value 3"}},
+        // A passing test's output only with Verbose; output that led to a failure under its
+        // record, after the closing line, either way.
+        ConsoleCase{"output of a passing test",
+                    {ProgramOutput{"one\r\ntwo\n", "[cut]", false}},
+                    {},
+                    {"  Output:", "    [cut]", "    one", "    two"}},
+        ConsoleCase{
+            "output that led to a failure",
+            {ProgramOutput{"tried\n\x1B[2J", "", true},
+             TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "3", "", "m", "F"}},
+            {"     File: t.kl", "     Line: 3", " Compiled: ", "     Test: F()", "  Message: m", "",
+             "  Fail() called!", "  Output:", "    tried", "    \\x1B[2J"},
+            {"", "     File: t.kl", "     Line: 3", " Compiled: ", "     Test: F()", "  Message: m",
+             "", "  Fail() called!", "  Output:", "    tried", "    \\x1B[2J"}},
         // Text from a test program cannot move the console's cursor or change its terminal.
         ConsoleCase{
             "control characters from a test program",

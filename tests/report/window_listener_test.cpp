@@ -148,6 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             true},
         WindowCase{"debug output", {DebugOutput{"value 3"}}, {"D|Debug: value 3", "pump"}},
+        // A test's output shows where it was written, or, when it led to a failure, under the
+        // failure's record; the log shows every test, so a passing one's too.
+        WindowCase{"output of a passing test",
+                   {ProgramOutput{"one\r\ntwo", "[cut]", false}},
+                   {"N|Output:", "N|  [cut]", "N|  one", "N|  two", "pump"}},
+        WindowCase{"output that led to a failure",
+                   {ProgramOutput{"tried\n", "", true},
+                    TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "1", "", "m", "T"}},
+                   {"N|", "N|File: t.kl", "N|Line: 1", "N|Compiled: ", "N|Test: T()",
+                    "N|Message: m", "N|", "E|  Fail() called!", "N|Output:", "N|  tried", "pump"}},
         // The log shows text as it is; only the console must keep its terminal safe.
         WindowCase{"control characters from a test program",
                    {TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "1", "/UNICODE",
