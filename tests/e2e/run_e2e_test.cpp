@@ -170,6 +170,7 @@ TEST_F(RunTest, RealCompilerRuns) {
        {"/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl", "fail/ends.kl",
         "fail/debug.kl"},
        1},
+      {"values-on-failure", {"/IGNORE", "values/balance.kl"}, 1},
       {"warnings", {"warn/options_in_include.kl"}, 0},
       {"warnings-quiet", {"/QUIET", "warn/options_in_include.kl"}, 0},
       {"warnings-quiet-verbose", {"/QUIET", "/VERBOSE", "warn/options_in_include.kl"}, 0},
