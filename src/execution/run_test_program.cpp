@@ -186,7 +186,7 @@ void Launch::StartTest(const PipeMessage& message) {
 void Launch::RecordFailure(FailureKind kind, const std::string& text) {
   RestartClock();  // for the after and shut-down procedures that the framework runs next
   Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
-                   fields_.Name});
+                   fields_.Name, target_.InputFile});
   ++counters_.Failures;
   failed_ = true;
 }
@@ -225,7 +225,8 @@ void Launch::SettleProgramEnd(LaunchEnd end) {
 // A failure of the test that was running, which the program could not report itself.
 void Launch::RecordProgramEnd(FailureKind kind, const std::string& word,
                               const std::string& message) {
-  Raise(TestFailed{kind, word, target_.InputFile, "", target_.VariantLabel, message, runningTest_});
+  Raise(TestFailed{kind, word, target_.InputFile, "", target_.VariantLabel, message, runningTest_,
+                   target_.InputFile});
   ++counters_.Failures;
   failed_ = true;
 }

@@ -57,11 +57,13 @@ class ConsoleListener : public RunListener {
   void Record(const std::vector<std::string>& lines, std::size_t marked);
   /// With Verbose, the empty line that sets a record apart from the progress lines.
   void VerboseGap();
+  void Gap();
   std::string Shown(std::string_view path) const;
 
   const RunSettings& settings_;
   std::ostream& out_;
   bool colour_;
+  bool lastLineEmpty_ = false;
 };
 
 }  // namespace vorantis

@@ -459,8 +459,8 @@ TEST_F(RunTest, Examples) {
          {},
          kTop});
   std::vector<std::string> failing{"/IGNORE"};
-  for (const char* name : {"assert", "assert_string", "compile_error", "ends_early", "fail",
-                           "no_tests", "runtime_error"})
+  for (const char* name : {"assert", "assert_string", "assert_values", "compile_error",
+                           "ends_early", "fail", "no_tests", "runtime_error"})
     failing.push_back("examples/failing/" + std::string(name) + ".kl");
   Check({"examples-failing", failing, 1, {}, kTop});
   // The README shows that run as it prints.
@@ -743,6 +743,14 @@ TEST_F(RunTest, TextFromTestProgramsIsShownAsItIs) {
     if (c == '\t' || c == '\n' || c == '\r') continue;
     EXPECT_EQ(html.find(c), std::string::npos) << "raw control character " << int(c);
   }
+}
+
+// A runtime error and a failed assertion in a library that the test file includes: the console
+// names both files, as the report does under the test file's heading.
+TEST_F(RunTest, AFailureInALibraryNamesTheTestFileToo) {
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"library-failures", {"/IGNORE", "/REPORT", report, "library/tests/stack_rpn.kl"}, 1});
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "library-failures-outline");
 }
 
 // The console shows all of a test's debug output as it comes; the report and the JUnit file
