@@ -198,6 +198,10 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
   const std::vector<std::string> oneTest{"/COMPILER", "{standin}", "/VERBOSE", "mixed/second.kl"};
   const Case cases[] = {
       {"standin-linker-error", oneTest, 1, with("linker", "normal")},
+      {"standin-no-program",
+       {"/COMPILER", "{standin}", "/IGNORE", "mixed/second.kl", "pass/text.kl"},
+       1,
+       with("no-program", "normal")},
       {"standin-macro-block", oneTest, 1, with("macro", "normal")},
       {"standin-ignores-end", oneTest, 0, with("ignore-end", "normal")},
       {"standin-empty-frames", oneTest, 0, with("program", "empty-frames")},
