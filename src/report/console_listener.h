@@ -53,10 +53,12 @@ class ConsoleListener : public RunListener {
   enum class Colour { Plain, Red, Yellow, Blue, Dim, Green };
 
   void Line(std::string_view text, Colour colour = Colour::Plain);
-  /// The lines of a record, the one at `marked` (which names what went wrong) in red.
+  /// The lines of a record, the one at `marked` (which names what went wrong) in red, and the
+  /// empty line that ends every record.
   void Record(const std::vector<std::string>& lines, std::size_t marked);
   /// With Verbose, the empty line that sets a record apart from the progress lines.
   void VerboseGap();
+  /// An empty line, unless the line printed last was one already.
   void Gap();
   std::string Shown(std::string_view path) const;
 
