@@ -1,5 +1,6 @@
 // String functions: lengths and positions count code points.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,6 +86,18 @@ std::string ChangeCase(const std::string& s, bool upper) {
 
 std::string StrOf(Slot* a, const Expr* call, int k) {
   return (call->ival >> k) & 1 ? FormatFloat(a[k].d) : std::to_string(a[k].i);
+}
+
+// The shortest text that reads back as the same number. A whole float keeps ".0", so that it
+// cannot be taken for an integer; infinities and NaN read as Str shows them.
+std::string ExactText(Slot* a, const Expr* call) {
+  if (!(call->ival & 1)) return std::to_string(a[0].i);
+  if (!std::isfinite(a[0].d)) return FormatFloat(a[0].d);
+  char text[64];
+  const char* end = std::to_chars(text, text + sizeof text, a[0].d).ptr;
+  std::string exact(text, static_cast<std::size_t>(end - text));
+  if (exact.find_first_not_of("-0123456789") == std::string::npos) exact += ".0";
+  return exact;
 }
 
 }  // namespace
@@ -212,6 +225,8 @@ void AddStringFunctions(BuiltinTable& t) {
                  r.s = n > 1 ? FixedDecimals(static_cast<float>(a[0].d), a[1].i)
                              : FormatFloat(static_cast<float>(a[0].d));
                }});
+  t.push_back({"strexact", 's', "n",
+               [](Interpreter&, Slot* a, int, Slot& r, const Expr* c) { r.s = ExactText(a, c); }});
   t.push_back({"strd", 's', "d|i", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) {
                  r.s = n > 1 ? FixedDecimals(a[0].d, a[1].i) : FormatFloat(a[0].d);
                }});

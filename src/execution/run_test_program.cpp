@@ -225,7 +225,7 @@ void Launch::RecordFailure(FailureKind kind, const std::string& text) {
   RestartClock();  // for the after and shut-down procedures that the framework runs next
   RaiseOutput(true);
   Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
-                   fields_.Name});
+                   fields_.Name, target_.InputFile});
   ++counters_.Failures;
   failed_ = true;
 }
@@ -281,7 +281,8 @@ void Launch::RaiseOutput(bool forFailure) {
 void Launch::RecordProgramEnd(FailureKind kind, const std::string& word,
                               const std::string& message) {
   RaiseOutput(true);
-  Raise(TestFailed{kind, word, target_.InputFile, "", target_.VariantLabel, message, runningTest_});
+  Raise(TestFailed{kind, word, target_.InputFile, "", target_.VariantLabel, message, runningTest_,
+                   target_.InputFile});
   ++counters_.Failures;
   failed_ = true;
 }

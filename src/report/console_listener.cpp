@@ -28,6 +28,7 @@ void ConsoleListener::OnEvent(const RunEvent& event) {
 // that the lines stay readable on a dark background as on a light one. The reset comes before
 // the line break, so that a line cut off by the terminal leaves no colour behind.
 void ConsoleListener::Line(std::string_view text, Colour colour) {
+  lastLineEmpty_ = text.empty();
   static constexpr std::string_view kCodes[] = {"", "31", "33", "34", "2", "32"};
   const std::string_view code = kCodes[static_cast<int>(colour)];
   if (!colour_ || code.empty()) {
@@ -37,9 +38,19 @@ void ConsoleListener::Line(std::string_view text, Colour colour) {
   PrintLine(out_, "\x1B[" + std::string(code) + "m" + ConsoleText(text) + "\x1B[0m");
 }
 
-void ConsoleListener::Record(const std::vector<std::string>& lines, std::size_t marked) {
+// Every record block ends with an empty line, which parts the blocks from each other and from
+// what follows; the output that led to a failure belongs to its block.
+void ConsoleListener::Record(const std::vector<std::string>& lines, std::size_t marked,
+                             const std::vector<std::string>& output) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     Line(lines[i], i == marked ? Colour::Red : Colour::Plain);
+  ShowOutput(output);
+  Gap();
+}
+
+// One empty line, never two: the gap before a block or after it may meet the other.
+void ConsoleListener::Gap() {
+  if (!lastLineEmpty_) Line("");
 }
 
 void ConsoleListener::ShowOutput(const std::vector<std::string>& lines) {
@@ -49,7 +60,7 @@ void ConsoleListener::ShowOutput(const std::vector<std::string>& lines) {
 }
 
 void ConsoleListener::VerboseGap() {
-  if (settings_.Verbose) Line("");
+  if (settings_.Verbose) Gap();
 }
 
 std::string ConsoleListener::Shown(std::string_view path) const {
@@ -108,15 +119,15 @@ void ConsoleListener::Show(const TestStarted& e) {
 void ConsoleListener::Show(const TestSlow& e) { Line(SlowTestLine(e), Colour::Yellow); }
 
 void ConsoleListener::Show(const ProgramRestarted&) {
-  Line("");
+  Gap();
   if (settings_.Verbose) Line("Restarting Program for remaining tests.");
 }
 
 void ConsoleListener::Show(const TestFailed& e) {
   VerboseGap();
-  const std::vector<std::string> lines = RecordLines(e, Shown(e.file));
-  Record(lines, lines.size() - 1);
-  ShowOutput(std::exchange(failureOutput_, {}));
+  const std::vector<std::string> lines =
+      RecordLines(e, FailureFileText(Shown(e.file), Shown(e.inputFile)));
+  Record(lines, lines.size() - 1, std::exchange(failureOutput_, {}));
 }
 
 void ConsoleListener::Show(const LaunchFailed& e) {
@@ -126,7 +137,7 @@ void ConsoleListener::Show(const LaunchFailed& e) {
 
 void ConsoleListener::Show(const CompilerFailed& e) {
   VerboseGap();
-  Record(RecordLines(e, Shown(e.inputFile)), kLaunchErrorLine);
+  Record(RecordLines(e, Shown(e.inputFile), settings_.BaseDirectory), kLaunchErrorLine);
 }
 
 // Without Verbose a warning names its input file, since no progress line did; an error
@@ -142,12 +153,14 @@ void ConsoleListener::Show(const ParserProblem& e) {
   Line("Parser Warning: " + e.message, Colour::Yellow);
   if (e.file != e.mainFile) Line(" IncludeFile: " + e.file, Colour::Yellow);
   if (e.line != -1) Line("        Line: " + std::to_string(e.line), Colour::Yellow);
+  Gap();
 }
 
 void ConsoleListener::Show(const FileSkipped& e) {
   if (settings_.HideWarnings) return;
   if (!settings_.Verbose) Line("  File : " + Shown(e.path));
   Line("  Warning: No valid ProcedureUnit Keywords found. Skipping this file.", Colour::Yellow);
+  Gap();
 }
 
 void ConsoleListener::Show(const DebugOutput& e) {

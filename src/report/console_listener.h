@@ -56,12 +56,16 @@ class ConsoleListener : public RunListener {
   enum class Colour { Plain, Red, Yellow, Blue, Dim, Green };
 
   void Line(std::string_view text, Colour colour = Colour::Plain);
-  /// The lines of a record, the one at `marked` (which names what went wrong) in red.
-  void Record(const std::vector<std::string>& lines, std::size_t marked);
+  /// The lines of a record, the one at `marked` (which names what went wrong) in red, the
+  /// program's `output` that led to it, and the empty line that ends every record.
+  void Record(const std::vector<std::string>& lines, std::size_t marked,
+              const std::vector<std::string>& output = {});
   /// "  Output:" and the lines of a test program's output, indented.
   void ShowOutput(const std::vector<std::string>& lines);
   /// With Verbose, the empty line that sets a record apart from the progress lines.
   void VerboseGap();
+  /// An empty line, unless the line printed last was one already.
+  void Gap();
   std::string Shown(std::string_view path) const;
 
   const RunSettings& settings_;
@@ -69,6 +73,7 @@ class ConsoleListener : public RunListener {
   bool colour_;
   RunTally tally_;
   std::vector<std::string> failureOutput_;  ///< shown under the failure record that comes next
+  bool lastLineEmpty_ = false;
 };
 
 }  // namespace vorantis

@@ -121,7 +121,8 @@ void HtmlReport::Keep(const CompilerFailed& e) {
   OpenFailureEntry();
   state_.FailureSections +=
       TableStart() + TextRow("Error", "Compiler Error", kErrorCell) +
-      TableRow("Message", JoinEscaped(ErrorLines(e.errorText), "<br>"), kPlainCell) +
+      TableRow("Message", JoinEscaped(ErrorLines(e.errorText, settings_.BaseDirectory), "<br>"),
+               kPlainCell) +
       TextRow("Compiled with", e.variantLabel) + TableEnd();
 }
 

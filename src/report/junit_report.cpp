@@ -28,8 +28,8 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string JoinedErrorLines(std::string_view errorText) {
-  std::string text = Joined(ErrorLines(errorText));
+std::string JoinedErrorLines(std::string_view errorText, std::string_view baseDirectory) {
+  std::string text = Joined(ErrorLines(errorText, baseDirectory));
   text.pop_back();
   return text;
 }
@@ -157,14 +157,16 @@ void JunitReport::Keep(const TestPassed&) { EndRunningCase(Outcome::Passed); }
 
 void JunitReport::Keep(const TestFailed& e) {
   const std::string shownFile = Shown(e.file);
+  const std::vector<std::string> lines =
+      RecordLines(e, FailureFileText(shownFile, Shown(e.inputFile)));
   Case* running = RunningCase();
   if (!running) {
     const std::string procedure = e.testName.empty() ? "" : " " + e.testName + "()";
-    AddError("Outside a test:" + procedure, KindWord(e.kind), e.message, RecordLines(e, shownFile));
+    AddError("Outside a test:" + procedure, KindWord(e.kind), e.message, lines);
   } else {
     running->type = KindWord(e.kind);
     running->message = e.message;
-    running->text = Joined(RecordLines(e, shownFile));
+    running->text = Joined(lines);
     if (!shownFile.empty()) running->file = shownFile;
     running->line = e.line;
     EndRunningCase(Outcome::Failed);
@@ -179,8 +181,8 @@ void JunitReport::Keep(const LaunchFailed& e) {
 }
 
 void JunitReport::Keep(const CompilerFailed& e) {
-  AddError("Compiler error", "COMPILER", JoinedErrorLines(e.errorText),
-           RecordLines(e, Shown(e.inputFile)));
+  AddError("Compiler error", "COMPILER", JoinedErrorLines(e.errorText, settings_.BaseDirectory),
+           RecordLines(e, Shown(e.inputFile), settings_.BaseDirectory));
   suites_.back().notCompiled = true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sources/path_helpers.h"
+
 namespace vorantis {
 
 FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
@@ -29,7 +31,22 @@ LaunchProblemTexts TextsFor(LaunchProblem problem) {
   return {};
 }
 
-std::vector<std::string> ErrorLines(std::string_view text) {
+namespace {
+
+// line -> "In included file: " file "(Line: " number ")", as the compiler control writes it.
+void ShowIncludedFile(std::string& line, std::string_view baseDirectory) {
+  constexpr std::string_view kLead = "In included file: ";
+  const std::size_t lineField = line.rfind("(Line: ");
+  if (!line.starts_with(kLead) || !line.ends_with(")") || lineField == std::string::npos ||
+      lineField <= kLead.size())
+    return;
+  const std::string file = line.substr(kLead.size(), lineField - kLead.size());
+  line.replace(kLead.size(), file.size(), MakeRelativePath(baseDirectory, file));
+}
+
+}  // namespace
+
+std::vector<std::string> ErrorLines(std::string_view text, std::string_view baseDirectory) {
   std::vector<std::string> lines(1);
   for (char c : text) {
     if (c == '\n') {
@@ -38,7 +55,13 @@ std::vector<std::string> ErrorLines(std::string_view text) {
       lines.back() += c;
     }
   }
+  for (std::string& line : lines) ShowIncludedFile(line, baseDirectory);
   return lines;
+}
+
+std::string FailureFileText(const std::string& shownFile, const std::string& shownInputFile) {
+  if (shownFile.empty() || shownInputFile.empty() || shownFile == shownInputFile) return shownFile;
+  return shownFile + " (tested by " + shownInputFile + ")";
 }
 
 // The labels line their colons up.
@@ -60,10 +83,11 @@ std::vector<std::string> RecordLines(const LaunchFailed& failure, const std::str
   return lines;
 }
 
-std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile) {
+std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile,
+                                     std::string_view baseDirectory) {
   std::vector<std::string> lines = {"    File : " + shownFile, " Compiled: " + failure.variantLabel,
                                     "    Error: Compiler Error"};
-  for (const std::string& line : ErrorLines(failure.errorText))
+  for (const std::string& line : ErrorLines(failure.errorText, baseDirectory))
     lines.emplace_back("  ").append(line);
   return lines;
 }

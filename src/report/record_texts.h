@@ -28,14 +28,22 @@ struct LaunchProblemTexts {
 };
 LaunchProblemTexts TextsFor(LaunchProblem problem);
 
-/// The lines of a compiler's error text: every CR dropped, cut at every LF.
-std::vector<std::string> ErrorLines(std::string_view text);
+/// The lines of a compiler's error text: every CR dropped, cut at every LF, and the file of an
+/// "In included file: " line shown relative to `baseDirectory` as every other file is.
+std::vector<std::string> ErrorLines(std::string_view text, std::string_view baseDirectory);
 
-/// The console's lines of a record (without the gap Verbose puts before it), which the JUnit
-/// file repeats as the text of the record; `shownFile` is the record's file as it is shown.
+/// Where a test failure happened: the file as shown, and, when it is not the input file (a
+/// failure in an include), " (tested by " and the input file as shown. Without either file
+/// the file is shown alone.
+std::string FailureFileText(const std::string& shownFile, const std::string& shownInputFile);
+
+/// The console's lines of a record (without the gaps around it), which the JUnit file repeats
+/// as the text of the record; `shownFile` is the record's file as it is shown (for a test
+/// failure its FailureFileText).
 std::vector<std::string> RecordLines(const TestFailed& failure, const std::string& shownFile);
 std::vector<std::string> RecordLines(const LaunchFailed& failure, const std::string& shownFile);
-std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile);
+std::vector<std::string> RecordLines(const CompilerFailed& failure, const std::string& shownFile,
+                                     std::string_view baseDirectory);
 /// A parser error's lines; a warning's differ and are the console's own.
 std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std::string& shownFile);
 

@@ -121,7 +121,7 @@ void WindowListener::Show(const ProgramRestarted&) {
 
 void WindowListener::Show(const TestFailed& e) {
   Line("");
-  Line("File: " + Shown(e.file));
+  Line("File: " + FailureFileText(Shown(e.file), Shown(e.inputFile)));
   Line("Line: " + e.line);
   Line("Compiled: " + e.variantLabel);
   Line("Test: " + e.testName + "()");
@@ -165,7 +165,7 @@ void WindowListener::Show(const LaunchFailed& e) {
 void WindowListener::Show(const CompilerFailed& e) {
   ShowLaunchHead(e.variantLabel, e.inputFile);
   Line("Error: Compiler Error", LogColour::LogError);
-  for (const std::string& line : ErrorLines(e.errorText)) Line(line);
+  for (const std::string& line : ErrorLines(e.errorText, settings_.BaseDirectory)) Line(line);
   Pump();
 }
 

@@ -105,7 +105,8 @@ struct TestPassed {};
 
 /// A test program reported a failure. `messageText` is the whole pipe message (an
 /// ASSERTFAIL's expression is its text after "ASSERTFAIL:"); the other texts are the last
-/// FILE, LINE, MESSAGE and NAME fields from the pipe, as received.
+/// FILE, LINE, MESSAGE and NAME fields from the pipe, as received. `inputFile` is the test
+/// file whose program failed, which `file` differs from when the failure lies in an include.
 struct TestFailed {
   FailureKind kind = FailureKind::Fail;
   std::string messageText;
@@ -114,6 +115,7 @@ struct TestFailed {
   std::string variantLabel;
   std::string message;
   std::string testName;
+  std::string inputFile{};
 };
 
 /// A launch of the test program of `inputFile` failed before the program ran; `reason` is the

@@ -18,6 +18,8 @@ enum class Construct {
   Options,
   Assert,
   AssertString,
+  AssertEqual,
+  AssertClose,
   TestProcedure
 };
 
@@ -37,6 +39,8 @@ inline constexpr Keyword kKeywords[] = {
     {"VorantisOptions", Construct::Options, ""},
     {"Assert", Construct::Assert, ""},
     {"AssertString", Construct::AssertString, ""},
+    {"AssertEqual", Construct::AssertEqual, ""},
+    {"AssertClose", Construct::AssertClose, ""},
     {"ProcedureUnit", Construct::TestProcedure, kTestEntryKind},
     {"ProcedureUnitStartup", Construct::TestProcedure, "#Vorantis_Startup"},
     {"ProcedureUnitShutdown", Construct::TestProcedure, "#Vorantis_Shutdown"},

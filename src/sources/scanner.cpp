@@ -86,7 +86,9 @@ const char* FileScan::Handle(const Keyword& keyword, const char* p) {
     case Construct::XIncludeFile: return HandleInclude(keyword, p);
     case Construct::Options: return HandleOptions(keyword, p);
     case Construct::Assert:
-    case Construct::AssertString: return HandleAssert(keyword, p);
+    case Construct::AssertString:
+    case Construct::AssertEqual:
+    case Construct::AssertClose: return HandleAssert(keyword, p);
     case Construct::TestProcedure: return HandleTestProcedure(keyword, p);
   }
   return p;

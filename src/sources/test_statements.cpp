@@ -2,6 +2,9 @@
 // test procedure keywords.
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "sources/file_scan.h"
@@ -71,15 +74,19 @@ void FileScan::ApplyOptionField(std::string_view field) {
 
 namespace {
 
+// The most arguments an assertion's statement is made of (AssertClose's three).
+constexpr std::size_t kMaximumArguments = 3;
+
 struct ArgumentScan {
-  const char* stop = nullptr;        // the byte where the examination stopped
-  bool closed = false;               // it stopped on ")" or ","
-  const char* firstComma = nullptr;  // AssertString: the comma ending the first argument
+  const char* stop = nullptr;  // the byte where the examination stopped
+  bool closed = false;         // it stopped on ")" or ","
+  std::array<const char*, kMaximumArguments - 1> commas{};  // those ending an argument
+  std::size_t commaCount = 0;
 };
 
 // arguments -> "(" { constant | "(" arguments ")" | byte } ( ")" | "," ) on one line;
-// with `splitOnce`, the first "," at depth 1 ends the first of two arguments.
-ArgumentScan ExamineArguments(const char* p, const char* end, bool splitOnce) {
+// the first `arguments` - 1 commas at depth 1 end an argument, the next one the examination.
+ArgumentScan ExamineArguments(const char* p, const char* end, std::size_t arguments) {
   ArgumentScan scan;
   int depth = 1;
   for (; p < end; ++p) {
@@ -100,11 +107,11 @@ ArgumentScan ExamineArguments(const char* p, const char* end, bool splitOnce) {
       scan.closed = true;
       break;
     } else if (c == ',' && depth == 1) {
-      if (!splitOnce || scan.firstComma) {
+      if (scan.commaCount + 1 == arguments) {
         scan.closed = true;
         break;
       }
-      scan.firstComma = p;
+      scan.commas[scan.commaCount++] = p;
     }
   }
   scan.stop = p;
@@ -116,25 +123,72 @@ std::string StatementText(const char* begin, const char* end) {
       TrimSpaces(std::string_view(begin, static_cast<std::size_t>(end - begin))));
 }
 
+// The arguments a statement of `kind` is recorded from (a message may follow them).
+std::size_t ArgumentsOf(Construct kind) {
+  switch (kind) {
+    case Construct::AssertString:
+    case Construct::AssertEqual: return 2;
+    case Construct::AssertClose: return 3;
+    default: return 1;
+  }
+}
+
+// An operand that is more than a name, a number, a call or a constant is put in parentheses,
+// so that the recorded expression means what the assertion checks.
+std::string Operand(const std::string& text) {
+  int depth = 0;
+  char quote = 0;
+  for (char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && !IsIdentifierByte(c) &&
+               std::string_view(".$#\\@*").find(c) == std::string_view::npos) {
+      return "(" + text + ")";
+    }
+  }
+  return text;
+}
+
+// What a failure reports as its expression: Assert's argument, the comparison that
+// AssertString and AssertEqual make, the distance that AssertClose bounds.
+std::string Statement(Construct kind, const std::vector<std::string>& arguments) {
+  switch (kind) {
+    case Construct::AssertString:
+    case Construct::AssertEqual: return arguments[0] + " = " + arguments[1];
+    case Construct::AssertClose:
+      return "Abs(" + Operand(arguments[0]) + " - " + Operand(arguments[1]) +
+             ") <= " + arguments[2];
+    default: return arguments[0];
+  }
+}
+
 }  // namespace
 
 // statement -> Assert [blanks] "(" expression ( "," | ")" )
-// statement -> AssertString [blanks] "(" first "," second ( "," | ")" )
+// statement -> (AssertString | AssertEqual) [blanks] "(" first "," second ( "," | ")" )
+// statement -> AssertClose [blanks] "(" actual "," expected "," tolerance ( "," | ")" )
 const char* FileScan::HandleAssert(const Keyword& keyword, const char* p) {
   p = SkipBlanks(p + keyword.Text.size());
   if (p >= end_ || *p != '(') return p;
   const char* start = p + 1;
-  bool stringForm = keyword.Kind == Construct::AssertString;
-  ArgumentScan scan = ExamineArguments(start, end_, stringForm);
-  if (!scan.closed || (stringForm && !scan.firstComma)) {
-    Warn(stringForm ? "Malformed AssertString() statement found."
-                    : "Malformed Assert() statement found.");
+  const std::size_t count = ArgumentsOf(keyword.Kind);
+  ArgumentScan scan = ExamineArguments(start, end_, count);
+  if (!scan.closed || scan.commaCount + 1 != count) {
+    Warn("Malformed " + std::string(keyword.Text) + "() statement found.");
     return scan.stop;
   }
-  std::string statement = stringForm ? StatementText(start, scan.firstComma) + " = " +
-                                           StatementText(scan.firstComma + 1, scan.stop)
-                                     : StatementText(start, scan.stop);
-  context_.Assertions.push_back({file_, line_, std::move(statement)});
+  std::vector<std::string> arguments;
+  for (std::size_t i = 0; i < count; ++i) {
+    arguments.push_back(StatementText(i == 0 ? start : scan.commas[i - 1] + 1,
+                                      i + 1 == count ? scan.stop : scan.commas[i]));
+  }
+  context_.Assertions.push_back({file_, line_, Statement(keyword.Kind, arguments)});
   return scan.stop;
 }
 

@@ -170,6 +170,7 @@ TEST_F(RunTest, RealCompilerRuns) {
        {"/IGNORE", "fail/fail.kl", "fail/assert.kl", "fail/onerror.kl", "fail/ends.kl",
         "fail/debug.kl"},
        1},
+      {"values-on-failure", {"/IGNORE", "values/balance.kl"}, 1},
       {"warnings", {"warn/options_in_include.kl"}, 0},
       {"warnings-quiet", {"/QUIET", "warn/options_in_include.kl"}, 0},
       {"warnings-quiet-verbose", {"/QUIET", "/VERBOSE", "warn/options_in_include.kl"}, 0},
@@ -199,6 +200,10 @@ TEST_F(RunTest, StandInCompilerAndProgramRuns) {
   const std::vector<std::string> oneTest{"/COMPILER", "{standin}", "/VERBOSE", "mixed/second.kl"};
   const Case cases[] = {
       {"standin-linker-error", oneTest, 1, with("linker", "normal")},
+      {"standin-no-program",
+       {"/COMPILER", "{standin}", "/IGNORE", "mixed/second.kl", "pass/text.kl"},
+       1,
+       with("no-program", "normal")},
       {"standin-macro-block", oneTest, 1, with("macro", "normal")},
       {"standin-ignores-end", oneTest, 0, with("ignore-end", "normal")},
       {"standin-empty-frames", oneTest, 0, with("program", "empty-frames")},
@@ -475,8 +480,8 @@ TEST_F(RunTest, Examples) {
          {},
          kTop});
   std::vector<std::string> failing{"/IGNORE"};
-  for (const char* name : {"assert", "assert_string", "compile_error", "ends_early", "fail",
-                           "no_tests", "runtime_error"})
+  for (const char* name : {"assert", "assert_string", "assert_values", "compile_error",
+                           "ends_early", "fail", "no_tests", "runtime_error"})
     failing.push_back("examples/failing/" + std::string(name) + ".kl");
   Check({"examples-failing", failing, 1, {}, kTop});
   // The README shows that run as it prints.
@@ -811,6 +816,14 @@ TEST_F(RunTest, AnEndlessWriterIsEndedByTheTimeLimitWithinBoundedMemory) {
   EXPECT_NE(outcome.out.find("\nexit 1\n"), std::string::npos);
   ASSERT_TRUE(std::regex_search(outcome.out, match, std::regex(R"(maxrss (\d+))")));
   EXPECT_LT(std::stol(match[1]), 64 * 1024) << "kilobytes, with " << cutBytes << " bytes cut";
+}
+
+// A runtime error and a failed assertion in a library that the test file includes: the console
+// names both files, as the report does under the test file's heading.
+TEST_F(RunTest, AFailureInALibraryNamesTheTestFileToo) {
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"library-failures", {"/IGNORE", "/REPORT", report, "library/tests/stack_rpn.kl"}, 1});
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "library-failures-outline");
 }
 
 // The console shows all of a test's debug output as it comes; the report and the JUnit file

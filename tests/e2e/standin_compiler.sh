@@ -4,7 +4,8 @@
 # and "macro" fail the compile; "ignore-end" builds like "program" but never ends by itself;
 # "leaves-sleeper" goes without an answer, leaving a process behind that holds its output open;
 # "hangs" never answers; "replaces" builds like "program" but, like klcompiler, deletes the target
-# first and makes it anew, and fails if someone else has taken the name meanwhile.
+# first and makes it anew, and fails if someone else has taken the name meanwhile; "no-program"
+# answers SUCCESS without writing anything.
 # With STANDIN_PIDFILE set, its process id and that of the process it leaves behind are appended
 # to that file. "silent-elsewhere" never greets and leaves its process group for Vorantis's
 # before it writes its process id, so that no kill of its group reaches it.
@@ -26,6 +27,7 @@ while IFS= read -r line; do
           if [ -n "$STANDIN_PIDFILE" ]; then echo $! >> "$STANDIN_PIDFILE"; fi
           exit 1 ;;
         hangs) exec sleep 60 ;;
+        no-program) echo SUCCESS ;;
         replaces)
           rm -f "$target"
           # With STANDIN_HOLD (a directory name), one compile at a time keeps its target's name

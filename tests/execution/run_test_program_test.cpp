@@ -199,9 +199,10 @@ TEST(RunTestProgram, APipeThatCannotBeMadeIsToldWithItsReason) {
   EXPECT_FALSE(failed) << "nothing arrived from a program that never ran";
   EXPECT_EQ(run.counters.Failures, 1);
   const std::vector<std::string> output = run.Output();
-  ASSERT_GE(output.size(), 2u);
-  EXPECT_EQ(output[output.size() - 2], "    Error: Cannot create pipes for communication.");
-  EXPECT_EQ(output.back(), "  cannot create a pipe: Too many open files");
+  ASSERT_GE(output.size(), 3u);
+  EXPECT_EQ(output[output.size() - 3], "    Error: Cannot create pipes for communication.");
+  EXPECT_EQ(output[output.size() - 2], "  cannot create a pipe: Too many open files");
+  EXPECT_EQ(output.back(), "");
 }
 
 TEST(RunTestProgram, ACancelKillsAHangingProgram) {
@@ -296,9 +297,9 @@ TEST(RunTestProgram, WhatRunsPastTheTimeLimitIsKilledAndFails) {
     const std::vector<std::string> output = run.Output();
     const std::vector<std::string> record{"     Test: " + c.test + "()",
                                           "  Message: The test ran longer than 1 seconds.", "",
-                                          "  Time limit exceeded!"};
+                                          "  Time limit exceeded!", ""};
     ASSERT_GE(output.size(), record.size()) << c.scenario;
-    EXPECT_EQ(std::vector<std::string>(output.end() - 4, output.end()), record) << c.scenario;
+    EXPECT_EQ(std::vector<std::string>(output.end() - 5, output.end()), record) << c.scenario;
   }
 }
 

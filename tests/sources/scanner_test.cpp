@@ -96,6 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
         ProblemCase{"AssertString(a$, \"b\"",
                     {"warning: Malformed AssertString() statement found. [test.kl:1]"}},
+        ProblemCase{"AssertEqual(n)",
+                    {"warning: Malformed AssertEqual() statement found. [test.kl:1]"}},
+        ProblemCase{"AssertClose(x, 3.14)",
+                    {"warning: Malformed AssertClose() statement found. [test.kl:1]"}},
+        ProblemCase{"AssertClose(x, 3.14,\n 0.01)",
+                    {"warning: Malformed AssertClose() statement found. [test.kl:1]"}},
         // Statements without "(" are not statements and stay silent.
         ProblemCase{"Assert x\nAssertString\nVorantisOptions Thread", {}}));
 
@@ -129,6 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
         AssertionCase{"AssertString(a$, \"abc\", \"message\")", {"1:a$ = \"abc\""}},
         AssertionCase{"AssertString(f(1, 2), \"3\")", {"1:f(1, 2) = \"3\""}},
         AssertionCase{"Assert(x) ; Assert(y)", {"1:x"}},
+        AssertionCase{"AssertEqual(Balance(\"r\"), 1354)", {"1:Balance(\"r\") = 1354"}},
+        AssertionCase{"assertequal( a + b , c * 2 , \"sum\")", {"1:a + b = c * 2"}},
+        // The distance is written so that it means what is checked, whatever the operands.
+        AssertionCase{"AssertClose(Area(r), 3.14159, 0.001)",
+                      {"1:Abs(Area(r) - 3.14159) <= 0.001"}},
+        AssertionCase{"AssertClose(a + b, c - d, e / 2, \"m\")",
+                      {"1:Abs((a + b) - (c - d)) <= e / 2"}},
+        AssertionCase{"AssertClose(x\\y, -1.5, #Tolerance)",
+                      {"1:Abs(x\\y - (-1.5)) <= #Tolerance"}},
+        AssertionCase{"AssertClose(f(a - b), \"-\", t)", {"1:Abs(f(a - b) - \"-\") <= t"}},
         // CR LF, a lone CR and a lone LF each end one line.
         AssertionCase{"\r\nAssert(a)\rAssert(b)\nAssert(c)\r\n\r\nAssert(d)",
                       {"2:a", "3:b", "4:c", "6:d"}},
