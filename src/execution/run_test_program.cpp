@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "execution/procedure_roles.h"
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
 #include "platform/line_reader.h"
@@ -29,7 +30,12 @@ class Launch {
  public:
   Launch(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
          RunCounters& counters, LaunchReporting& reporting)
-      : target_(target), variant_(variant), fields_(fields), counters_(counters), out_(reporting) {}
+      : target_(target),
+        variant_(variant),
+        fields_(fields),
+        counters_(counters),
+        out_(reporting),
+        roles_(target.Fixtures) {}
 
   bool Run();
 
@@ -54,6 +60,7 @@ class Launch {
   ResultPipe pipe_;
   Process program_;
   std::string runningTest_;
+  ProcedureRoles roles_;
   bool heardFrom_ = false;  // something came through the pipe, so the program had opened it
   std::int32_t oversizedLength_ = 0;
   bool failed_ = false;
@@ -141,6 +148,8 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
     SetTestCount(message);
   else if (word == "TEST")
     StartTest(message);
+  else if (word == "BEFORE")
+    roles_.BeforeProceduresOf(TestNameOf(message));
   else if (word == "TESTOK")
     PassTest();
   else if (word == "FAIL")
@@ -176,6 +185,7 @@ void Launch::PassTest() {
 
 void Launch::StartTest(const PipeMessage& message) {
   runningTest_ = TestNameOf(message);
+  roles_.TestStarted(runningTest_);
   RestartClock();
   ++variant_.TestsStarted;
   Raise(TestStarted{runningTest_, variant_.TestsStarted, variant_.ExpectedTests,
@@ -185,8 +195,10 @@ void Launch::StartTest(const PipeMessage& message) {
 
 void Launch::RecordFailure(FailureKind kind, const std::string& text) {
   RestartClock();  // for the after and shut-down procedures that the framework runs next
-  Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
-                   fields_.Name});
+  TestFailed failure{
+      kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message, fields_.Name};
+  roles_.Describe(failure);
+  Raise(failure);
   ++counters_.Failures;
   failed_ = true;
 }

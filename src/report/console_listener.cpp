@@ -80,28 +80,37 @@ void ConsoleListener::Show(const RunStarted& e) {
 }
 
 void ConsoleListener::Show(const FileStarted& e) {
+  file_ = e.path;
+  runningTest_.clear();
   if (!settings_.Verbose) return;
   Line("Preparing file " + std::to_string(e.index + 1) + " of " + std::to_string(e.count) + ": " +
        Shown(e.path));
 }
 
 void ConsoleListener::Show(const VariantStarted& e) {
+  variant_ = e.label;
+  runningTest_.clear();
   if (settings_.Verbose) Line("Compiling with: " + e.label);
 }
 
 void ConsoleListener::Show(const TestStarted& e) {
+  runningTest_ = e.name;
   if (!settings_.Verbose) return;
   Line("  Test " + std::to_string(e.number) + " of " + std::to_string(e.expected) + ": " + e.name +
            "()",
        Colour::Dim);
 }
 
+void ConsoleListener::Show(const TestPassed&) { runningTest_.clear(); }
+
 void ConsoleListener::Show(const ProgramRestarted&) {
+  runningTest_.clear();
   Line("");
   if (settings_.Verbose) Line("Restarting Program for remaining tests.");
 }
 
 void ConsoleListener::Show(const TestFailed& e) {
+  runningTest_.clear();
   VerboseGap();
   const std::vector<std::string> lines = RecordLines(e, Shown(e.file));
   Record(lines, lines.size() - 1);
@@ -142,11 +151,23 @@ void ConsoleListener::Show(const DebugOutput& e) {
   if (settings_.Verbose) Line("  Debug: " + e.message, Colour::Blue);
 }
 
+// A run cut short never looks like one that passed.
 void ConsoleListener::Show(const RunFinished& e) {
   VerboseGap();
-  if (e.failures == 0 && settings_.HideWarnings) return;
-  Line(StatisticsLine(e, settings_.IgnoreErrors), e.failures > 0 ? Colour::Red : Colour::Green);
-  if (e.failures > 0) Line(RepeatOrderLine(e.seed));
+  const bool aborted = e.status == RunStatus::RunAbortedByUser;
+  if (e.failures > 0 || !settings_.HideWarnings) {
+    const Colour colour = e.failures > 0 ? Colour::Red : aborted ? Colour::Yellow : Colour::Green;
+    Line(StatisticsLine(e, settings_.IgnoreErrors), colour);
+    if (e.failures > 0) Line(RepeatOrderLine(e.seed));
+  }
+  if (aborted) ShowAbort();
+}
+
+// In the report's words, and where it stopped, so that a hanging test can be found.
+void ConsoleListener::ShowAbort() {
+  Line("Testing aborted by the user.", Colour::Yellow);
+  if (runningTest_.empty()) return;
+  Line("  Running: " + runningTest_ + "() in " + Shown(file_) + " [" + variant_ + "]");
 }
 
 void ConsoleListener::Show(const DebugCopyFailed& e) {

@@ -15,7 +15,9 @@ namespace vorantis {
 /// statistics are printed. With `colour` (a terminal that takes colours) the lines the progress
 /// window colours get SGR colour codes around them: the line that names a failure or error
 /// red, warnings yellow, debug output blue, test starts dim, and the statistics green, or red
-/// after failures. The text between the codes is the same as without colour.
+/// after failures, or yellow after a cancel. The text between the codes is the same as without
+/// colour. A run that a cancel or a termination signal stopped says so after its statistics,
+/// with the test that was running then.
 class ConsoleListener : public RunListener {
  public:
   /// Reads Verbose, HideWarnings, IgnoreErrors and BaseDirectory from `settings`; both must
@@ -34,6 +36,7 @@ class ConsoleListener : public RunListener {
   void Show(const FileStarted& e);
   void Show(const VariantStarted& e);
   void Show(const TestStarted& e);
+  void Show(const TestPassed&);
   void Show(const ProgramRestarted&);
   void Show(const TestFailed& e);
   void Show(const LaunchFailed& e);
@@ -57,11 +60,15 @@ class ConsoleListener : public RunListener {
   void Record(const std::vector<std::string>& lines, std::size_t marked);
   /// With Verbose, the empty line that sets a record apart from the progress lines.
   void VerboseGap();
+  void ShowAbort();
   std::string Shown(std::string_view path) const;
 
   const RunSettings& settings_;
   std::ostream& out_;
   bool colour_;
+  std::string file_;         ///< the input file taken up last
+  std::string variant_;      ///< the label of the variant compiled last
+  std::string runningTest_;  ///< the test that has started and not ended; "" for none
 };
 
 }  // namespace vorantis

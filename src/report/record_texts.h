@@ -31,6 +31,11 @@ LaunchProblemTexts TextsFor(LaunchProblem problem);
 /// The lines of a compiler's error text: every CR dropped, cut at every LF.
 std::vector<std::string> ErrorLines(std::string_view text);
 
+/// The procedure a failure names, with "()" and, for one that is not a test, what it was:
+/// "Check() (after SumsUp())", "Boot() (start-up)", "SetUp() (before procedure)" when the test
+/// it ran for is not known.
+std::string ProcedureShown(const TestFailed& failure);
+
 /// The console's lines of a record (without the gap Verbose puts before it), which the JUnit
 /// file repeats as the text of the record; `shownFile` is the record's file as it is shown.
 std::vector<std::string> RecordLines(const TestFailed& failure, const std::string& shownFile);

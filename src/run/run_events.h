@@ -63,12 +63,24 @@ struct FileStarted {
   int count = 0;
 };
 
+/// The kinds of procedure a test program runs: its tests and the procedures around them.
+enum class ProcedureKind { Test, Startup, Shutdown, Before, After };
+
+/// A start-up, shut-down, before or after procedure of a test file, by its name as written.
+struct FixtureProcedure {
+  std::string name;
+  ProcedureKind kind = ProcedureKind::Startup;
+};
+
 /// The generated program of the current file holds `tests` tests, named `testNames` in the
-/// order the scan found them, and is compiled once for each of `variantCount` compiler variants.
+/// order the scan found them, and is compiled once for each of `variantCount` compiler variants,
+/// named `variantLabels`; `fixtures` are its other procedures, in the order found.
 struct TestProgramWritten {
   int tests = 0;
   int variantCount = 0;
   std::vector<std::string> testNames{};
+  std::vector<FixtureProcedure> fixtures{};
+  std::vector<std::string> variantLabels{};
 };
 
 /// Compiler variant `index` (from 0) of `count`, named by `label`, is compiled.
@@ -98,7 +110,9 @@ struct TestPassed {};
 
 /// A test program reported a failure. `messageText` is the whole pipe message (an
 /// ASSERTFAIL's expression is its text after "ASSERTFAIL:"); the other texts are the last
-/// FILE, LINE, MESSAGE and NAME fields from the pipe, as received.
+/// FILE, LINE, MESSAGE and NAME fields from the pipe, as received. `testName` names the
+/// procedure that failed, of kind `procedure`; a before or after procedure ran for the test
+/// `forTest` ("" when that is not known).
 struct TestFailed {
   FailureKind kind = FailureKind::Fail;
   std::string messageText;
@@ -107,6 +121,8 @@ struct TestFailed {
   std::string variantLabel;
   std::string message;
   std::string testName;
+  ProcedureKind procedure = ProcedureKind::Test;
+  std::string forTest = "";
 };
 
 /// A launch of the test program of `inputFile` failed before the program ran; `reason` is the

@@ -433,6 +433,21 @@ TEST_F(RunTest, TheJunitFileHoldsTheWholeRun) {
   ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "junit-outline");
 }
 
+// A failing start-up, before, after or shut-down procedure is told as what it is and, for a
+// before or after procedure, with the test it ran for: on the console, in the report and in the
+// JUnit file, where an after procedure's failure is an error of the test it followed and the
+// tests a failed start-up left say so.
+TEST_F(RunTest, FailuresAroundTestsNameTheirProcedureAndTest) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"around-tests",
+         {"/VERBOSE", "/IGNORE", "/JUNIT", junit, "/REPORT", report, "around/after_fails.kl",
+          "around/before_fails.kl", "around/shutdown_fails.kl", "ignore/startup_fails.kl"},
+         1});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "around-tests-junit-outline");
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "around-tests-report-outline");
+}
+
 // Without /IGNORE the run stops at the first failure; the tests it left are skipped, and the
 // files it never reached are not in the file.
 TEST_F(RunTest, TheJunitFileSaysWhyTestsDidNotRun) {
