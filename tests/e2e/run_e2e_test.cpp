@@ -474,7 +474,7 @@ TEST_F(RunTest, Examples) {
          kTop});
   std::vector<std::string> failing{"/IGNORE"};
   for (const char* name : {"assert", "assert_string", "compile_error", "ends_early", "fail",
-                           "no_tests", "runtime_error"})
+                           "fixture", "no_tests", "runtime_error"})
     failing.push_back("examples/failing/" + std::string(name) + ".kl");
   Check({"examples-failing", failing, 1, {}, kTop});
   // The README shows that run as it prints.
