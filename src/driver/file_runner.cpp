@@ -78,14 +78,9 @@ bool FileRunner::TestFile(const FileSelection& file, FileOutcome& outcome) {
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
     ++counters.TestedFiles;
-    std::erase_if(testNames, [&](const std::string& name) {
-      return std::ranges::find(file.excluded, name) != file.excluded.end();
-    });
-    std::vector<std::string> labels;
-    for (const std::string& options : variants_)
-      labels.push_back(SetUpCompilerVariant(options).Label);
-    Raise(
-        TestProgramWritten{static_cast<int>(testNames.size()), count, testNames, fixtures, labels});
+    RemoveExcluded(testNames, file);
+    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames, fixtures,
+                             VariantLabels(variants_)});
     // Read with a descriptor no program that another worker starts meanwhile inherits.
     if (!settings_.DebugSourceFile.empty()) ReadToEnd(source, &outcome.DebugSource);
     for (int v = 0; v < count; ++v) {

@@ -280,7 +280,15 @@ void JunitReport::Keep(const Cancelled&) {
   cancelled_ = true;
 }
 
-// So that every test of the file the run stopped in is listed once per variant.
+void JunitReport::Keep(const FileNotTakenUp& e) {
+  file_ = e.path;
+  testNames_ = e.testNames;
+  variantLabels_ = e.variantLabels;
+  variantsStarted_ = 0;
+  ListUnstartedVariants();
+}
+
+// So that every selected test of a cancelled run is listed once per variant.
 void JunitReport::ListUnstartedVariants() {
   for (std::size_t v = variantsStarted_; v < variantLabels_.size(); ++v) {
     OpenSuite(variantLabels_[v]);

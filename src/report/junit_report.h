@@ -40,10 +40,10 @@ class SystemJunitClock : public JunitClock {
 /// procedure, an after procedure whose test is not known, a failed launch, a compiler error) one
 /// more testcase with an error. A failing after procedure is an error of the test it followed,
 /// or is added to that test's failure. A test that a cancel or a termination signal
-/// stopped is an error; the variants of its file that never started are listed with their tests
-/// skipped. A file with a parser error or without tests has a suite of its own, without a
-/// variant; the variants and files a stopped run never took up are not in the file, nor the
-/// files a cancelled one never took up. A test's time runs from its start to its end on the
+/// stopped is an error; the variants of its file that never started, and the files it never took
+/// up, are listed with their tests skipped. A file with a parser error or without tests has a
+/// suite of its own, without a variant; the variants and files a run that stopped at a failure
+/// never took up are not in the file. A test's time runs from its start to its end on the
 /// monotonic clock; debug output goes to the test that was running (or to its suite).
 class JunitReport : public RunListener {
  public:
@@ -122,6 +122,7 @@ class JunitReport : public RunListener {
   void Keep(const ProgramRestarted&);
   void Keep(const FileFinished&);
   void Keep(const Cancelled&);
+  void Keep(const FileNotTakenUp& e);
   void Keep(const RunFinished&);
   /// Events the JUnit file does not keep.
   template <typename Event>

@@ -172,6 +172,14 @@ struct FileFinished {
 /// The run stopped early: the user asked it to (Abort) or a termination signal came.
 struct Cancelled {};
 
+/// After a cancel, with a JUnit file asked for: input file `path`, which the run never took up,
+/// holds the selected tests `testNames` and would have been compiled as `variantLabels`.
+struct FileNotTakenUp {
+  std::string path;
+  std::vector<std::string> testNames;
+  std::vector<std::string> variantLabels;
+};
+
 /// The last file is done; the run's figures, and the seed that repeats its order of tests.
 struct RunFinished {
   int failures = 0;
@@ -216,6 +224,6 @@ using RunEvent =
                  TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
                  TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
                  ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
-                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed>;
+                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed, FileNotTakenUp>;
 
 }  // namespace vorantis

@@ -980,11 +980,14 @@ TEST_F(RunTest, ATestPastTheTimeLimitIsKilledAndFails) {
   }
 }
 
-// A run stopped by a signal still writes its JUnit file, with what ran.
+// A run stopped by a signal still writes its JUnit file, with what ran: the test that was
+// running is an error, and every test that did not run, in the variant that never started and
+// in the file never taken up, is listed as skipped.
 TEST_F(RunTest, AJunitFileHoldsWhatRanBeforeASignal) {
   const std::string junit = scratch_.Path() + "junit.xml";
-  Started run = StartVorantis({"/VERBOSE", "/JUNIT", junit, "pass/text.kl", "slow/waits.kl"},
-                              kFixtures, Environment());
+  Started run = StartVorantis(
+      {"/VERBOSE", "/JUNIT", junit, "pass/text.kl", "slow/waits.kl", "variants/threads.kl"},
+      kFixtures, Environment());
   ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Waits()\n")) << run.outSoFar;
   const std::vector<pid_t> groups = ChildGroups(run.pid);
   ::kill(run.pid, SIGTERM);

@@ -257,6 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
              R"x(      <skipped message="Not run: the run was cancelled." type="SKIPPED">Not run: the run was cancelled.</skipped>)x",
              "    </testcase>"}},
         JunitCase{
+            "a cancel lists the files never taken up",
+            {{kFile},
+             {FileFinished{}},
+             {Cancelled{}},
+             {FileNotTakenUp{"/work/b.kl", {"Two"}, {"/UNICODE"}}}},
+            {R"x(    <testcase name="Two" classname="b.kl [/UNICODE]" time="0.000" file="b.kl">)x",
+             R"x(      <skipped message="Not run: the run was cancelled." type="SKIPPED">Not run: the run was cancelled.</skipped>)x",
+             "    </testcase>"}},
+        JunitCase{
             "an after procedure's failure is an error of the test it followed",
             {{kFile},
              {TestProgramWritten{1, 1, {"One"}}},
