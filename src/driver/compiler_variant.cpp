@@ -25,4 +25,10 @@ CompilerVariantSetup SetUpCompilerVariant(const std::string& variant) {
           label.empty() ? "(no parameters)" : label};
 }
 
+std::vector<std::string> VariantLabels(const std::vector<std::string>& variants) {
+  std::vector<std::string> labels;
+  for (const std::string& variant : variants) labels.push_back(SetUpCompilerVariant(variant).Label);
+  return labels;
+}
+
 }  // namespace vorantis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vorantis {
 
@@ -14,5 +15,8 @@ struct CompilerVariantSetup {
 /// Splits a variant string into what the compiler's start and compile request need and the
 /// label that names it in messages. "/THREAD" is matched case-sensitively.
 CompilerVariantSetup SetUpCompilerVariant(const std::string& variant);
+
+/// The labels of `variants`, in their order.
+std::vector<std::string> VariantLabels(const std::vector<std::string>& variants);
 
 }  // namespace vorantis

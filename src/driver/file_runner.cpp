@@ -71,21 +71,21 @@ bool FileRunner::TestFile(const FileSelection& file, FileOutcome& outcome) {
   const std::string& source = generated.Path;
   const std::string executable = MakeTempFileName(temporaryDirectory_, "");
   std::vector<std::string> testNames;
+  std::vector<FixtureProcedure> fixtures;
   ScanEvents scanEvents(events_);
-  const int tests =
-      WriteTestProgram(path, std::move(generated.Descriptor), variants_, scanEvents, &testNames);
+  const int tests = WriteTestProgram(path, std::move(generated.Descriptor), variants_, scanEvents,
+                                     &testNames, &fixtures);
   if (tests > 0) {
     const int count = static_cast<int>(variants_.size());
     ++counters.TestedFiles;
-    std::erase_if(testNames, [&](const std::string& name) {
-      return std::ranges::find(file.excluded, name) != file.excluded.end();
-    });
-    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames});
+    RemoveExcluded(testNames, file);
+    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames, fixtures,
+                             VariantLabels(variants_)});
     // Read with a descriptor no program that another worker starts meanwhile inherits.
     if (!settings_.DebugSourceFile.empty()) ReadToEnd(source, &outcome.DebugSource);
     for (int v = 0; v < count; ++v) {
       const CompilerVariantSetup setup = SetUpCompilerVariant(variants_[v]);
-      RunVariant(file, setup, {executable, path, setup.Label, v, count}, source, outcome);
+      RunVariant(file, setup, {executable, path, setup.Label, v, count, fixtures}, source, outcome);
       if (ShouldStop(counters)) break;
     }
   } else if (tests < 0) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "compiler/standby_compiler.h"
+#include "driver/compiler_variant.h"
 #include "driver/file_workers.h"
 #include "driver/output_targets.h"
 #include "driver/test_selection.h"
@@ -76,6 +77,7 @@ class TestRun {
   bool PassOnFile(FileWorkers& workers, int index);
   bool Settle(const FileOutcome& outcome);
   void EndRun(bool cancelled);
+  void TellFilesNotTakenUp();
   void KeepDebugCopy(const std::string& text);
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
   std::vector<RunListener*> Listeners(RunListener& shown);
@@ -93,6 +95,7 @@ class TestRun {
   std::string compilerVersion_;  ///< what the compiler started last said
   bool debugCopyFailed_ = false;
   std::vector<FileSelection> files_;  ///< what the run tests, in input order
+  std::size_t takenUp_ = 0;           ///< files whose events have been passed on
 };
 
 // The JUnit file is one more output, only when it is asked for.
@@ -187,6 +190,7 @@ void TestRun::RunInOrder(std::unique_ptr<CompilerControl> ready) {
                     std::move(ready));
   const int count = static_cast<int>(files_.size());
   for (int index = 0; index < count; ++index) {
+    takenUp_ = index + 1;
     if (!Settle(runner.Run(index))) break;
   }
 }
@@ -211,6 +215,7 @@ bool TestRun::PassOnFile(FileWorkers& workers, int index) {
   bool cancelled = false;
   for (;;) {
     FileProgress progress = workers.Take(index, interval);
+    if (progress.Taken) takenUp_ = index + 1;
     for (const RecordedEvent& recorded : progress.Events) {
       reports_.Clock.PassingOn(&recorded);
       Raise(recorded.Event);
@@ -240,7 +245,10 @@ bool TestRun::Settle(const FileOutcome& outcome) {
 void TestRun::EndRun(bool cancelled) {
   const std::int64_t testingTime = Now() - startTime_;
   const int failures = counters_.Failures;
-  if (cancelled) Raise(Cancelled{});
+  if (cancelled) {
+    Raise(Cancelled{});
+    TellFilesNotTakenUp();
+  }
   // A termination signal is the user stopping the run as much as Abort is: the report must not
   // call a run that was cut short complete.
   const RunStatus status = cancelled ? RunStatus::RunAbortedByUser
@@ -254,6 +262,17 @@ void TestRun::EndRun(bool cancelled) {
   const std::string& junitPath = settings_.JunitFile;
   if (!junitPath.empty()) Raise(JunitWritten{junitPath, reports_.Junit.Write(junitPath)});
   Raise(RunEnded{reports_.Html, directory_.Path()});
+}
+
+// Only the JUnit file lists what never ran, and only there must a file be read once more.
+void TestRun::TellFilesNotTakenUp() {
+  if (settings_.JunitFile.empty()) return;
+  for (std::size_t i = takenUp_; i < files_.size(); ++i) {
+    FileTests tests = ScanFileTests(files_[i].path);
+    RemoveExcluded(tests.names, files_[i]);
+    if (tests.names.empty()) continue;
+    Raise(FileNotTakenUp{files_[i].path, std::move(tests.names), VariantLabels(tests.variants)});
+  }
 }
 
 // The old copy is removed first, so that a link standing at that name is replaced, never

@@ -41,6 +41,23 @@ bool MatchesTestPatterns(std::string_view name, const std::vector<std::string>& 
   });
 }
 
+void RemoveExcluded(std::vector<std::string>& names, const FileSelection& file) {
+  std::erase_if(names, [&](const std::string& name) {
+    return std::ranges::find(file.excluded, name) != file.excluded.end();
+  });
+}
+
+FileTests ScanFileTests(const std::string& path) {
+  TestNames scan;
+  ScanContext context;
+  context.Reset(path, scan, scan);
+  FileTests tests;
+  tests.variants = {"", " /UNICODE"};
+  tests.readable = ScanSourceFile(context, path, tests.variants, true) >= 0;
+  tests.names = std::move(scan.names);
+  return tests;
+}
+
 TestSelection SelectTests(const std::vector<std::string>& inputFiles,
                           const std::vector<std::string>& patterns) {
   TestSelection selection;
@@ -49,18 +66,14 @@ TestSelection SelectTests(const std::vector<std::string>& inputFiles,
       selection.files.push_back({path, {}});
       continue;
     }
-    TestNames scan;
-    ScanContext context;
-    context.Reset(path, scan, scan);
-    std::vector<std::string> variants;
-    const bool unreadable = ScanSourceFile(context, path, variants, true) < 0;
+    const FileTests tests = ScanFileTests(path);
     FileSelection file{path, {}};
-    for (const std::string& name : scan.names) {
+    for (const std::string& name : tests.names) {
       if (!MatchesTestPatterns(name, patterns)) file.excluded.push_back(name);
     }
-    const int selected = static_cast<int>(scan.names.size() - file.excluded.size());
+    const int selected = static_cast<int>(tests.names.size() - file.excluded.size());
     selection.selectedTests += selected;
-    if (selected > 0 || unreadable) selection.files.push_back(std::move(file));
+    if (selected > 0 || !tests.readable) selection.files.push_back(std::move(file));
   }
   return selection;
 }

@@ -23,6 +23,18 @@ struct TestSelection {
   int selectedTests = 0;             ///< the tests that match, over all files
 };
 
+/// Removes from `names` those of `file.excluded`.
+void RemoveExcluded(std::vector<std::string>& names, const FileSelection& file);
+
+/// What a quiet scan of one input file finds: its "ProcedureUnit" tests and the compiler
+/// variants it asks for (option strings, as the generated program's are).
+struct FileTests {
+  std::vector<std::string> names;
+  std::vector<std::string> variants;
+  bool readable = true;
+};
+FileTests ScanFileTests(const std::string& path);
+
 /// Without patterns every input file takes part whole. With patterns each file is scanned for
 /// its "ProcedureUnit" tests (quietly: the run's own scan reports its problems); a file takes
 /// part when one of its tests matches, or when it cannot be read, so that the run reports that.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "execution/procedure_roles.h"
 #include "execution/program_output.h"
 #include "execution/result_pipe.h"
 #include "execution/test_launch.h"
@@ -31,7 +32,12 @@ class Launch {
  public:
   Launch(const LaunchTarget& target, VariantState& variant, MessageFields& fields,
          RunCounters& counters, LaunchReporting& reporting)
-      : target_(target), variant_(variant), fields_(fields), counters_(counters), out_(reporting) {}
+      : target_(target),
+        variant_(variant),
+        fields_(fields),
+        counters_(counters),
+        out_(reporting),
+        roles_(target.Fixtures) {}
 
   bool Run();
 
@@ -61,6 +67,7 @@ class Launch {
   ProgramOutputReader outputReader_;
   OutputTail output_;  // since the last stretch was raised
   std::string runningTest_;
+  ProcedureRoles roles_;
   bool heardFrom_ = false;  // something came through the pipe, so the program had opened it
   std::int32_t oversizedLength_ = 0;
   bool failed_ = false;
@@ -159,6 +166,8 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
     SetTestCount(message);
   else if (word == "TEST")
     StartTest(message);
+  else if (word == "BEFORE")
+    roles_.BeforeProceduresOf(TestNameOf(message));
   else if (word == "TESTOK")
     PassTest();
   else if (word == "FAIL")
@@ -210,6 +219,7 @@ void Launch::PassTest() {
 
 void Launch::StartTest(const PipeMessage& message) {
   runningTest_ = TestNameOf(message);
+  roles_.TestStarted(runningTest_);
   RestartClock();
   testSince_ = out_.LimitClock.Now();
   slowAfter_ = out_.Settings.SlowSeconds;
@@ -224,8 +234,16 @@ void Launch::RecordFailure(FailureKind kind, const std::string& text) {
   testSince_.reset();
   RestartClock();  // for the after and shut-down procedures that the framework runs next
   RaiseOutput(true);
-  Raise(TestFailed{kind, text, fields_.File, fields_.Line, target_.VariantLabel, fields_.Message,
-                   fields_.Name, target_.InputFile});
+  TestFailed failure{kind,
+                     text,
+                     fields_.File,
+                     fields_.Line,
+                     target_.VariantLabel,
+                     fields_.Message,
+                     fields_.Name,
+                     target_.InputFile};
+  roles_.Describe(failure);
+  Raise(failure);
   ++counters_.Failures;
   failed_ = true;
 }

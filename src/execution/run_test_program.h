@@ -19,13 +19,15 @@ struct VariantState {
   std::vector<std::string> ExclusionList;  ///< started tests, in order; skipped on a relaunch
 };
 
-/// One launch: the compiled program, the input file it tests and the variant it was built with.
+/// One launch: the compiled program, the input file it tests, the variant it was built with,
+/// and the procedures of the file other than its tests.
 struct LaunchTarget {
   std::string Executable;
   std::string InputFile;
   std::string VariantLabel;
   int VariantIndex = 0;
   int VariantCount = 1;
+  std::vector<FixtureProcedure> Fixtures{};
 };
 
 /// What a launch reads and where it reports to: the settings, what stops the run, and the
@@ -38,7 +40,9 @@ struct LaunchReporting {
 };
 
 /// Runs the test program once over a fresh result pipe and dispatches its messages until "END",
-/// an unknown command word, or the end of the pipe, raising an event for each. Every failure
+/// an unknown command word, or the end of the pipe, raising an event for each ("BEFORE:" + name,
+/// sent before the before procedures of that test, only tells a failure in them or in the after
+/// procedures that follow what they ran for; target.Fixtures tell those from tests). Every failure
 /// raises its event and adds 1 to counters.Failures, including a pipe that cannot be made, a
 /// program that cannot be started, a program that ends without "END" (kind "SIGNAL" for the
 /// test that was running, with how it ended as its message: exit code 2 before anything came

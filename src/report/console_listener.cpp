@@ -100,16 +100,21 @@ void ConsoleListener::Show(const RunStarted& e) {
 }
 
 void ConsoleListener::Show(const FileStarted& e) {
+  file_ = e.path;
+  runningTest_.clear();
   if (!settings_.Verbose) return;
   Line("Preparing file " + std::to_string(e.index + 1) + " of " + std::to_string(e.count) + ": " +
        Shown(e.path));
 }
 
 void ConsoleListener::Show(const VariantStarted& e) {
+  variant_ = e.label;
+  runningTest_.clear();
   if (settings_.Verbose) Line("Compiling with: " + e.label);
 }
 
 void ConsoleListener::Show(const TestStarted& e) {
+  runningTest_ = e.name;
   if (!settings_.Verbose) return;
   Line("  Test " + std::to_string(e.number) + " of " + std::to_string(e.expected) + ": " + e.name +
            "()",
@@ -118,12 +123,16 @@ void ConsoleListener::Show(const TestStarted& e) {
 
 void ConsoleListener::Show(const TestSlow& e) { Line(SlowTestLine(e), Colour::Yellow); }
 
+void ConsoleListener::Show(const TestPassed&) { runningTest_.clear(); }
+
 void ConsoleListener::Show(const ProgramRestarted&) {
+  runningTest_.clear();
   Gap();
   if (settings_.Verbose) Line("Restarting Program for remaining tests.");
 }
 
 void ConsoleListener::Show(const TestFailed& e) {
+  runningTest_.clear();
   VerboseGap();
   const std::vector<std::string> lines =
       RecordLines(e, FailureFileText(Shown(e.file), Shown(e.inputFile)));
@@ -167,13 +176,25 @@ void ConsoleListener::Show(const DebugOutput& e) {
   if (settings_.Verbose) Line("  Debug: " + e.message, Colour::Blue);
 }
 
-// What follows the statistics is shown with /QUIET too: it tells why a run failed.
+// What follows the statistics is shown with /QUIET too: it tells why a run failed. A run cut
+// short never looks like one that passed.
 void ConsoleListener::Show(const RunFinished& e) {
   VerboseGap();
-  if (e.failures > 0 || !settings_.HideWarnings)
-    Line(StatisticsLine(e, settings_.IgnoreErrors), e.failures > 0 ? Colour::Red : Colour::Green);
+  const bool aborted = e.status == RunStatus::RunAbortedByUser;
+  if (e.failures > 0 || !settings_.HideWarnings) {
+    const Colour colour = e.failures > 0 ? Colour::Red : aborted ? Colour::Yellow : Colour::Green;
+    Line(StatisticsLine(e, settings_.IgnoreErrors), colour);
+  }
   for (const std::string& line : tally_.Lines(e)) Line(line);
   if (e.failures > 0) Line(RepeatOrderLine(e.seed));
+  if (aborted) ShowAbort();
+}
+
+// In the report's words, and where it stopped, so that a hanging test can be found.
+void ConsoleListener::ShowAbort() {
+  Line("Testing aborted by the user.", Colour::Yellow);
+  if (runningTest_.empty()) return;
+  Line("  Running: " + runningTest_ + "() in " + Shown(file_) + " [" + variant_ + "]");
 }
 
 void ConsoleListener::Show(const DebugCopyFailed& e) {

@@ -16,7 +16,9 @@ namespace vorantis {
 /// statistics are printed. With `colour` (a terminal that takes colours) the lines the progress
 /// window colours get SGR colour codes around them: the line that names a failure or error
 /// red, warnings yellow, debug output blue, test starts dim, and the statistics green, or red
-/// after failures. The text between the codes is the same as without colour.
+/// after failures, or yellow after a cancel. The text between the codes is the same as without
+/// colour. A run that a cancel or a termination signal stopped says so after its statistics,
+/// with the test that was running then.
 class ConsoleListener : public RunListener {
  public:
   /// Reads Verbose, HideWarnings, IgnoreErrors and BaseDirectory from `settings`; both must
@@ -36,6 +38,7 @@ class ConsoleListener : public RunListener {
   void Show(const VariantStarted& e);
   void Show(const TestStarted& e);
   void Show(const TestSlow& e);
+  void Show(const TestPassed&);
   void Show(const ProgramRestarted&);
   void Show(const TestFailed& e);
   void Show(const LaunchFailed& e);
@@ -66,6 +69,7 @@ class ConsoleListener : public RunListener {
   void VerboseGap();
   /// An empty line, unless the line printed last was one already.
   void Gap();
+  void ShowAbort();
   std::string Shown(std::string_view path) const;
 
   const RunSettings& settings_;
@@ -74,6 +78,9 @@ class ConsoleListener : public RunListener {
   RunTally tally_;
   std::vector<std::string> failureOutput_;  ///< shown under the failure record that comes next
   bool lastLineEmpty_ = false;
+  std::string file_;         ///< the input file taken up last
+  std::string variant_;      ///< the label of the variant compiled last
+  std::string runningTest_;  ///< the test that has started and not ended; "" for none
 };
 
 }  // namespace vorantis

@@ -105,7 +105,7 @@ void HtmlReport::Keep(const TestFailed& e) {
   state_.FailureSections +=
       TableStart() + TextRow("Error", TextsFor(e.kind, e.messageText).tableError, kErrorCell) +
       TextRow("Message", e.message) + TextRow("Line", lineInFile) +
-      TextRow("Test", e.testName + "()") + TextRow("Compiled with", e.variantLabel) +
+      TextRow("Test", ProcedureShown(e)) + TextRow("Compiled with", e.variantLabel) +
       OutputRow(std::exchange(failureOutput_, {})) + TableEnd();
 }
 

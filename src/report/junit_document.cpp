@@ -69,10 +69,9 @@ std::string JunitReport::Counts::Attributes() const {
 }
 
 std::string JunitReport::SkipReason(const Suite& suite, const Case& testCase) const {
-  if (testCase.outcome == Outcome::Interrupted) return "Not finished: the run was cancelled.";
   if (testCase.outcome == Outcome::Skipped) return testCase.message;
   if (suite.notCompiled) return "Not run: this variant did not compile.";
-  if (suite.stoppedAtFailure) return "Not run: the run stopped at an earlier failure.";
+  if (!suite.stopReason.empty()) return suite.stopReason;
   if (cancelled_) return "Not run: the run was cancelled.";
   return "Not run: the test program did not run this test.";
 }

@@ -42,6 +42,19 @@ void KeepDebug(DebugBound& bound, std::string& output, std::string_view message)
   }
 }
 
+// What a test that a cancel or a termination signal stopped says of itself.
+constexpr std::string_view kInterrupted = "Interrupted: the run was cancelled while this test ran.";
+
+// Why the tests a failure of `failure`'s procedure left did not run.
+std::string StopReason(const TestFailed& failure) {
+  const std::string name = failure.testName + "()";
+  switch (failure.procedure) {
+    case ProcedureKind::Startup: return "Not run: the start-up procedure " + name + " failed.";
+    case ProcedureKind::Before: return "Not run: the before procedure " + name + " failed.";
+    default: return "Not run: the run stopped at an earlier failure.";
+  }
+}
+
 // At the end of a test or suite: what its bound cut, if anything.
 void AddCutNote(const DebugBound& bound, std::string& output) {
   const std::string note = bound.Note();
@@ -86,15 +99,21 @@ void JunitReport::Keep(const FileStarted& e) {
   CloseSuite();
   file_ = e.path;
   testNames_.clear();
+  variantLabels_.clear();
+  variantsStarted_ = 0;
 }
 
-void JunitReport::Keep(const TestProgramWritten& e) { testNames_ = e.testNames; }
+void JunitReport::Keep(const TestProgramWritten& e) {
+  testNames_ = e.testNames;
+  variantLabels_ = e.variantLabels;
+}
 
 // Every test of the file is in the suite from the start, so that each one appears exactly
 // once, whether it runs or not.
 void JunitReport::Keep(const VariantStarted& e) {
   CloseSuite();
   OpenSuite(e.label);
+  ++variantsStarted_;
   for (const std::string& name : testNames_) suites_.back().cases.push_back(NewCase(name));
 }
 
@@ -119,7 +138,12 @@ JunitReport::Suite& JunitReport::FileSuite() {
 // A test still running when its suite ends was stopped by a cancel.
 void JunitReport::CloseSuite() {
   if (!suiteOpen_) return;
-  EndRunningCase(Outcome::Interrupted);
+  if (Case* running = RunningCase()) {
+    running->type = "INTERRUPTED";
+    running->message = kInterrupted;
+    running->text = std::string(kInterrupted) + "\n";
+  }
+  EndRunningCase(Outcome::Error);
   Suite& suite = suites_.back();
   suite.time =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() - suite.started);
@@ -155,29 +179,58 @@ void JunitReport::Keep(const TestStarted& e) {
 
 void JunitReport::Keep(const TestPassed&) { EndRunningCase(Outcome::Passed); }
 
+// A failure in a test fails it; one in an after procedure is an error of the test it followed,
+// when that is known.
 void JunitReport::Keep(const TestFailed& e) {
-  const std::string shownFile = Shown(e.file);
   const std::vector<std::string> lines =
-      RecordLines(e, FailureFileText(shownFile, Shown(e.inputFile)));
-  Case* running = RunningCase();
-  if (!running) {
-    const std::string procedure = e.testName.empty() ? "" : " " + e.testName + "()";
-    AddError("Outside a test:" + procedure, KindWord(e.kind), e.message, lines);
-  } else {
-    running->type = KindWord(e.kind);
-    running->message = e.message;
-    running->text = Joined(lines);
-    if (!shownFile.empty()) running->file = shownFile;
-    running->line = e.line;
+      RecordLines(e, FailureFileText(Shown(e.file), Shown(e.inputFile)));
+  if (Case* running = RunningCase()) {
+    AddFailure(*running, e, lines);
     EndRunningCase(Outcome::Failed);
+  } else if (Case* owner = CaseRunFor(e)) {
+    AddFailure(*owner, e, lines);
+    if (owner->outcome != Outcome::Failed) owner->outcome = Outcome::Error;
+  } else {
+    std::string name = "Outside a test:";  // piece by piece: GCC 12 warns falsely of "lit" + string
+    if (!e.testName.empty()) name.append(" ").append(ProcedureShown(e));
+    AddError(name, KindWord(e.kind), e.message, lines);
   }
-  suites_.back().stoppedAtFailure = true;
+  Suite& suite = suites_.back();
+  if (suite.stopReason.empty()) suite.stopReason = StopReason(e);
+}
+
+// The test a failing after procedure ran after. A before procedure's failure stays a case of its
+// own: its test has not started, and a relaunch may still run it.
+JunitReport::Case* JunitReport::CaseRunFor(const TestFailed& failure) {
+  if (!suiteOpen_ || failure.procedure != ProcedureKind::After) return nullptr;
+  for (Case& testCase : suites_.back().cases) {
+    if (testCase.name == failure.forTest && testCase.outcome != Outcome::NotRun) return &testCase;
+  }
+  return nullptr;
+}
+
+// The first failure of a case is its result; a later one (an after procedure failing after the
+// test did) adds its lines to the text.
+void JunitReport::AddFailure(Case& testCase, const TestFailed& failure,
+                             const std::vector<std::string>& lines) {
+  if (!testCase.type.empty()) {
+    testCase.text.append("\n").append(Joined(lines));
+    return;
+  }
+  testCase.type = KindWord(failure.kind);
+  testCase.message = failure.message;
+  testCase.text = Joined(lines);
+  const std::string shownFile = Shown(failure.file);
+  if (!shownFile.empty()) testCase.file = shownFile;
+  testCase.line = failure.line;
 }
 
 void JunitReport::Keep(const LaunchFailed& e) {
   const std::string problem(TextsFor(e.problem).shown);
   AddError("Test program: " + problem, "LAUNCH", problem, RecordLines(e, Shown(e.inputFile)));
-  suites_.back().stoppedAtFailure = true;
+  Suite& suite = suites_.back();
+  if (suite.stopReason.empty())
+    suite.stopReason = "Not run: the run stopped at an earlier failure.";
 }
 
 void JunitReport::Keep(const CompilerFailed& e) {
@@ -220,14 +273,33 @@ void JunitReport::Keep(const DebugOutput& e) {
 
 // The relaunch runs the tests the failure left.
 void JunitReport::Keep(const ProgramRestarted&) {
-  if (suiteOpen_) suites_.back().stoppedAtFailure = false;
+  if (suiteOpen_) suites_.back().stopReason.clear();
 }
 
 void JunitReport::Keep(const FileFinished&) { CloseSuite(); }
 
 void JunitReport::Keep(const Cancelled&) {
   CloseSuite();
+  ListUnstartedVariants();
   cancelled_ = true;
+}
+
+void JunitReport::Keep(const FileNotTakenUp& e) {
+  file_ = e.path;
+  testNames_ = e.testNames;
+  variantLabels_ = e.variantLabels;
+  variantsStarted_ = 0;
+  ListUnstartedVariants();
+}
+
+// So that every selected test of a cancelled run is listed once per variant.
+void JunitReport::ListUnstartedVariants() {
+  for (std::size_t v = variantsStarted_; v < variantLabels_.size(); ++v) {
+    OpenSuite(variantLabels_[v]);
+    for (const std::string& name : testNames_) suites_.back().cases.push_back(NewCase(name));
+    CloseSuite();
+  }
+  variantsStarted_ = variantLabels_.size();
 }
 
 void JunitReport::Keep(const RunFinished&) { CloseSuite(); }

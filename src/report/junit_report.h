@@ -36,12 +36,15 @@ class SystemJunitClock : public JunitClock {
 
 /// The run in the JUnit XML that CI systems read: one testsuite per input file and compiler
 /// variant, in which every test the scan found is one testcase (passed, failed, or skipped
-/// with the reason), and every failure outside a test (a start-up, before, after or shut-down
-/// procedure, a failed launch, a compiler error) one more testcase with an error. A file with
-/// a parser error or without tests has a suite of its own, without a variant; the variants and
-/// files a stopped run never took up are not in the file. A test's time
-/// runs from its start to its end on the monotonic clock; debug output goes to the test that
-/// was running (or to its suite).
+/// with the reason), and every failure outside a test (a start-up, before or shut-down
+/// procedure, an after procedure whose test is not known, a failed launch, a compiler error) one
+/// more testcase with an error. A failing after procedure is an error of the test it followed,
+/// or is added to that test's failure. A test that a cancel or a termination signal
+/// stopped is an error; the variants of its file that never started, and the files it never took
+/// up, are listed with their tests skipped. A file with a parser error or without tests has a
+/// suite of its own, without a variant; the variants and files a run that stopped at a failure
+/// never took up are not in the file. A test's time runs from its start to its end on the
+/// monotonic clock; debug output goes to the test that was running (or to its suite).
 class JunitReport : public RunListener {
  public:
   /// Reads Seed and BaseDirectory from `settings`; `settings` and `clock` must outlive the
@@ -58,7 +61,7 @@ class JunitReport : public RunListener {
   bool Write(const std::string& path) const;
 
  private:
-  enum class Outcome { NotRun, Running, Passed, Failed, Error, Skipped, Interrupted };
+  enum class Outcome { NotRun, Running, Passed, Failed, Error, Skipped };
 
   /// One testcase. A failed, erroneous or skipped case carries the kind of its result
   /// (`type`), a message and its text.
@@ -85,7 +88,9 @@ class JunitReport : public RunListener {
     std::chrono::steady_clock::time_point started;
     std::chrono::milliseconds time{0};
     bool notCompiled = false;
-    bool stoppedAtFailure = false;  ///< a failure ended the launches (none followed yet)
+    /// Why the tests that did not run did not, once a failure ended the launches ("" before,
+    /// and again when a launch follows).
+    std::string stopReason;
     std::vector<Case> cases;
     std::string output;
     DebugBound debug;  ///< keeps `output` bounded
@@ -117,6 +122,7 @@ class JunitReport : public RunListener {
   void Keep(const ProgramRestarted&);
   void Keep(const FileFinished&);
   void Keep(const Cancelled&);
+  void Keep(const FileNotTakenUp& e);
   void Keep(const RunFinished&);
   void Keep(const ProgramOutput& e);
   /// Events the JUnit file does not keep.
@@ -131,6 +137,9 @@ class JunitReport : public RunListener {
   void EndRunningCase(Outcome outcome);
   void AddError(std::string name, std::string type, std::string message,
                 const std::vector<std::string>& lines);
+  Case* CaseRunFor(const TestFailed& failure);
+  void AddFailure(Case& testCase, const TestFailed& failure, const std::vector<std::string>& lines);
+  void ListUnstartedVariants();
   std::string Shown(const std::string& path) const;
   std::string SkipReason(const Suite& suite, const Case& testCase) const;
   /// The suite's element; adds its counts to `total`.
@@ -146,6 +155,8 @@ class JunitReport : public RunListener {
   int running_ = -1;        ///< the running case of the last suite
   std::string file_;        ///< the current input file, as the run holds it
   std::vector<std::string> testNames_;
+  std::vector<std::string> variantLabels_;  ///< of the current file
+  std::size_t variantsStarted_ = 0;         ///< of the current file
   bool cancelled_ = false;
   std::string failureOutput_;  ///< for the failure outside a test that comes next
 };

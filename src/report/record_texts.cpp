@@ -64,12 +64,25 @@ std::string FailureFileText(const std::string& shownFile, const std::string& sho
   return shownFile + " (tested by " + shownInputFile + ")";
 }
 
+std::string ProcedureShown(const TestFailed& failure) {
+  const std::string name = failure.testName + "()";
+  const std::string test = failure.forTest.empty() ? "procedure" : failure.forTest + "()";
+  switch (failure.procedure) {
+    case ProcedureKind::Test: return name;
+    case ProcedureKind::Startup: return name + " (start-up)";
+    case ProcedureKind::Shutdown: return name + " (shut-down)";
+    case ProcedureKind::Before: return name + " (before " + test + ")";
+    case ProcedureKind::After: return name + " (after " + test + ")";
+  }
+  return name;
+}
+
 // The labels line their colons up.
 std::vector<std::string> RecordLines(const TestFailed& failure, const std::string& shownFile) {
   return {"     File: " + shownFile,
           "     Line: " + failure.line,
           " Compiled: " + failure.variantLabel,
-          "     Test: " + failure.testName + "()",
+          "     Test: " + ProcedureShown(failure),
           "  Message: " + failure.message,
           "",
           "  " + TextsFor(failure.kind, failure.messageText).closing};

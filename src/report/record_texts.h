@@ -37,6 +37,11 @@ std::vector<std::string> ErrorLines(std::string_view text, std::string_view base
 /// the file is shown alone.
 std::string FailureFileText(const std::string& shownFile, const std::string& shownInputFile);
 
+/// The procedure a failure names, with "()" and, for one that is not a test, what it was:
+/// "Check() (after SumsUp())", "Boot() (start-up)", "SetUp() (before procedure)" when the test
+/// it ran for is not known.
+std::string ProcedureShown(const TestFailed& failure);
+
 /// The console's lines of a record (without the gaps around it), which the JUnit file repeats
 /// as the text of the record; `shownFile` is the record's file as it is shown (for a test
 /// failure its FailureFileText).

@@ -124,7 +124,7 @@ void WindowListener::Show(const TestFailed& e) {
   Line("File: " + FailureFileText(Shown(e.file), Shown(e.inputFile)));
   Line("Line: " + e.line);
   Line("Compiled: " + e.variantLabel);
-  Line("Test: " + e.testName + "()");
+  Line("Test: " + ProcedureShown(e));
   Line("Message: " + e.message);
   Line("");
   Line("  " + TextsFor(e.kind, e.messageText).closing, LogColour::LogError);

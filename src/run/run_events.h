@@ -63,12 +63,24 @@ struct FileStarted {
   int count = 0;
 };
 
+/// The kinds of procedure a test program runs: its tests and the procedures around them.
+enum class ProcedureKind { Test, Startup, Shutdown, Before, After };
+
+/// A start-up, shut-down, before or after procedure of a test file, by its name as written.
+struct FixtureProcedure {
+  std::string name;
+  ProcedureKind kind = ProcedureKind::Startup;
+};
+
 /// The generated program of the current file holds `tests` tests, named `testNames` in the
-/// order the scan found them, and is compiled once for each of `variantCount` compiler variants.
+/// order the scan found them, and is compiled once for each of `variantCount` compiler variants,
+/// named `variantLabels`; `fixtures` are its other procedures, in the order found.
 struct TestProgramWritten {
   int tests = 0;
   int variantCount = 0;
   std::vector<std::string> testNames{};
+  std::vector<FixtureProcedure> fixtures{};
+  std::vector<std::string> variantLabels{};
 };
 
 /// Compiler variant `index` (from 0) of `count`, named by `label`, is compiled.
@@ -107,6 +119,8 @@ struct TestPassed {};
 /// ASSERTFAIL's expression is its text after "ASSERTFAIL:"); the other texts are the last
 /// FILE, LINE, MESSAGE and NAME fields from the pipe, as received. `inputFile` is the test
 /// file whose program failed, which `file` differs from when the failure lies in an include.
+/// `testName` names the procedure that failed, of kind `procedure`; a before or after procedure
+/// ran for the test `forTest` ("" when that is not known).
 struct TestFailed {
   FailureKind kind = FailureKind::Fail;
   std::string messageText;
@@ -116,6 +130,8 @@ struct TestFailed {
   std::string message;
   std::string testName;
   std::string inputFile{};
+  ProcedureKind procedure = ProcedureKind::Test;
+  std::string forTest = "";
 };
 
 /// A launch of the test program of `inputFile` failed before the program ran; `reason` is the
@@ -176,6 +192,14 @@ struct FileFinished {
 /// The run stopped early: the user asked it to (Abort) or a termination signal came.
 struct Cancelled {};
 
+/// After a cancel, with a JUnit file asked for: input file `path`, which the run never took up,
+/// holds the selected tests `testNames` and would have been compiled as `variantLabels`.
+struct FileNotTakenUp {
+  std::string path;
+  std::vector<std::string> testNames;
+  std::vector<std::string> variantLabels;
+};
+
 /// The last file is done; the run's figures, and the seed that repeats its order of tests.
 struct RunFinished {
   int failures = 0;
@@ -215,11 +239,11 @@ struct RunEnded {
 };
 
 /// One event of a run.
-using RunEvent =
-    std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
-                 TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
-                 TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
-                 ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
-                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed, TestSlow, ProgramOutput>;
+using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                              TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
+                              TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
+                              FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
+                              RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches,
+                              DebugCopyFailed, TestSlow, ProgramOutput, FileNotTakenUp>;
 
 }  // namespace vorantis

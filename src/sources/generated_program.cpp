@@ -15,12 +15,21 @@ namespace {
 // What is gathered before it is written in one piece.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
+// The kind of a procedure other than a test, by the framework constant of its entry.
+ProcedureKind FixtureKind(std::string_view entryKind) {
+  if (entryKind == "#Vorantis_Shutdown") return ProcedureKind::Shutdown;
+  if (entryKind == "#Vorantis_Before") return ProcedureKind::Before;
+  if (entryKind == "#Vorantis_After") return ProcedureKind::After;
+  return ProcedureKind::Startup;
+}
+
 // The lines of a generated program, each written with its CR LF, through the descriptor that
 // created the file.
 class GeneratedFile : public TestEntryWriter {
  public:
-  GeneratedFile(FileDescriptor file, std::vector<std::string>* testNames)
-      : file_(std::move(file)), testNames_(testNames) {}
+  GeneratedFile(FileDescriptor file, std::vector<std::string>* testNames,
+                std::vector<FixtureProcedure>* fixtures)
+      : file_(std::move(file)), testNames_(testNames), fixtures_(fixtures) {}
   ~GeneratedFile() { Flush(); }
   GeneratedFile(const GeneratedFile&) = delete;
   GeneratedFile& operator=(const GeneratedFile&) = delete;
@@ -54,7 +63,11 @@ class GeneratedFile : public TestEntryWriter {
     Line("    Data.s \"" + n + "\"");
     Line("    Data.i @" + n + "()");
     Line("  CompilerEndIf");
-    if (testNames_ && kind == scanning::kTestEntryKind) testNames_->push_back(n);
+    if (kind == scanning::kTestEntryKind) {
+      if (testNames_) testNames_->push_back(n);
+    } else if (fixtures_) {
+      fixtures_->push_back({n, FixtureKind(kind)});
+    }
   }
 
  private:
@@ -62,6 +75,7 @@ class GeneratedFile : public TestEntryWriter {
   std::string pending_;
   std::string failure_;
   std::vector<std::string>* testNames_;
+  std::vector<FixtureProcedure>* fixtures_;
 };
 
 // A string constant cannot hold a quote: it is closed, the quote joined as Chr(34), and a new
@@ -110,9 +124,10 @@ void WriteTail(GeneratedFile& out, const std::vector<AssertionRecord>& assertion
 
 int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
                      CompilerVariants& variants, TestProgramReporter& reporter,
-                     std::vector<std::string>* testNames) {
+                     std::vector<std::string>* testNames, std::vector<FixtureProcedure>* fixtures) {
   variants = {"", " /UNICODE"};
   if (testNames) testNames->clear();
+  if (fixtures) fixtures->clear();
   // The test file is named in a string constant of an include statement, which can hold
   // neither (the toolchain takes no expression but joined constants there).
   if (testFile.find_first_of("\"\r\n") != std::string::npos) {
@@ -121,7 +136,7 @@ int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
         testFile, -1);
     return -1;
   }
-  GeneratedFile out(std::move(generatedFile), testNames);
+  GeneratedFile out(std::move(generatedFile), testNames, fixtures);
   ScanContext context;
   context.Reset(testFile, out, reporter);
   if (!out.IsOpen()) {

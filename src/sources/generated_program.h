@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "run/run_events.h"
 #include "sources/scan_callouts.h"
 
 namespace vorantis {
@@ -29,9 +30,11 @@ using CompilerVariants = std::vector<std::string>;
 /// statement can name; nothing is written then), or the generated file cannot be written
 /// completely (a full disk: "Cannot write the test program: " and the reason), after a parser
 /// error. Otherwise the generated file is always complete. When `testNames` is given, it receives
-/// the names of those tests as written, in the order found.
+/// the names of those tests as written, in the order found; `fixtures`, when given, the start-up,
+/// shut-down, before and after procedures in the same way.
 int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
                      CompilerVariants& variants, TestProgramReporter& reporter,
-                     std::vector<std::string>* testNames = nullptr);
+                     std::vector<std::string>* testNames = nullptr,
+                     std::vector<FixtureProcedure>* fixtures = nullptr);
 
 }  // namespace vorantis

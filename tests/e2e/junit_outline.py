@@ -20,6 +20,8 @@ TEST = re.compile(r"^\s*ProcedureUnit\s+(\w+)\s*\(", re.IGNORECASE | re.MULTILIN
 SUITE_CHILDREN = {"properties", "testcase", "system-out", "system-err"}
 CASE_CHILDREN = {"failure", "error", "skipped", "system-out", "system-err"}
 COUNTS = ("tests", "failures", "errors", "skipped")
+# The cases of a suite that are not tests: failures outside any test.
+EXTRA_CASE = re.compile(r"^(Outside a test:|Test program: |Compiler error$|Parser error$)")
 
 lines = []
 
@@ -87,7 +89,7 @@ def suite_outline(suite, sources):
     if "variant" in properties:
         rule(suite.get("name") == "%s [%s]" % (suite.get("file"), properties["variant"]),
              "the name of a suite names its file and variant")
-        tests = sorted(c.get("name") for c in cases if c.find("error") is None)
+        tests = sorted(c.get("name") for c in cases if not EXTRA_CASE.match(c.get("name")))
         rule(tests == scanned_tests(sources + "/" + suite.get("file")),
              "every test once in " + suite.get("name"))
     rule(all(c.get("classname") == suite.get("name") for c in cases), "classnames of a suite")

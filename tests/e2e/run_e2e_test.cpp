@@ -455,6 +455,21 @@ TEST_F(RunTest, TheJunitFileHoldsTheWholeRun) {
   ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "junit-outline");
 }
 
+// A failing start-up, before, after or shut-down procedure is told as what it is and, for a
+// before or after procedure, with the test it ran for: on the console, in the report and in the
+// JUnit file, where an after procedure's failure is an error of the test it followed and the
+// tests a failed start-up left say so.
+TEST_F(RunTest, FailuresAroundTestsNameTheirProcedureAndTest) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"around-tests",
+         {"/VERBOSE", "/IGNORE", "/JUNIT", junit, "/REPORT", report, "around/after_fails.kl",
+          "around/before_fails.kl", "around/shutdown_fails.kl", "ignore/startup_fails.kl"},
+         1});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "around-tests-junit-outline");
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "around-tests-report-outline");
+}
+
 // Without /IGNORE the run stops at the first failure; the tests it left are skipped, and the
 // files it never reached are not in the file.
 TEST_F(RunTest, TheJunitFileSaysWhyTestsDidNotRun) {
@@ -481,7 +496,7 @@ TEST_F(RunTest, Examples) {
          kTop});
   std::vector<std::string> failing{"/IGNORE"};
   for (const char* name : {"assert", "assert_string", "assert_values", "compile_error",
-                           "ends_early", "fail", "no_tests", "runtime_error"})
+                           "ends_early", "fail", "fixture", "no_tests", "runtime_error"})
     failing.push_back("examples/failing/" + std::string(name) + ".kl");
   Check({"examples-failing", failing, 1, {}, kTop});
   // The README shows that run as it prints.
@@ -930,14 +945,14 @@ void KillWhatIsLeft(const std::vector<pid_t>& groups) {
     if (group != ::getpgrp()) ::kill(-group, SIGKILL);
 }
 
-// A run that is told to stop while a test sleeps ends at once: the compiler and the test
-// program go with everything in their process groups, the temporary files go, and the exit
-// code tells the signal.
+// A run that is told to stop while a test runs ends at once: the compiler and the test
+// program go with everything in their process groups, the temporary files go, the exit code
+// tells the signal, and the console says that the run was aborted and which test was running.
 TEST_F(RunTest, ATerminationSignalEndsTheRunAndAllItStarted) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    Started run = StartVorantis({"/VERBOSE", "slow/sleeps.kl"}, kFixtures, Environment());
-    ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+    Started run = StartVorantis({"/VERBOSE", "slow/waits.kl"}, kFixtures, Environment());
+    ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Waits()\n")) << run.outSoFar;
     const std::vector<pid_t> groups = ChildGroups(run.pid);
     EXPECT_EQ(groups.size(), 2u) << "the compiler and the test program";
     ::kill(run.pid, signal);
@@ -952,12 +967,25 @@ TEST_F(RunTest, ATerminationSignalEndsTheRunAndAllItStarted) {
   }
 }
 
+// On a terminal the statistics of an aborted run are not green, even when nothing failed.
+TEST_F(RunTest, TheStatisticsOfAnAbortedRunAreNeverGreen) {
+  Started run = StartVorantis({"/VERBOSE", "slow/waits.kl"}, kFixtures, Environment(),
+                              StandardStreams::Terminal);
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Waits()")) << run.outSoFar;
+  const std::vector<pid_t> groups = ChildGroups(run.pid);
+  ::kill(run.pid, SIGINT);
+  const Outcome outcome = FinishVorantis(run);
+  KillWhatIsLeft(groups);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGINT);
+  ExpectMatchesFile(CodesShown(Normalized(outcome.out, scratch_.Path())), "signal-on-terminal");
+}
+
 // A signal while two files are tested at once ends both test programs and all the compilers,
 // and leaves no temporary file; the output is the first file's, as far as it came.
 TEST_F(RunTest, ATerminationSignalEndsFilesTestedAtOnce) {
-  Started run = StartVorantis({"/VERBOSE", "/JOBS", "2", "slow/sleeps.kl", "slow/loops.kl"},
+  Started run = StartVorantis({"/VERBOSE", "/JOBS", "2", "slow/waits.kl", "slow/loops.kl"},
                               kFixtures, Environment());
-  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Waits()\n")) << run.outSoFar;
   // Two compilers and two test programs, once the second file's program runs as well.
   std::vector<pid_t> groups;
   for (int i = 0; i < 500 && (groups = ChildGroups(run.pid)).size() < 4; ++i) ::usleep(20 * 1000);
@@ -999,8 +1027,8 @@ TEST_F(RunTest, ASignalEndsTheWaitForACompilerThatNeverAnswers) {
 TEST_F(RunTest, TheReportOfASignalledRunSaysItWasAborted) {
   const std::string report = scratch_.Path() + "report.html";
   Started run =
-      StartVorantis({"/VERBOSE", "/REPORT", report, "slow/sleeps.kl"}, kFixtures, Environment());
-  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+      StartVorantis({"/VERBOSE", "/REPORT", report, "slow/waits.kl"}, kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Waits()\n")) << run.outSoFar;
   const std::vector<pid_t> groups = ChildGroups(run.pid);
   ::kill(run.pid, SIGINT);
   EXPECT_EQ(FinishVorantis(run).exitCode, 128 + SIGINT);
@@ -1062,12 +1090,15 @@ TEST_F(RunTest, ASlowTestIsNotSilent) {
   ExpectMatchesFile(Normalized(shown, scratch_.Path()), "slow-test");
 }
 
-// A run stopped by a signal still writes its JUnit file, with what ran.
+// A run stopped by a signal still writes its JUnit file, with what ran: the test that was
+// running is an error, and every test that did not run, in the variant that never started and
+// in the file never taken up, is listed as skipped.
 TEST_F(RunTest, AJunitFileHoldsWhatRanBeforeASignal) {
   const std::string junit = scratch_.Path() + "junit.xml";
-  Started run = StartVorantis({"/VERBOSE", "/JUNIT", junit, "pass/text.kl", "slow/sleeps.kl"},
-                              kFixtures, Environment());
-  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  Started run = StartVorantis(
+      {"/VERBOSE", "/JUNIT", junit, "pass/text.kl", "slow/waits.kl", "variants/threads.kl"},
+      kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Waits()\n")) << run.outSoFar;
   const std::vector<pid_t> groups = ChildGroups(run.pid);
   ::kill(run.pid, SIGTERM);
   const Outcome outcome = FinishVorantis(run);
@@ -1080,8 +1111,8 @@ TEST_F(RunTest, AJunitFileHoldsWhatRanBeforeASignal) {
 // Killed outright, Vorantis cannot clean up, but its children die with it, and the next run
 // in the same temporary directory removes what the dead one left there.
 TEST_F(RunTest, KilledOutrightItTakesItsChildrenAndTheNextRunClearsUp) {
-  Started run = StartVorantis({"/VERBOSE", "slow/sleeps.kl"}, kFixtures, Environment());
-  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Sleeps()\n")) << run.outSoFar;
+  Started run = StartVorantis({"/VERBOSE", "slow/waits.kl"}, kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: Waits()\n")) << run.outSoFar;
   const std::vector<pid_t> groups = ChildGroups(run.pid);
   ::kill(run.pid, SIGKILL);
   FinishVorantis(run);
@@ -1093,8 +1124,8 @@ TEST_F(RunTest, KilledOutrightItTakesItsChildrenAndTheNextRunClearsUp) {
 
 // A run that is still going keeps its directory while another run clears up after dead ones.
 TEST_F(RunTest, ALiveRunKeepsItsTemporaryDirectory) {
-  Started live = StartVorantis({"/VERBOSE", "slow/sleeps.kl"}, kFixtures, Environment());
-  ASSERT_TRUE(WaitForOutput(live, "  Test 1 of 1: Sleeps()\n")) << live.outSoFar;
+  Started live = StartVorantis({"/VERBOSE", "slow/waits.kl"}, kFixtures, Environment());
+  ASSERT_TRUE(WaitForOutput(live, "  Test 1 of 1: Waits()\n")) << live.outSoFar;
   EXPECT_EQ(RunVorantis({"pass/arithmetic.kl"}, kFixtures, Environment()).exitCode, 0);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(temporary_.Path()))

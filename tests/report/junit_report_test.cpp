@@ -71,6 +71,27 @@ TestStarted Start(const char* name) { return TestStarted{name, 1, 3, 0, 1}; }
 TestFailed Failure(FailureKind kind, const char* text, const char* test) {
   return TestFailed{kind, text, "/work/a.kl", "7", "(no parameters)", "it <broke>", test};
 }
+// A failure of the procedure `name` of `kind`, run for the test `forTest`.
+TestFailed FixtureFailure(const char* name, ProcedureKind kind, const char* forTest = "") {
+  TestFailed failure = Failure(FailureKind::Fail, "FAIL", name);
+  failure.procedure = kind;
+  failure.forTest = forTest;
+  return failure;
+}
+// The record lines of a FAIL of `test` as the console shows them, without the first.
+Lines FailLines(const char* test) {
+  return {"     Line: 7",
+          " Compiled: (no parameters)",
+          std::string("     Test: ") + test,
+          "  Message: it &lt;broke&gt;",
+          "",
+          "  Fail() called!"};
+}
+Lines Joined(std::vector<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 const char* const kNotRunAfterFailure =
     R"x(      <skipped message="Not run: the run stopped at an earlier failure." type="SKIPPED">Not run: the run stopped at an earlier failure.</skipped>)x";
 
@@ -217,11 +238,106 @@ INSTANTIATE_TEST_SUITE_P(
              {FileFinished{}, 350},
              {Cancelled{}}},
             {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.250" file="a.kl">)x",
-             R"x(      <skipped message="Not finished: the run was cancelled." type="SKIPPED">Not finished: the run was cancelled.</skipped>)x",
-             "    </testcase>",
+             R"x(      <error message="Interrupted: the run was cancelled while this test ran." type="INTERRUPTED">Interrupted: the run was cancelled while this test ran.)x",
+             "</error>", "    </testcase>",
              R"x(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
              R"x(      <skipped message="Not run: the run was cancelled." type="SKIPPED">Not run: the run was cancelled.</skipped>)x",
              "    </testcase>"}},
+        JunitCase{
+            "a cancel lists the variants of its file that never started",
+            {{kFile},
+             {TestProgramWritten{1, 2, {"One"}, {}, {"(no parameters)", "/UNICODE"}}},
+             {kPlain},
+             {Start("One")},
+             {TestPassed{}},
+             {FileFinished{}},
+             {Cancelled{}}},
+            {R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl"/>)x",
+             R"x(    <testcase name="One" classname="a.kl [/UNICODE]" time="0.000" file="a.kl">)x",
+             R"x(      <skipped message="Not run: the run was cancelled." type="SKIPPED">Not run: the run was cancelled.</skipped>)x",
+             "    </testcase>"}},
+        JunitCase{
+            "a cancel lists the files never taken up",
+            {{kFile},
+             {FileFinished{}},
+             {Cancelled{}},
+             {FileNotTakenUp{"/work/b.kl", {"Two"}, {"/UNICODE"}}}},
+            {R"x(    <testcase name="Two" classname="b.kl [/UNICODE]" time="0.000" file="b.kl">)x",
+             R"x(      <skipped message="Not run: the run was cancelled." type="SKIPPED">Not run: the run was cancelled.</skipped>)x",
+             "    </testcase>"}},
+        JunitCase{
+            "an after procedure's failure is an error of the test it followed",
+            {{kFile},
+             {TestProgramWritten{1, 1, {"One"}}},
+             {kPlain},
+             {Start("One")},
+             {TestPassed{}},
+             {FixtureFailure("Check", ProcedureKind::After, "One")},
+             {FileFinished{}}},
+            Joined(
+                {{R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl" line="7">)x",
+                  R"x(      <error message="it &lt;broke&gt;" type="FAIL">     File: a.kl)x"},
+                 FailLines("Check() (after One())"),
+                 {"</error>", "    </testcase>"}})},
+        JunitCase{
+            "after procedures failing after a failed test add to its failure",
+            {{kFile},
+             {TestProgramWritten{1, 1, {"One"}}},
+             {kPlain},
+             {Start("One")},
+             {Failure(FailureKind::Fail, "FAIL", "One")},
+             {FixtureFailure("Check", ProcedureKind::After, "One")},
+             {FileFinished{}}},
+            Joined(
+                {{R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl" line="7">)x",
+                  R"x(      <failure message="it &lt;broke&gt;" type="FAIL">     File: a.kl)x"},
+                 FailLines("One()"),
+                 {"", "     File: a.kl"},
+                 FailLines("Check() (after One())"),
+                 {"</failure>", "    </testcase>"}})},
+        JunitCase{
+            "a failed start-up skips the tests and says why",
+            {{kFile},
+             {TestProgramWritten{1, 1, {"One"}}},
+             {kPlain},
+             {FixtureFailure("Boot", ProcedureKind::Startup)},
+             {FixtureFailure("Check", ProcedureKind::After)},
+             {FixtureFailure("Down", ProcedureKind::Shutdown)},
+             {FileFinished{}}},
+            Joined(
+                {{R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+                  R"x(      <skipped message="Not run: the start-up procedure Boot() failed." type="SKIPPED">Not run: the start-up procedure Boot() failed.</skipped>)x",
+                  "    </testcase>",
+                  R"x(    <testcase name="Outside a test: Boot() (start-up)" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+                  R"x(      <error message="it &lt;broke&gt;" type="FAIL">     File: a.kl)x"},
+                 FailLines("Boot() (start-up)"),
+                 {"</error>", "    </testcase>",
+                  R"x(    <testcase name="Outside a test: Check() (after procedure)" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+                  R"x(      <error message="it &lt;broke&gt;" type="FAIL">     File: a.kl)x"},
+                 FailLines("Check() (after procedure)"),
+                 {"</error>", "    </testcase>",
+                  R"x(    <testcase name="Outside a test: Down() (shut-down)" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+                  R"x(      <error message="it &lt;broke&gt;" type="FAIL">     File: a.kl)x"},
+                 FailLines("Down() (shut-down)"),
+                 {"</error>", "    </testcase>"}})},
+        JunitCase{
+            "a failed before procedure is a case of its own, and its test may still run",
+            {{kFile},
+             {TestProgramWritten{2, 1, {"One", "Two"}}},
+             {kPlain},
+             {Start("Two")},
+             {TestPassed{}},
+             {FixtureFailure("SetUp", ProcedureKind::Before, "One")},
+             {FileFinished{}}},
+            Joined(
+                {{R"x(    <testcase name="One" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+                  R"x(      <skipped message="Not run: the before procedure SetUp() failed." type="SKIPPED">Not run: the before procedure SetUp() failed.</skipped>)x",
+                  "    </testcase>",
+                  R"x(    <testcase name="Two" classname="a.kl [(no parameters)]" time="0.000" file="a.kl"/>)x",
+                  R"x(    <testcase name="Outside a test: SetUp() (before One())" classname="a.kl [(no parameters)]" time="0.000" file="a.kl">)x",
+                  R"x(      <error message="it &lt;broke&gt;" type="FAIL">     File: a.kl)x"},
+                 FailLines("SetUp() (before One())"),
+                 {"</error>", "    </testcase>"}})},
         JunitCase{
             "a test the program never ran although nothing failed",
             {{kFile}, {TestProgramWritten{1, 1, {"One"}}}, {kPlain}, {FileFinished{}}},

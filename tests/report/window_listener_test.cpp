@@ -92,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "3", "/UNICODE", "m", "F"}},
                    {"N|", "N|File: t.kl", "N|Line: 3", "N|Compiled: /UNICODE", "N|Test: F()",
                     "N|Message: m", "N|", "E|  Fail() called!", "pump"}},
+        WindowCase{
+            "failure of an after procedure",
+            {TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "3", "/UNICODE", "m", "Check",
+                        "/work/t.kl", ProcedureKind::After, "Adds"}},
+            {"N|", "N|File: t.kl", "N|Line: 3", "N|Compiled: /UNICODE",
+             "N|Test: Check() (after Adds())", "N|Message: m", "N|", "E|  Fail() called!", "pump"}},
         WindowCase{"assert failure",
                    {TestFailed{FailureKind::AssertFail, "ASSERTFAIL: a = b", "/work/t/x.kl", "7",
                                "/UNICODE", "sum", "Add"}},
