@@ -84,9 +84,11 @@ Interpreter::Interpreter(const Program& p, std::vector<std::string> args)
 
 Interpreter::~Interpreter() { CloseFiles(); }
 
+// Written out at every line's end: a program that hangs or is killed keeps the lines it
+// printed before, which are what tells where it stopped.
 void Interpreter::Write(const std::string& text) {
   out_ += text;
-  if (out_.size() > 1 << 16) FlushOutput();
+  if (text.find('\n') != std::string::npos || out_.size() > 1 << 16) FlushOutput();
 }
 
 void Interpreter::FlushOutput() {

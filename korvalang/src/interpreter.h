@@ -26,7 +26,7 @@ class Interpreter {
   // ---- For the library functions ----
   /// Stops the program with a runtime error at the current statement.
   [[noreturn]] void Raise(const std::string& message);
-  /// Program output to standard output, buffered until FlushOutput() or the end.
+  /// Program output to standard output, buffered until a line ends, FlushOutput() or the end.
   void Write(const std::string& text);
   void FlushOutput();
   /// Resets a slot to the empty value of `t` (a structure gets fresh fields).
