@@ -66,6 +66,7 @@ void RunTally::Take(const VariantStarted&) {
   inVariant_ = true;
   startedInVariant_ = 0;
   variantNotCompiled_ = false;
+  startupFailed_ = false;
   testRunning_ = false;
 }
 
@@ -75,8 +76,9 @@ void RunTally::Take(const TestStarted&) {
 }
 
 // Before and after procedures run outside the span from a test's start to its pass.
-void RunTally::Take(const TestFailed&) {
+void RunTally::Take(const TestFailed& e) {
   if (!testRunning_) ++outsideTests_;
+  if (e.procedure == ProcedureKind::Startup) startupFailed_ = true;
   testRunning_ = false;
 }
 
@@ -99,7 +101,7 @@ void RunTally::EndVariant() {
   if (!inVariant_) return;
   inVariant_ = false;
   const int left = std::max(testsPerVariant_ - startedInVariant_, 0);
-  (variantNotCompiled_ ? notCompiled_ : leftOver_) += left;
+  (variantNotCompiled_ ? notCompiled_ : startupFailed_ ? notStarted_ : leftOver_) += left;
 }
 
 std::vector<std::string> RunTally::Lines(const RunFinished& run) const {
@@ -112,23 +114,34 @@ std::vector<std::string> RunTally::Lines(const RunFinished& run) const {
   return lines;
 }
 
-// "Not tested: 24 files and 4 tests (the run stopped at the first failure; ...)."
+// "Not tested: 24 files and 4 tests (the run stopped at the first failure; ...)." A reason of its
+// own (a failed compile or start-up) is given for the tests it kept from running.
 std::string RunTally::NotTestedLine(const RunFinished& run) const {
-  const int files = files_ - filesStarted_;
-  const int tests = notCompiled_ + leftOver_;
-  if (files <= 0 && tests == 0) return "";
+  const int files = std::max(files_ - filesStarted_, 0);
+  const int tests = notCompiled_ + notStarted_ + leftOver_;
+  if (files == 0 && tests == 0) return "";
   std::vector<std::string> counted;
   if (files > 0) counted.push_back(Count(files, "file"));
   if (tests > 0) counted.push_back(Count(tests, "test"));
-  std::string reason;
-  if (notCompiled_ == 0)
-    reason = NotTestedReason(run.status);
-  else if (notCompiled_ == tests && files <= 0)
-    reason = "their compile failed";
-  else
-    reason = std::to_string(notCompiled_) +
-             " in a variant whose compile failed; the rest because " + NotTestedReason(run.status);
-  return "Not tested: " + Listed(counted) + " (" + reason + ").";
+  const struct {
+    int count;
+    std::string_view all;
+    std::string_view some;
+  } owned[] = {
+      {notCompiled_, "their compile failed", " in a variant whose compile failed"},
+      {notStarted_, "their start-up procedure failed", " whose start-up procedure failed"}};
+  std::vector<std::string> reasons;
+  for (const auto& reason : owned) {
+    if (reason.count == 0) continue;
+    if (reason.count == tests && files == 0)
+      return "Not tested: " + Listed(counted) + " (" + std::string(reason.all) + ").";
+    reasons.push_back(std::to_string(reason.count) + std::string(reason.some));
+  }
+  if (leftOver_ > 0 || files > 0)
+    reasons.push_back((reasons.empty() ? "" : "the rest because ") + NotTestedReason(run.status));
+  std::string joined;
+  for (const std::string& reason : reasons) joined += (joined.empty() ? "" : "; ") + reason;
+  return "Not tested: " + Listed(counted) + " (" + joined + ").";
 }
 
 // "2 of the 14 failures are compile errors." Only the kinds that occurred are named.

@@ -49,9 +49,11 @@ class RunTally {
   bool inVariant_ = false;
   int startedInVariant_ = 0;
   bool variantNotCompiled_ = false;
-  bool testRunning_ = false;  ///< between a test's start and its pass or failure
+  bool startupFailed_ = false;  ///< the variant's start-up procedure failed
+  bool testRunning_ = false;    ///< between a test's start and its pass or failure
   // Tests that never started, by why.
   int notCompiled_ = 0;  ///< their variant did not compile
+  int notStarted_ = 0;   ///< their variant's start-up procedure failed
   int leftOver_ = 0;     ///< their launch failed before them, or the run stopped before them
   // Failures that are not failures of a test.
   int compileErrors_ = 0;

@@ -47,6 +47,12 @@ struct RunScript {
     events.push_back(TestFailed{FailureKind::Fail, "FAIL", kFile, "1", "", "m", "T"});
     return *this;
   }
+  RunScript& StartupFails() {
+    TestFailed failure{FailureKind::Fail, "FAIL", kFile, "1", "", "m", "Boot"};
+    failure.procedure = ProcedureKind::Startup;
+    events.push_back(failure);
+    return *this;
+  }
   RunScript& Then(RunEvent event) {
     events.push_back(std::move(event));
     return *this;
@@ -155,12 +161,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "because the run stopped at the first failure; /IGNORE runs past failures).",
                    "The failure is a compile error."}},
         // Before any test started nothing can be left out of a relaunch; there is none.
-        TallyCase{
-            "a start-up procedure that fails, going on after failures",
-            RunScript().Start(1).File(3, 2).Variant().Fails().Variant().Fails().EndFile().events,
-            {2, 1, kCompleted},
-            {"Not tested: 6 tests (their test program did not get to them).",
-             "All 2 failures are outside the tests."}},
+        TallyCase{"a start-up procedure that fails, going on after failures",
+                  RunScript()
+                      .Start(1)
+                      .File(3, 2)
+                      .Variant()
+                      .StartupFails()
+                      .Variant()
+                      .StartupFails()
+                      .EndFile()
+                      .events,
+                  {2, 1, kCompleted},
+                  {"Not tested: 6 tests (their start-up procedure failed).",
+                   "All 2 failures are outside the tests."}},
+        TallyCase{"a start-up procedure that fails and stops the run",
+                  RunScript().Start(2).File(3, 2).Variant().StartupFails().EndFile().events,
+                  {1, 1, kStopped},
+                  {"Not tested: 1 file and 6 tests (3 whose start-up procedure failed; the rest "
+                   "because the run stopped at the first failure; /IGNORE runs past failures).",
+                   "The failure is outside the tests."}},
+        TallyCase{"a failure outside the tests before any started",
+                  RunScript().Start(1).File(3, 1).Variant().Fails().EndFile().events,
+                  {1, 1, kCompleted},
+                  {"Not tested: 3 tests (their test program did not get to them).",
+                   "The failure is outside the tests."}},
         // An after procedure runs once its test has passed; the relaunch runs the rest.
         TallyCase{"an after procedure that fails, going on after failures",
                   RunScript()
