@@ -817,7 +817,7 @@ TEST_F(RunTest, AnEndlessWriterIsEndedByTheTimeLimitWithinBoundedMemory) {
                                    R"(at most, are kept\]\n((?:    .*\n){100})\n?Stats: )")))
       << outcome.out.substr(0, 4000);
   const long cutLines = std::stol(match[1]);
-  const std::string cutBytes = match[2];
+  [[maybe_unused]] const std::string cutBytes = match[2];
   std::istringstream kept(match[3].str());
   long expected = cutLines + 1;
   for (std::string line; std::getline(kept, line); ++expected) {
@@ -830,7 +830,11 @@ TEST_F(RunTest, AnEndlessWriterIsEndedByTheTimeLimitWithinBoundedMemory) {
   }
   EXPECT_NE(outcome.out.find("\nexit 1\n"), std::string::npos);
   ASSERT_TRUE(std::regex_search(outcome.out, match, std::regex(R"(maxrss (\d+))")));
+#ifndef __SANITIZE_ADDRESS__
+  // Under the sanitizers every process starts larger and the program writes far less in the
+  // time, so the bound says nothing there.
   EXPECT_LT(std::stol(match[1]), 64 * 1024) << "kilobytes, with " << cutBytes << " bytes cut";
+#endif
 }
 
 // A runtime error and a failed assertion in a library that the test file includes: the console
