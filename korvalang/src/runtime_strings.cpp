@@ -91,8 +91,7 @@ std::string StrOf(Slot* a, const Expr* call, int k) {
 // The shortest text that reads back as the same number. A whole float keeps ".0", so that it
 // cannot be taken for an integer; infinities and NaN read as Str shows them.
 std::string ExactText(Slot* a, const Expr* call) {
-  if (!(call->ival & 1)) return std::to_string(a[0].i);
-  if (!std::isfinite(a[0].d)) return FormatFloat(a[0].d);
+  if (!(call->ival & 1) || !std::isfinite(a[0].d)) return StrOf(a, call, 0);
   char text[64];
   const char* end = std::to_chars(text, text + sizeof text, a[0].d).ptr;
   std::string exact(text, static_cast<std::size_t>(end - text));

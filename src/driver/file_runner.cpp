@@ -79,9 +79,8 @@ bool FileRunner::TestFile(const FileSelection& file, FileOutcome& outcome) {
     const int count = static_cast<int>(variants_.size());
     ++counters.TestedFiles;
     RemoveExcluded(testNames, file);
-    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames, fixtures,
+    Raise(TestProgramWritten{static_cast<int>(testNames.size()), count, testNames,
                              VariantLabels(variants_)});
-    // Read with a descriptor no program that another worker starts meanwhile inherits.
     if (!settings_.DebugSourceFile.empty()) ReadToEnd(source, &outcome.DebugSource);
     for (int v = 0; v < count; ++v) {
       const CompilerVariantSetup setup = SetUpCompilerVariant(variants_[v]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/wildcard.h"
+#include "sources/generated_program.h"
 #include "sources/scanner.h"
 
 namespace vorantis {
@@ -52,7 +53,7 @@ FileTests ScanFileTests(const std::string& path) {
   ScanContext context;
   context.Reset(path, scan, scan);
   FileTests tests;
-  tests.variants = {"", " /UNICODE"};
+  tests.variants = kDefaultCompilerVariants;
   tests.readable = ScanSourceFile(context, path, tests.variants, true) >= 0;
   tests.names = std::move(scan.names);
   return tests;

@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "platform/descriptor.h"
+#include "platform/text.h"
 
 namespace vorantis {
 
 namespace {
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::string Counted(std::size_t n, std::string_view thing) {
-  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
-}
 
 // How many bytes at the end of `text` may be the start of a mark that the next read completes.
 std::size_t MarkStartAtEnd(std::string_view text) {
@@ -37,7 +32,7 @@ void OutputTail::Add(std::string_view bytes) {
   if (kept_.size() > kOutputKeptBytes) {
     // Cut between characters, so that the kept part stays well-formed where the output was.
     std::size_t at = kept_.size() - kOutputKeptBytes;
-    while (at < kept_.size() && IsContinuationByte(kept_[at])) ++at;
+    while (at < kept_.size() && IsUtf8Continuation(kept_[at])) ++at;
     Cut(at);
   }
 }
@@ -64,10 +59,12 @@ std::string OutputTail::Note() const {
   return note;
 }
 
+ProgramOutputReader::ProgramOutputReader(int fd)
+    : fd_(fd), capacity_(fd >= 0 ? PipeCapacity(fd) : 0) {}
+
 void ProgramOutputReader::Read(OutputTail& tail) {
   if (atMark_ || fd_ < 0) return;
-  const std::size_t capacity = PipeCapacity(fd_);
-  for (std::size_t read = 0; read < capacity && !atMark_;) {
+  for (std::size_t read = 0; read < capacity_ && !atMark_;) {
     const std::size_t count = ReadChunk();
     if (count == 0) return;
     read += count;
@@ -84,7 +81,7 @@ void ProgramOutputReader::ReadRest(OutputTail& tail) {
   const std::size_t capacity = fd_ >= 0 ? PipeCapacity(fd_) : 0;
   for (std::size_t read = 0;;) {
     while (TakeUpToMark(tail)) {}
-    const std::size_t count = fd_ >= 0 && read < capacity ? ReadChunk() : 0;
+    const std::size_t count = read < capacity ? ReadChunk() : 0;
     if (count == 0) break;
     read += count;
   }

@@ -45,7 +45,7 @@ class OutputTail {
 /// handled (PassMark). A program whose output carries no marks is read as it comes.
 class ProgramOutputReader {
  public:
-  explicit ProgramOutputReader(int fd = -1) : fd_(fd) {}
+  explicit ProgramOutputReader(int fd = -1);
 
   /// Adds what the pipe holds now, no more than its capacity, to `tail`, up to the next mark.
   void Read(OutputTail& tail);
@@ -64,7 +64,8 @@ class ProgramOutputReader {
   std::size_t ReadChunk();
 
   int fd_;
-  std::string pending_;  // read, not yet added: after a mark, or what may begin one
+  std::size_t capacity_;  // the most one Read() takes, so that it never holds the launch up
+  std::string pending_;   // read, not yet added: after a mark, or what may begin one
   bool atMark_ = false;
 };
 

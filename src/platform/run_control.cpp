@@ -5,9 +5,7 @@
 namespace vorantis {
 
 bool RunControl::Cancelled() const {
-  return cancelled_ || Signal() != 0 || (whole_ && whole_->Cancelled());
+  return cancelled_ || TerminationSignal() != 0 || (whole_ && whole_->Cancelled());
 }
-
-int RunControl::Signal() const { return TerminationSignal(); }
 
 }  // namespace vorantis

@@ -23,8 +23,6 @@ class RunControl {
   /// True once a cancel was asked of this control or of the run it is part of, or a termination
   /// signal has come.
   bool Cancelled() const;
-  /// The termination signal that stops the run (see TerminationSignal()), or 0.
-  int Signal() const;
 
  private:
   const RunControl* whole_ = nullptr;

@@ -14,13 +14,9 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::size_t kSignalCount = std::size(kSignals);
 
-// A run keeps a standby compiler per compiler variant for each of its workers (at most 64),
-// and each worker runs one test program at a time; the slots leave room to spare.
-constexpr std::size_t kGroupSlots = kMaxChildGroups;
-
 // What the handler reads and writes: lock-free atomics only, so it is async-signal-safe.
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-std::atomic<pid_t> childGroups[kGroupSlots];
+std::atomic<pid_t> childGroups[kMaxChildGroups];
 std::atomic<int> receivedSignal{0};
 std::atomic<bool> handled[kSignalCount];
 struct sigaction previous[kSignalCount];

@@ -5,11 +5,12 @@
 
 namespace vorantis {
 
-namespace {
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-}  // namespace
+std::string Counted(std::size_t n, std::string_view noun) {
+  std::string text = std::to_string(n);
+  text.append(" ").append(noun);
+  if (n != 1) text += 's';
+  return text;
+}
 
 std::size_t Utf8SequenceLength(std::string_view s) {
   unsigned char c = s[0];
@@ -17,7 +18,7 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
   if (length == 0 || c > 0xF4 || s.size() < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(s[i])) return 0;
+    if (!IsUtf8Continuation(s[i])) return 0;
   }
   unsigned char second = s[1];
   if (c == 0xE0 && second < 0xA0) return 0;

@@ -17,6 +17,12 @@ std::string DecodeUtf8OrLatin1(std::string_view bytes);
 /// it starts with none: overlong forms, surrogates and values above U+10FFFF are invalid.
 std::size_t Utf8SequenceLength(std::string_view bytes);
 
+/// True for a byte that continues a UTF-8 sequence (10xxxxxx), where no character starts.
+constexpr bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+/// "1 test", "3 tests": `n` and the noun, with an "s" unless `n` is 1.
+std::string Counted(std::size_t n, std::string_view noun);
+
 /// U+FFFD, which stands for bytes that are not text.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 

@@ -1,12 +1,8 @@
 #include "report/debug_bound.h"
 
+#include "platform/text.h"
+
 namespace vorantis {
-
-namespace {
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-}  // namespace
 
 std::optional<std::string_view> DebugBound::Kept(std::string_view message) {
   const std::size_t room = kDebugKeptPerTest - kept_;
@@ -16,7 +12,7 @@ std::optional<std::string_view> DebugBound::Kept(std::string_view message) {
   }
   std::size_t end = cut_ == 0 ? room : 0;
   // Cut between characters, so that the kept part stays well-formed where the message was.
-  while (end > 0 && IsContinuationByte(message[end])) --end;
+  while (end > 0 && IsUtf8Continuation(message[end])) --end;
   kept_ += end;
   cut_ += message.size() - end;
   if (end == 0) return std::nullopt;

@@ -45,13 +45,15 @@ void KeepDebug(DebugBound& bound, std::string& output, std::string_view message)
 // What a test that a cancel or a termination signal stopped says of itself.
 constexpr std::string_view kInterrupted = "Interrupted: the run was cancelled while this test ran.";
 
+constexpr std::string_view kStoppedEarlier = "Not run: the run stopped at an earlier failure.";
+
 // Why the tests a failure of `failure`'s procedure left did not run.
 std::string StopReason(const TestFailed& failure) {
   const std::string name = failure.testName + "()";
   switch (failure.procedure) {
     case ProcedureKind::Startup: return "Not run: the start-up procedure " + name + " failed.";
     case ProcedureKind::Before: return "Not run: the before procedure " + name + " failed.";
-    default: return "Not run: the run stopped at an earlier failure.";
+    default: return std::string(kStoppedEarlier);
   }
 }
 
@@ -92,6 +94,7 @@ void JunitReport::Keep(const RunStarted& e) {
   suiteOpen_ = false;
   running_ = -1;
   cancelled_ = false;
+  failureOutput_.clear();
   compilerVersion_ = e.compilerVersion;
 }
 
@@ -189,6 +192,7 @@ void JunitReport::Keep(const TestFailed& e) {
     EndRunningCase(Outcome::Failed);
   } else if (Case* owner = CaseRunFor(e)) {
     AddFailure(*owner, e, lines);
+    owner->output += std::exchange(failureOutput_, {});
     if (owner->outcome != Outcome::Failed) owner->outcome = Outcome::Error;
   } else {
     std::string name = "Outside a test:";  // piece by piece: GCC 12 warns falsely of "lit" + string
@@ -229,8 +233,7 @@ void JunitReport::Keep(const LaunchFailed& e) {
   const std::string problem(TextsFor(e.problem).shown);
   AddError("Test program: " + problem, "LAUNCH", problem, RecordLines(e, Shown(e.inputFile)));
   Suite& suite = suites_.back();
-  if (suite.stopReason.empty())
-    suite.stopReason = "Not run: the run stopped at an earlier failure.";
+  if (suite.stopReason.empty()) suite.stopReason = kStoppedEarlier;
 }
 
 void JunitReport::Keep(const CompilerFailed& e) {

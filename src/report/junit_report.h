@@ -47,7 +47,7 @@ class SystemJunitClock : public JunitClock {
 /// monotonic clock; debug output goes to the test that was running (or to its suite).
 class JunitReport : public RunListener {
  public:
-  /// Reads Seed and BaseDirectory from `settings`; `settings` and `clock` must outlive the
+  /// Reads Seed, BaseDirectory and Verbose from `settings`; `settings` and `clock` must outlive the
   /// report. `hostName` is written into every suite.
   JunitReport(const RunSettings& settings, const JunitClock& clock, std::string hostName)
       : settings_(settings), clock_(clock), hostName_(std::move(hostName)) {}

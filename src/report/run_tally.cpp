@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace vorantis {
 
 namespace {
-
-// "1 file", "3 tests".
-std::string Count(int n, const std::string& noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
 
 // "a", "a and b", "a, b and c".
 std::string Listed(const std::vector<std::string>& items) {
@@ -121,8 +118,8 @@ std::string RunTally::NotTestedLine(const RunFinished& run) const {
   const int tests = notCompiled_ + notStarted_ + leftOver_;
   if (files == 0 && tests == 0) return "";
   std::vector<std::string> counted;
-  if (files > 0) counted.push_back(Count(files, "file"));
-  if (tests > 0) counted.push_back(Count(tests, "test"));
+  if (files > 0) counted.push_back(Counted(files, "file"));
+  if (tests > 0) counted.push_back(Counted(tests, "test"));
   const struct {
     int count;
     std::string_view all;

@@ -74,12 +74,11 @@ struct FixtureProcedure {
 
 /// The generated program of the current file holds `tests` tests, named `testNames` in the
 /// order the scan found them, and is compiled once for each of `variantCount` compiler variants,
-/// named `variantLabels`; `fixtures` are its other procedures, in the order found.
+/// named `variantLabels`.
 struct TestProgramWritten {
   int tests = 0;
   int variantCount = 0;
   std::vector<std::string> testNames{};
-  std::vector<FixtureProcedure> fixtures{};
   std::vector<std::string> variantLabels{};
 };
 

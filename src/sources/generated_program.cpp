@@ -17,9 +17,9 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 
 // The kind of a procedure other than a test, by the framework constant of its entry.
 ProcedureKind FixtureKind(std::string_view entryKind) {
-  if (entryKind == "#Vorantis_Shutdown") return ProcedureKind::Shutdown;
-  if (entryKind == "#Vorantis_Before") return ProcedureKind::Before;
-  if (entryKind == "#Vorantis_After") return ProcedureKind::After;
+  if (entryKind == scanning::kShutdownEntryKind) return ProcedureKind::Shutdown;
+  if (entryKind == scanning::kBeforeEntryKind) return ProcedureKind::Before;
+  if (entryKind == scanning::kAfterEntryKind) return ProcedureKind::After;
   return ProcedureKind::Startup;
 }
 
@@ -125,7 +125,7 @@ void WriteTail(GeneratedFile& out, const std::vector<AssertionRecord>& assertion
 int WriteTestProgram(const std::string& testFile, FileDescriptor generatedFile,
                      CompilerVariants& variants, TestProgramReporter& reporter,
                      std::vector<std::string>* testNames, std::vector<FixtureProcedure>* fixtures) {
-  variants = {"", " /UNICODE"};
+  variants = kDefaultCompilerVariants;
   if (testNames) testNames->clear();
   if (fixtures) fixtures->clear();
   // The test file is named in a string constant of an include statement, which can hold

@@ -19,6 +19,9 @@ inline constexpr std::string_view kGeneratedProgramStart =
 /// order. Every option in a string is preceded by a blank; "" means no extra option.
 using CompilerVariants = std::vector<std::string>;
 
+/// The variants a test file is compiled with until its option statements change them.
+inline const CompilerVariants kDefaultCompilerVariants = {"", " /UNICODE"};
+
 /// Writes the generated test program for `testFile` (its path as held in InputFiles) into
 /// `generatedFile`, a new empty file open for writing, and closes it: the byte-order mark, the
 /// head, the framework include, the inclusion of the test file, the tests table (filled while the

@@ -31,6 +31,10 @@ struct Keyword {
 
 /// The framework constant of the entries that are tests; the other kinds frame them.
 inline constexpr std::string_view kTestEntryKind = "#Vorantis_Test";
+inline constexpr std::string_view kStartupEntryKind = "#Vorantis_Startup";
+inline constexpr std::string_view kShutdownEntryKind = "#Vorantis_Shutdown";
+inline constexpr std::string_view kBeforeEntryKind = "#Vorantis_Before";
+inline constexpr std::string_view kAfterEntryKind = "#Vorantis_After";
 
 inline constexpr Keyword kKeywords[] = {
     {"IncludePath", Construct::IncludePath, ""},
@@ -42,10 +46,10 @@ inline constexpr Keyword kKeywords[] = {
     {"AssertEqual", Construct::AssertEqual, ""},
     {"AssertClose", Construct::AssertClose, ""},
     {"ProcedureUnit", Construct::TestProcedure, kTestEntryKind},
-    {"ProcedureUnitStartup", Construct::TestProcedure, "#Vorantis_Startup"},
-    {"ProcedureUnitShutdown", Construct::TestProcedure, "#Vorantis_Shutdown"},
-    {"ProcedureUnitBefore", Construct::TestProcedure, "#Vorantis_Before"},
-    {"ProcedureUnitAfter", Construct::TestProcedure, "#Vorantis_After"},
+    {"ProcedureUnitStartup", Construct::TestProcedure, kStartupEntryKind},
+    {"ProcedureUnitShutdown", Construct::TestProcedure, kShutdownEntryKind},
+    {"ProcedureUnitBefore", Construct::TestProcedure, kBeforeEntryKind},
+    {"ProcedureUnitAfter", Construct::TestProcedure, kAfterEntryKind},
 };
 
 /// A byte as the scanner compares it: ASCII letters in lower case. Other bytes may change

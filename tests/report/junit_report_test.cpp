@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         JunitCase{
             "a cancel lists the variants of its file that never started",
             {{kFile},
-             {TestProgramWritten{1, 2, {"One"}, {}, {"(no parameters)", "/UNICODE"}}},
+             {TestProgramWritten{1, 2, {"One"}, {"(no parameters)", "/UNICODE"}}},
              {kPlain},
              {Start("One")},
              {TestPassed{}},
