@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "driver/temp_file_names.h"
+#include "platform/termination.h"
 #include "window_descriptions.h"
 
 namespace vorantis {
@@ -12,6 +13,9 @@ namespace pw = progress_window;
 namespace {
 
 constexpr int kFirstFilter = 0;
+
+// How often the wait for Close looks whether a termination signal has come.
+constexpr int kSignalLookMs = 100;
 
 bool HasExtension(const std::string& path) { return std::filesystem::path(path).has_extension(); }
 
@@ -101,7 +105,8 @@ ToolkitEvent ProgressWindow::HandleProgressEvent(const ToolkitEvent& event) {
   return event;
 }
 
-// Abort and Close are one button: what ends the wait is only a click after the run.
+// Abort and Close are one button: what ends the wait is a click after the run, or a termination
+// signal, which the toolkit's wait does not see by itself.
 void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose,
                                   const std::string& temporaryDirectory) {
   report_ = &report;
@@ -111,7 +116,8 @@ void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose,
     toolkit_.DisableGadget(pw::kViewReport, false);
     toolkit_.DisableGadget(pw::kSaveReport, false);
     aborted_ = false;
-    while (!aborted_) HandleProgressEvent(toolkit_.WaitEvent());
+    while (!aborted_ && TerminationSignal() == 0)
+      HandleProgressEvent(toolkit_.WaitEvent(kSignalLookMs));
   }
   Close();
   if (!temporaryReport_.empty()) {
