@@ -3,6 +3,8 @@
 
 #include "program_windows.h"
 
+#include "platform/termination.h"
+
 #include "progress_window.h"
 #include "start_window.h"
 
@@ -12,7 +14,10 @@ namespace {
 class QtProgramWindows : public ProgramWindows {
  public:
   QtProgramWindows(QtToolkit& toolkit, RunSettings& settings)
-      : toolkit_(toolkit), settings_(settings), progress_(toolkit) {}
+      : toolkit_(toolkit), settings_(settings), progress_(toolkit) {
+    // A run that a signal stops unwinds only once no window waits for the user any more.
+    toolkit_.EndWaitsWhen([] { return TerminationSignal() != 0; });
+  }
 
   int StartWindow(const WindowRun& run) override {
     return vorantis::StartWindow(toolkit_, settings_, run);

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int kFirstFilter = 0;
 
-// How often the wait for Close looks whether a termination signal has come.
-constexpr int kSignalLookMs = 100;
-
 bool HasExtension(const std::string& path) { return std::filesystem::path(path).has_extension(); }
 
 }  // namespace
@@ -106,7 +103,7 @@ ToolkitEvent ProgressWindow::HandleProgressEvent(const ToolkitEvent& event) {
 }
 
 // Abort and Close are one button: what ends the wait is a click after the run, or a termination
-// signal, which the toolkit's wait does not see by itself.
+// signal (the program's windows end every wait for it).
 void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose,
                                   const std::string& temporaryDirectory) {
   report_ = &report;
@@ -116,8 +113,7 @@ void ProgressWindow::FinishWindow(ReportWriter& report, bool waitForClose,
     toolkit_.DisableGadget(pw::kViewReport, false);
     toolkit_.DisableGadget(pw::kSaveReport, false);
     aborted_ = false;
-    while (!aborted_ && TerminationSignal() == 0)
-      HandleProgressEvent(toolkit_.WaitEvent(kSignalLookMs));
+    while (!aborted_ && TerminationSignal() == 0) HandleProgressEvent(toolkit_.WaitEvent());
   }
   Close();
   if (!temporaryReport_.empty()) {

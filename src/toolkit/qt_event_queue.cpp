@@ -39,6 +39,7 @@ ToolkitEvent QtToolkit::PollEvent() {
 
 ToolkitEvent QtToolkit::WaitEvent(int timeoutMs) {
   if (impl_->events.empty()) QCoreApplication::processEvents();
+  if (impl_->WaitsEnded()) return PollEvent();
   if (impl_->events.empty() && timeoutMs < 0 && impl_->closeWhenWaiting)
     impl_->CloseWaitingWindows();
   if (impl_->events.empty()) {
@@ -47,6 +48,7 @@ ToolkitEvent QtToolkit::WaitEvent(int timeoutMs) {
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (timeoutMs >= 0) timer.start(timeoutMs);
+    impl_->EndWhenWaitsEnd(&loop, [&loop] { loop.quit(); });
     impl_->waiting = &loop;
     loop.exec();
     impl_->waiting = nullptr;
@@ -55,6 +57,18 @@ ToolkitEvent QtToolkit::WaitEvent(int timeoutMs) {
 }
 
 void QtToolkit::CloseWindowsWhenWaiting() { impl_->closeWhenWaiting = true; }
+
+void QtToolkit::EndWaitsWhen(std::function<bool()> ended) { impl_->waitsEnded = std::move(ended); }
+
+void QtToolkit::Impl::EndWhenWaitsEnd(QObject* owner, std::function<void()> end) {
+  if (!waitsEnded) return;
+  constexpr int kLookMs = 100;
+  auto* timer = new QTimer(owner);  // goes with the owner
+  QObject::connect(timer, &QTimer::timeout, owner, [this, end = std::move(end)] {
+    if (WaitsEnded()) end();
+  });
+  timer->start(kLookMs);
+}
 
 // A disabled window waits for another one (the start window during a run), so it stays.
 void QtToolkit::Impl::CloseWaitingWindows() {

@@ -52,6 +52,7 @@ void QtToolkit::MessageBox(const std::string& title, const std::string& text) {
   // Messages carry paths the user typed; they are shown as they are, never as markup.
   QMessageBox box(QMessageBox::Information, Q(title), Q(text), QMessageBox::Ok, ActiveWindow());
   box.setTextFormat(Qt::PlainText);
+  impl_->EndWhenWaitsEnd(&box, [&box] { box.reject(); });
   box.exec();
 }
 

@@ -2,6 +2,7 @@
 // The toolkit over Qt 6 Widgets: numbered windows and gadgets, gadget lists, an event queue,
 // message boxes and requesters. The header carries no Qt type.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ class QtToolkit : public DialogToolkit {
   /// no event (the program waits for the user), the close box of every visible, enabled
   /// window is clicked first.
   void CloseWindowsWhenWaiting();
+  /// From now on every wait for the user (WaitEvent and message boxes) also ends once `ended`
+  /// answers true, a wait as if it timed out, a box as if cancelled; it is asked a few times a
+  /// second. For what Qt's event loop cannot see, such as a termination signal.
+  void EndWaitsWhen(std::function<bool()> ended);
 
   // Modal questions. With a hook set, the hook answers and no dialog is shown.
   void SetRequesterHook(RequesterHook hook);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -53,12 +54,16 @@ struct QtToolkit::Impl {
   QEventLoop* waiting = nullptr;  // the loop of a WaitEvent in progress
   RequesterHook requesterHook;
   bool closeWhenWaiting = false;
+  std::function<bool()> waitsEnded;
 
   void Push(const ToolkitEvent& event);
   int ChooseNumber(int requested, bool isWindow);
   NumberedWindow* WindowWidget(int window) const;
   /// Clicks the close box of every visible, enabled window.
   void CloseWaitingWindows();
+  bool WaitsEnded() const { return waitsEnded && waitsEnded(); }
+  /// Calls `end` once WaitsEnded() turns true while `owner` lives and runs an event loop.
+  void EndWhenWaitsEnd(QObject* owner, std::function<void()> end);
   QWidget* Widget(int gadget) const;
   const Gadget* Find(int gadget) const;
   /// Creates the widget of a request inside `parent`; sets `inside` for containers.

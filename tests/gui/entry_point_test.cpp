@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "driver/entry_point.h"
+#include "platform/termination.h"
 #include "program_windows.h"
 #include "run/version_banner.h"
 #include "support/temp_dir.h"
@@ -110,6 +111,15 @@ TEST_F(EntryPoint, AGuiRunEndedByAbortExitsWith1) {
     }
     EXPECT_EQ(Run(parameters), 1) << (ignoreErrors ? "with /IGNORE" : "without /IGNORE");
   }
+}
+
+// A signal that comes while the finished run waits for Close ends the wait, and the exit code
+// tells the signal.
+TEST_F(EntryPoint, ATerminationSignalEndsTheWaitForClose) {
+  test_support::AtTheEndOfTheRun(*tk, [] { ::raise(SIGTERM); });
+  EXPECT_EQ(Run({"/GUI", "/COMPILER", KLCOMPILER, kFixtures + "passing.kl"}), 128 + SIGTERM);
+  EXPECT_FALSE(tk->WindowExists(progress_window::kWindow));
+  TerminationSignals forget;  // the next run starts without the signal
 }
 
 TEST_F(EntryPoint, NoArgumentsOpenTheStartWindowAndQuittingSavesTheChoices) {

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/termination.h"
 #include "progress_window.h"
 #include "report/window_listener.h"
 #include "support/temp_dir.h"
@@ -177,19 +176,6 @@ TEST_F(ProgressWindowRun, TheEndOfRunWaitsForCloseInEveryForm) {
     EXPECT_TRUE(checked) << way.name << ": the window waited";
     EXPECT_FALSE(tk->WindowExists(pw::kWindow)) << way.name;
   }
-}
-
-// A termination signal that comes while the window waits for Close ends the wait.
-TEST_F(ProgressWindowRun, ATerminationSignalEndsTheWaitForClose) {
-  {
-    TerminationSignals handlers;
-    WindowListener(settings, *window, control).OnEvent(RunStarted{"v", 1});
-    Later([] { ::raise(SIGTERM); });
-    window->FinishWindow(report, true, settings.TemporaryDirectory);  // would hang if it waited
-    EXPECT_EQ(TerminationSignal(), SIGTERM);
-    EXPECT_FALSE(tk->WindowExists(pw::kWindow));
-  }
-  TerminationSignals forget;  // a new one starts without the signal, for the tests after this
 }
 
 TEST_F(ProgressWindowRun, ARunCancelledByTheUserClosesAtOnce) {

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QTimer>
 
 #include "toolkit_fixture.h"
@@ -10,6 +11,19 @@ using EventTest = ToolkitTest;
 TEST_F(EventTest, AnEmptyQueueAnswersNoneWithoutWaiting) {
   EXPECT_EQ(tk->PollEvent(), ToolkitEvent{});
   EXPECT_EQ(tk->WaitEvent(20), ToolkitEvent{}) << "a wait with a time-out ends";
+}
+
+// What Qt cannot see (a termination signal) ends a wait for the user: a wait for events as if
+// it timed out, a message box as if cancelled.
+TEST_F(EventTest, EveryWaitForTheUserEndsOnceTheGivenConditionHolds) {
+  bool ended = false;
+  tk->EndWaitsWhen([&ended] { return ended; });
+  QTimer::singleShot(0, [&ended] { ended = true; });
+  EXPECT_EQ(tk->WaitEvent(), ToolkitEvent{});  // would wait for ever
+  ended = false;
+  QTimer::singleShot(0, [&ended] { ended = true; });
+  tk->MessageBox("Vorantis 1.1", "Waits for OK");  // would wait for ever
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(EventTest, ClicksBecomeGadgetEventsOfTheirWindow) {
