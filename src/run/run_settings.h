@@ -32,10 +32,11 @@ struct RunSettings {
   std::uint64_t Seed = 0;
   /// /TEST: only tests whose names match one of these run; empty for all.
   std::vector<std::string> TestPatterns;
-  int Jobs = 1;            ///< /JOBS: input files tested at once; 0 for one per processor core
-  int ShardIndex = 0;      ///< /SHARD k/n: the run tests share k (from 1) of n; 0 for all files
-  int ShardCount = 0;      ///< /SHARD k/n: n; 0 for all files
-  bool ListTests = false;  ///< /LIST: the selected tests are listed, nothing is compiled or run
+  int Jobs = 1;        ///< /JOBS: input files tested at once; 0 for one per processor core
+  int ShardIndex = 0;  ///< /SHARD k/n: the run tests share k (from 1) of n; 0 for all files
+  int ShardCount = 0;  ///< /SHARD k/n: n; 0 for all files
+  /// /LIST: the selected tests are listed; nothing is compiled or run.
+  bool ListTests = false;
   /// /EXCLUDE: tests whose names match one of these do not run.
   std::vector<std::string> ExcludePatterns;
 };
