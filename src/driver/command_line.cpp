@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "sources/input_files.h"
 #include "sources/list_file.h"
+#include "sources/path_helpers.h"
 
 namespace vorantis {
 
@@ -32,6 +35,8 @@ enum class OptionId {
   Jobs,
   Shard,
   Slow,
+  List,
+  Exclude,
 };
 
 struct Option {
@@ -51,7 +56,8 @@ constexpr Option kOptions[] = {
     {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
-    {OptionId::Slow, "", "--slow", true},
+    {OptionId::Slow, "", "--slow", true},           {OptionId::List, "-l", "--list", false},
+    {OptionId::Exclude, "-e", "--exclude", true},
 };
 
 struct SlashForm {
@@ -64,7 +70,7 @@ constexpr SlashForm kSlashForms[] = {
     {"/IGNORE", "-i"},         {"/REPORT", "-r"},   {"/DEBUG", "-d"},   {"/FILES", "-f"},
     {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
     {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
-    {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
+    {"/SHARD", "--shard"},     {"/SLOW", "--slow"}, {"/LIST", "-l"},    {"/EXCLUDE", "-e"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -77,14 +83,41 @@ std::string_view WithoutSlashForm(std::string_view parameter) {
   return parameter;
 }
 
-const Option* FindOption(std::string_view parameter) {
-  std::string_view mapped = WithoutSlashForm(parameter);
+const Option* FindForm(std::string_view form) {
   for (const Option& option : kOptions) {
-    if (mapped == option.longForm || (!option.shortForm.empty() && mapped == option.shortForm)) {
+    if (form == option.longForm || (!option.shortForm.empty() && form == option.shortForm)) {
       return &option;
     }
   }
   return nullptr;
+}
+
+// The option a parameter names, as typed, and the value it carries in the "--name=value" form
+// of a long option that takes an argument.
+struct NamedOption {
+  const Option* option = nullptr;
+  std::string_view given;
+  std::optional<std::string> value;
+};
+
+NamedOption FindOption(std::string_view parameter) {
+  if (const Option* option = FindForm(WithoutSlashForm(parameter))) return {option, parameter, {}};
+  const std::size_t equals = parameter.find('=');
+  if (!parameter.starts_with("--") || equals == std::string_view::npos) return {};
+  const std::string_view name = parameter.substr(0, equals);
+  const Option* option = FindForm(name);
+  if (!option || !option->takesArgument) return {};
+  return {option, name, std::string(parameter.substr(equals + 1))};
+}
+
+// A parameter that looks like an option and is none is a typing mistake, not a test file,
+// unless a file of that name is there.
+bool IsUnknownOption(std::string_view parameter, const RunSettings& settings) {
+  if (!parameter.starts_with('-')) return false;
+  std::error_code error;
+  const auto status =
+      std::filesystem::symlink_status(MakeAbsolutePath(settings.BaseDirectory, parameter), error);
+  return !std::filesystem::exists(status);
 }
 
 // A whole number: decimal digits only. `number` changes only on success.
@@ -124,6 +157,12 @@ bool Needs(const std::string& argument, std::string_view given, std::string_view
          Refuse("Missing " + std::string(what) + " after " + std::string(given), argument, result);
 }
 
+// A file argument or list-file entry; the first one that stands for no file is kept, to be told
+// when no input file is left.
+void AddEntry(std::string_view entry, RunSettings& settings, CommandLineResult& result) {
+  if (AddInputEntry(settings, entry) == 0 && result.Unmatched.empty()) result.Unmatched = entry;
+}
+
 bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineResult& result) {
   const std::optional<std::uint64_t> seed = ParseSeed(argument);
   if (!seed)
@@ -148,10 +187,11 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
     case OptionId::Files: {
       std::vector<std::string> entries;
       if (!ReadListFile(argument, &entries)) {
-        result = {CommandAction::ListFileUnreadable, argument, ""};
+        result.Action = CommandAction::ListFileUnreadable;
+        result.ListFile = argument;
         return false;
       }
-      for (const std::string& entry : entries) AddInputEntry(settings, entry);
+      for (const std::string& entry : entries) AddEntry(entry, settings, result);
       break;
     }
     case OptionId::Timeout:
@@ -189,6 +229,11 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       if (!Needs(argument, given, "test name pattern", result)) return false;
       settings.TestPatterns.push_back(argument);
       break;
+    case OptionId::List: settings.ListTests = true; break;
+    case OptionId::Exclude:
+      if (!Needs(argument, given, "test name pattern", result)) return false;
+      settings.ExcludePatterns.push_back(argument);
+      break;
   }
   return true;
 }
@@ -208,20 +253,34 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.TestPatterns.clear();
   settings.Jobs = 1;
   settings.ShardIndex = settings.ShardCount = 0;
+  settings.ListTests = false;
+  settings.ExcludePatterns.clear();
   CommandLineResult result;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];
     if (parameter.empty()) continue;
-    const Option* option = FindOption(parameter);
-    if (!option) {
-      AddInputEntry(settings, parameter);
+    if (!optionsEnded && parameter == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const NamedOption named = optionsEnded ? NamedOption{} : FindOption(parameter);
+    if (!named.option && !optionsEnded && IsUnknownOption(parameter, settings)) {
+      Refuse("Unknown option: " + parameter, "", result);
+      return result;
+    }
+    if (!named.option) {
+      AddEntry(parameter, settings, result);
       continue;
     }
     // An option's argument is the next parameter, whatever it looks like.
-    std::string argument;
-    if (option->takesArgument && i + 1 < parameters.size()) argument = parameters[++i];
-    if (!ApplyOption(option->id, parameter, argument, settings, result)) return result;
+    std::string argument = named.value.value_or("");
+    if (named.option->takesArgument && !named.value && i + 1 < parameters.size())
+      argument = parameters[++i];
+    if (!ApplyOption(named.option->id, named.given, argument, settings, result)) return result;
   }
+  if (settings.InputFiles.empty() && !result.Unmatched.empty())
+    Refuse("No file matches: " + result.Unmatched, "", result);
   return result;
 }
 

@@ -98,7 +98,10 @@ RunResult RunOnConsole(const Start& start) {
 
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
-  if (!TakeShare(start)) return kSuccess;
+  // A list that selects nothing fails, whatever the reason.
+  if (!TakeShare(start)) return settings.ListTests ? kFailure : kSuccess;
+  // A list compiles nothing and is read where it was asked for, also with /GUI.
+  if (settings.ListTests) return ExitCode(RunOnConsole(start));
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   if (!settings.GuiMode) return ExitCode(RunOnConsole(start));
   auto windows = OpenWindows(start);

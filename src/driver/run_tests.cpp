@@ -71,6 +71,7 @@ class TestRun {
  private:
   bool CheckOutputTargets();
   bool SelectFiles();
+  RunResult ListTests();
   std::unique_ptr<CompilerControl> CheckCompiler();
   void RunInOrder(std::unique_ptr<CompilerControl> ready);
   void RunAtOnce(std::unique_ptr<CompilerControl> ready);
@@ -110,6 +111,7 @@ RunResult TestRun::Run() {
     Raise(NoInputFiles{});
     return {.Failures = 1};
   }
+  if (settings_.ListTests) return ListTests();
   if (!CheckOutputTargets() || !SelectFiles()) return {.Failures = 1};
   const int workers = WorkerCount(settings_.Jobs, static_cast<int>(files_.size()));
   for (int w = 0; w < workers; ++w) workers_.push_back(std::make_unique<RunControl>(&control_));
@@ -154,15 +156,53 @@ bool TestRun::CheckOutputTargets() {
   return true;
 }
 
-// With "/TEST", only the files with a selected test take part; a run without any ends here.
+// With "/TEST" or "/EXCLUDE", only the files with a selected test take part; a run without any
+// ends here.
 bool TestRun::SelectFiles() {
-  TestSelection selection = SelectTests(settings_.InputFiles, settings_.TestPatterns);
-  if (!settings_.TestPatterns.empty() && selection.selectedTests == 0) {
+  const std::vector<std::string>& patterns = settings_.TestPatterns;
+  const std::vector<std::string>& excludes = settings_.ExcludePatterns;
+  TestSelection selection = SelectTests(settings_.InputFiles, patterns, excludes);
+  if ((!patterns.empty() || !excludes.empty()) && selection.selectedTests == 0) {
     Raise(NoTestMatches{});
     return false;
   }
   files_ = std::move(selection.files);
   return true;
+}
+
+// The parser errors of the files a list scans, told as the run tells them: they would fail the
+// files in a run.
+class ListedFileErrors : public ParserProblemReporter {
+ public:
+  explicit ListedFileErrors(RunListener& events) : events_(events) {}
+  void RecordParserError(std::string_view message, const std::string& testFile,
+                         const std::string& file, int line) override {
+    events_.OnEvent(ParserProblem{false, std::string(message), testFile, file, line});
+    ++count;
+  }
+  void RecordParserWarning(std::string_view, const std::string&, const std::string&, int) override {
+  }
+  int count = 0;
+
+ private:
+  RunListener& events_;
+};
+
+// The selected tests are told instead of run, file by file in input order: the one place where
+// the list is made, for every output. Nothing is compiled, so no compiler is needed. A list
+// without a test, or with a file a run could not read or parse, fails.
+RunResult TestRun::ListTests() {
+  if (!SelectFiles()) return {.Failures = 1};
+  ListedFileErrors errors(events_);
+  int listedFiles = 0;
+  for (const FileSelection& file : files_) {
+    FileTests tests = ScanFileTests(file.path, &errors);
+    RemoveExcluded(tests.names, file);
+    for (std::string& name : tests.names) Raise(TestListed{file.path, std::move(name)});
+    if (!tests.names.empty()) ++listedFiles;
+  }
+  if (listedFiles == 0 && errors.count == 0) Raise(NoTestMatches{});
+  return {.Failures = listedFiles == 0 ? 1 : errors.count, .TestedFiles = listedFiles};
 }
 
 // The compiler that answered the check stays ready for the first files, with the first worker.

@@ -15,7 +15,7 @@ namespace vorantis {
 /// How a run ended, as far as the exit code needs to know.
 struct RunResult {
   int Failures = 0;        ///< the run's failure count (1 when it could not start at all)
-  int TestedFiles = 0;     ///< input files that had tests
+  int TestedFiles = 0;     ///< input files that had tests (that had tests listed, with ListTests)
   bool Cancelled = false;  ///< stopped by the user's Abort or by a termination signal
 };
 
@@ -66,7 +66,9 @@ struct RunReports {
 /// without statistics or report. It stops early when `control` is cancelled. The run's temporary
 /// files live in a directory of its own inside settings.TemporaryDirectory and go with it, also
 /// after a cancel or a termination signal (SIGINT, SIGTERM, SIGHUP), which stops the run like a
-/// cancel once the compiler and test program are killed.
+/// cancel once the compiler and test program are killed. With settings.ListTests the run only
+/// raises TestListed for each selected test, and NoTestMatches with a failure count of 1 when
+/// there is none: no compiler is started, nothing is written.
 RunResult RunTests(const RunSettings& settings, RunControl& control, RunReports& reports,
                    RunListener& shown, const vorantis::CompilerMaker& makeCompiler);
 

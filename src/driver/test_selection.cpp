@@ -22,13 +22,20 @@ std::string Upper(std::string_view text) {
 // Takes the names of the "ProcedureUnit" tests and nothing else of a scan.
 class TestNames : public TestEntryWriter, public ParserProblemReporter {
  public:
+  explicit TestNames(ParserProblemReporter* errors) : errors_(errors) {}
   void WriteTestEntry(std::string_view kind, std::string_view name) override {
     if (kind == "#Vorantis_Test") names.emplace_back(name);
   }
-  void RecordParserError(std::string_view, const std::string&, const std::string&, int) override {}
+  void RecordParserError(std::string_view message, const std::string& testFile,
+                         const std::string& file, int line) override {
+    if (errors_) errors_->RecordParserError(message, testFile, file, line);
+  }
   void RecordParserWarning(std::string_view, const std::string&, const std::string&, int) override {
   }
   std::vector<std::string> names;
+
+ private:
+  ParserProblemReporter* errors_;
 };
 
 }  // namespace
@@ -48,8 +55,8 @@ void RemoveExcluded(std::vector<std::string>& names, const FileSelection& file) 
   });
 }
 
-FileTests ScanFileTests(const std::string& path) {
-  TestNames scan;
+FileTests ScanFileTests(const std::string& path, ParserProblemReporter* errors) {
+  TestNames scan(errors);
   ScanContext context;
   context.Reset(path, scan, scan);
   FileTests tests;
@@ -60,21 +67,26 @@ FileTests ScanFileTests(const std::string& path) {
 }
 
 TestSelection SelectTests(const std::vector<std::string>& inputFiles,
-                          const std::vector<std::string>& patterns) {
+                          const std::vector<std::string>& patterns,
+                          const std::vector<std::string>& excludes) {
   TestSelection selection;
+  auto selected = [&](const std::string& name) {
+    return (patterns.empty() || MatchesTestPatterns(name, patterns)) &&
+           !MatchesTestPatterns(name, excludes);
+  };
   for (const std::string& path : inputFiles) {
-    if (patterns.empty()) {
+    if (patterns.empty() && excludes.empty()) {
       selection.files.push_back({path, {}});
       continue;
     }
     const FileTests tests = ScanFileTests(path);
     FileSelection file{path, {}};
     for (const std::string& name : tests.names) {
-      if (!MatchesTestPatterns(name, patterns)) file.excluded.push_back(name);
+      if (!selected(name)) file.excluded.push_back(name);
     }
-    const int selected = static_cast<int>(tests.names.size() - file.excluded.size());
-    selection.selectedTests += selected;
-    if (selected > 0 || !tests.readable) selection.files.push_back(std::move(file));
+    const int count = static_cast<int>(tests.names.size() - file.excluded.size());
+    selection.selectedTests += count;
+    if (count > 0 || !tests.readable) selection.files.push_back(std::move(file));
   }
   return selection;
 }

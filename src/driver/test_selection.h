@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sources/scan_callouts.h"
+
 namespace vorantis {
 
 /// True when `name` (a test procedure's name as the scanner knows it) matches one of
@@ -17,7 +19,7 @@ struct FileSelection {
   std::vector<std::string> excluded;  ///< handed to the test program as "-I" exclusions
 };
 
-/// What "/TEST" leaves of a run's input files.
+/// What "/TEST" and "/EXCLUDE" leave of a run's input files.
 struct TestSelection {
   std::vector<FileSelection> files;  ///< in input order
   int selectedTests = 0;             ///< the tests that match, over all files
@@ -33,12 +35,16 @@ struct FileTests {
   std::vector<std::string> variants;
   bool readable = true;
 };
-FileTests ScanFileTests(const std::string& path);
+/// The parser errors of the scan go to `errors` when it is given; warnings go nowhere.
+FileTests ScanFileTests(const std::string& path, ParserProblemReporter* errors = nullptr);
 
 /// Without patterns every input file takes part whole. With patterns each file is scanned for
-/// its "ProcedureUnit" tests (quietly: the run's own scan reports its problems); a file takes
-/// part when one of its tests matches, or when it cannot be read, so that the run reports that.
+/// its "ProcedureUnit" tests (quietly: the run's own scan reports its problems); a test is
+/// selected when it matches one of `patterns` (or there are none) and none of `excludes`. A file
+/// takes part when one of its tests is selected, or when it cannot be read, so that the run
+/// reports that.
 TestSelection SelectTests(const std::vector<std::string>& inputFiles,
-                          const std::vector<std::string>& patterns);
+                          const std::vector<std::string>& patterns,
+                          const std::vector<std::string>& excludes);
 
 }  // namespace vorantis

@@ -57,6 +57,11 @@ std::vector<std::string_view> HelpText() {
       "/SHARD <k/n>",
       "          Test only share k of n of the input files, so that",
       "          n CI jobs test one suite together.",
+      "/LIST     Print the tests a run would take up, one per line,",
+      "          without compiling or running anything.",
+      "/EXCLUDE <pattern>",
+      "          Leave out the tests whose names match the pattern",
+      "          (* and ? allowed, case ignored). May be repeated.",
       "",
   };
 }

@@ -85,8 +85,10 @@ void ConsoleListener::Show(const OutputRefused& e) {
 }
 
 void ConsoleListener::Show(const NoTestMatches&) {
-  Line("Vorantis: No test matches the /TEST patterns.");
+  Line("Vorantis: " + std::string(NoTestText(settings_)));
 }
+
+void ConsoleListener::Show(const TestListed& e) { Line(Shown(e.path) + ": " + e.name); }
 
 void ConsoleListener::Show(const RunStarted& e) {
   if (!settings_.Verbose) return;

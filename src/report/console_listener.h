@@ -33,6 +33,7 @@ class ConsoleListener : public RunListener {
   void Show(const CompilerMissing& e);
   void Show(const OutputRefused& e);
   void Show(const NoTestMatches&);
+  void Show(const TestListed& e);
   void Show(const RunStarted& e);
   void Show(const FileStarted& e);
   void Show(const VariantStarted& e);

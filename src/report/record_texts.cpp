@@ -6,6 +6,14 @@
 
 namespace vorantis {
 
+std::string_view NoTestText(const RunSettings& settings) {
+  const bool tests = !settings.TestPatterns.empty();
+  if (settings.ExcludePatterns.empty())
+    return tests ? "No test matches the /TEST patterns." : "The input files hold no test.";
+  return tests ? "No test matches the /TEST patterns but not the /EXCLUDE patterns."
+               : "No test is left after the /EXCLUDE patterns.";
+}
+
 FailureTexts TextsFor(FailureKind kind, std::string_view messageText) {
   switch (kind) {
     case FailureKind::Fail: return {"Fail() called", "Fail() called!"};

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "run/run_events.h"
+#include "run/run_settings.h"
 
 namespace vorantis {
+
+/// Why a run has no test to take up (NoTestMatches): the patterns of `settings` that left none,
+/// or the input files that hold none.
+std::string_view NoTestText(const RunSettings& settings);
 
 /// What a test failure is called: in the report's "Error" row, and in the closing line of the
 /// console and the window (there after two blanks).

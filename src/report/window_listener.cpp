@@ -56,7 +56,7 @@ void WindowListener::Show(const OutputRefused& e) {
 }
 
 void WindowListener::Show(const NoTestMatches&) {
-  surface_.ShowMessageBox("No test matches the /TEST patterns.");
+  surface_.ShowMessageBox(std::string(NoTestText(settings_)));
 }
 
 // The window is still hidden; it shows once its header is written.

@@ -45,8 +45,16 @@ struct OutputRefused {
   std::string target;
 };
 
-/// The run ends before it starts: no test of any input file matches the "/TEST" patterns.
+/// The run ends before it starts: no test of any input file is selected by the "/TEST" and
+/// "/EXCLUDE" patterns, or, when only the tests are listed, the input files hold none.
 struct NoTestMatches {};
+
+/// The run only lists its tests: `name` is a selected test of input file `path`. Raised for
+/// every selected test in input order, and nothing is compiled or run.
+struct TestListed {
+  std::string path;
+  std::string name;
+};
 
 /// The compiler answered and the run begins over `fileCount` input files, its test programs
 /// shuffling their tests with `seed`.
@@ -243,6 +251,6 @@ using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunS
                               TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
                               FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
                               RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches,
-                              DebugCopyFailed, TestSlow, ProgramOutput, FileNotTakenUp>;
+                              DebugCopyFailed, TestSlow, ProgramOutput, FileNotTakenUp, TestListed>;
 
 }  // namespace vorantis

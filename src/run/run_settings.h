@@ -35,6 +35,10 @@ struct RunSettings {
   int Jobs = 1;        ///< /JOBS: input files tested at once; 0 for one per processor core
   int ShardIndex = 0;  ///< /SHARD k/n: the run tests share k (from 1) of n; 0 for all files
   int ShardCount = 0;  ///< /SHARD k/n: n; 0 for all files
+  /// /LIST: the selected tests are listed; nothing is compiled or run.
+  bool ListTests = false;
+  /// /EXCLUDE: tests whose names match one of these do not run.
+  std::vector<std::string> ExcludePatterns;
 };
 
 }  // namespace vorantis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,11 +9,15 @@
 
 namespace vorantis {
 
-/// Appends the files an entry stands for to `settings.InputFiles`. An entry holding "*"
-/// or "?" is a pattern: the files (not directories) of its directory part that match its
-/// last component, sorted by name; an unreadable directory or no match adds nothing.
-/// Any other entry is appended as MakeAbsolutePath(BaseDirectory, entry), existing or not.
-void AddInputEntry(RunSettings& settings, std::string_view entry);
+/// Appends the files an entry stands for to `settings.InputFiles` and returns how many. An
+/// entry holding "*" or "?" is a pattern: the files (not directories) that match its last
+/// component in the directory its other components name, sorted by name; a "**" component there
+/// stands for any number of directories (also none), and "**" at the end for every file at any
+/// depth. An entry naming a directory stands for every "*.kl" file below it. Both are walked
+/// in name order, the files of a directory before those below it; an unreadable directory or
+/// no match adds nothing. Any other entry is appended as MakeAbsolutePath(BaseDirectory, entry),
+/// existing or not.
+std::size_t AddInputEntry(RunSettings& settings, std::string_view entry);
 
 /// Called once per directory before it is listed, with the directory; shows it and
 /// handles pending window events. Returns true when the user asked to abort.

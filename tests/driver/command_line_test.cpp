@@ -23,6 +23,8 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (s.SlowSeconds != RunSettings().SlowSeconds) text += " slow=" + std::to_string(s.SlowSeconds);
   if (result.SeedGiven) text += " seed=" + std::to_string(s.Seed);
   for (const std::string& pattern : s.TestPatterns) text += " test=" + pattern;
+  if (s.ListTests) text += " list";
+  for (const std::string& pattern : s.ExcludePatterns) text += " exclude=" + pattern;
   if (s.Jobs != 1) text += " jobs=" + std::to_string(s.Jobs);
   if (s.ShardCount != 0)
     text += " shard=" + std::to_string(s.ShardIndex) + "/" + std::to_string(s.ShardCount);
@@ -54,6 +56,9 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   dir.Write("sub/c.kl", "");
   dir.Write("sub/d.kl", "");
   dir.Write("sub/list.txt", "x.kl\r\n");
+  dir.Write("unmatched.txt", "none/*.kl\nsub/*.none\n");
+  dir.Write("-V", "");
+  dir.MakeDirectory("empty");
   RunSettings settings;
   settings.BaseDirectory = dir.Path();
   settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = true;
@@ -65,6 +70,8 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.TestPatterns = {"stale"};
   settings.Jobs = 5;
   settings.ShardIndex = settings.ShardCount = 2;
+  settings.ListTests = true;
+  settings.ExcludePatterns = {"stale"};
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -80,8 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-g", "-v", "-q", "-i"}, "run gui verbose quiet ignore"},
         CommandLineCase{{"--gui", "--verbose", "--quiet", "--ignore"},
                         "run gui verbose quiet ignore"},
-        // Short and long forms are exact; anything else is a file argument.
-        CommandLineCase{{"-G", "--GUI", "-V"}, "run -G --GUI -V"},
+        // Short and long forms are exact; another parameter that starts with "-" is an unknown
+        // option, which ends the walk, unless a file of that name is there.
+        CommandLineCase{{"-G", "--GUI"}, "argument(Unknown option: -G)"},
+        CommandLineCase{{"-x", "r.xml", "--verbos", "a.kl"},
+                        "argument(Unknown option: --verbos) junit=r.xml"},
+        CommandLineCase{{"a.kl", "-"}, "argument(Unknown option: -) a.kl"},
+        CommandLineCase{{"-V", "a.kl"}, "run -V a.kl"},
+        // After "--" every parameter is a file argument; before it, "--" may be an argument.
+        CommandLineCase{{"a.kl", "--", "-x", "--", "/GUI"}, "run a.kl -x -- /GUI"},
+        CommandLineCase{{"--test", "--", "-v"}, "run test=-- verbose"},
+        // A long option that takes an argument takes it after "=" too; the others do not.
+        CommandLineCase{{"--junit=r.xml", "--jobs=2", "--test=A=B", "a.kl"},
+                        "run test=A=B jobs=2 junit=r.xml a.kl"},
+        CommandLineCase{{"--junit", "--jobs=2"}, "run junit=--jobs=2"},
+        CommandLineCase{{"--junit="}, "argument(Missing XML file after --junit)"},
+        CommandLineCase{{"--jobs=two"},
+                        "argument(/JOBS needs a number of files to test at once, from 0 (one per "
+                        "processor core) to 64, not: two)"},
+        CommandLineCase{{"--verbose=1"}, "argument(Unknown option: --verbose=1)"},
+        CommandLineCase{{"--JUNIT=r.xml"}, "argument(Unknown option: --JUNIT=r.xml)"},
+        CommandLineCase{{"-x=r.xml"}, "argument(Unknown option: -x=r.xml)"},
+        // A directory stands for its sources below it; a pattern or directory that stands for
+        // no file is told when no input file is left.
+        CommandLineCase{{"sub", "-V"}, "run sub/c.kl sub/d.kl -V"},
+        CommandLineCase{{"nothing/*.kl", "empty"}, "argument(No file matches: nothing/*.kl)"},
+        CommandLineCase{{"empty"}, "argument(No file matches: empty)"},
+        CommandLineCase{{"nothing/*.kl", "a.kl"}, "run a.kl"},
+        CommandLineCase{{"/FILES", "{dir}unmatched.txt"}, "argument(No file matches: none/*.kl)"},
+        // Listing and leaving out tests.
+        CommandLineCase{{"/list", "-e", "A*", "--exclude", "b", "/EXCLUDE", "c()", "--exclude=d"},
+                        "run list exclude=A* exclude=b exclude=c() exclude=d"},
+        CommandLineCase{{"-l", "--list", "/LIST"}, "run list"},
+        CommandLineCase{{"a.kl", "--exclude"},
+                        "argument(Missing test name pattern after --exclude) a.kl"},
+        CommandLineCase{{"-L"}, "argument(Unknown option: -L)"},
         CommandLineCase{{"/compiler", "kc", "-r", "r.html", "--debug", "d.kl"},
                         "run compiler=kc report=r.html debug=d.kl"},
         CommandLineCase{{"-c", "a", "--compiler", "b"}, "run compiler=b"},
@@ -105,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/timeout", "5", "a.kl"}, "run timeout=5 a.kl"},
         CommandLineCase{{"-t", "30"}, "run timeout=30"},
         CommandLineCase{{"--timeout", "2", "-t", "0"}, "run"},
-        CommandLineCase{{"-T", "5", "--TIMEOUT"}, "run -T 5 --TIMEOUT"},
+        CommandLineCase{{"-T", "5", "--TIMEOUT"}, "argument(Unknown option: -T)"},
         CommandLineCase{{"a.kl", "/TIMEOUT", "soon", "b.kl"},
                         "argument(/TIMEOUT needs a whole number of seconds, not: soon) a.kl"},
         CommandLineCase{{"a.kl", "/TIMEOUT"},
@@ -121,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The JUnit file: its forms, and no run without its name.
         CommandLineCase{{"/junit", "a.xml", "-x", "b.xml", "a.kl"}, "run junit=b.xml a.kl"},
         CommandLineCase{{"--junit", "/GUI", "a.kl"}, "run junit=/GUI a.kl"},
-        CommandLineCase{{"-X", "--JUNIT"}, "run -X --JUNIT"},
+        CommandLineCase{{"-X", "--JUNIT"}, "argument(Unknown option: -X)"},
         CommandLineCase{{"a.kl", "/JUNIT"}, "argument(Missing XML file after /JUNIT) a.kl"},
         CommandLineCase{{"-x", "", "a.kl"}, "argument(Missing XML file after -x)"},
         // A seed is a number in the toolchain's range: digits only, no sign, blank or other base.
@@ -129,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-s", "0"}, "run seed=0"},
         CommandLineCase{{"--seed", "1", "--seed", "9223372036854775807"},
                         "run seed=9223372036854775807"},
-        CommandLineCase{{"-S", "7", "--SEED"}, "run -S 7 --SEED"},
+        CommandLineCase{{"--SEED", "7"}, "argument(Unknown option: --SEED)"},
         CommandLineCase{{"/SEED"}, "argument(/SEED needs a number from 0 to 9223372036854775807)"},
         CommandLineCase{{"/SEED", "", "a.kl"},
                         "argument(/SEED needs a number from 0 to 9223372036854775807)"},
@@ -151,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/test", "Adds*", "a.kl"}, "run test=Adds* a.kl"},
         CommandLineCase{{"-k", "A?", "--test", "b", "/TeSt", "c()"}, "run test=A? test=b test=c()"},
         CommandLineCase{{"--test", "/GUI", "a.kl"}, "run test=/GUI a.kl"},
-        CommandLineCase{{"-K", "x", "--TEST"}, "run -K x --TEST"},
+        CommandLineCase{{"-K", "x", "--TEST"}, "argument(Unknown option: -K)"},
         CommandLineCase{{"a.kl", "-k", "x", "/TEST"},
                         "argument(Missing test name pattern after /TEST) test=x a.kl"},
         CommandLineCase{{"--test", "", "a.kl"}, "argument(Missing test name pattern after --test)"},
@@ -159,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/jobs", "4", "a.kl"}, "run jobs=4 a.kl"},
         CommandLineCase{{"-j", "0", "--jobs", "64"}, "run jobs=64"},
         CommandLineCase{{"--jobs", "3", "-j", "1"}, "run"},
-        CommandLineCase{{"-J", "2", "--JOBS"}, "run -J 2 --JOBS"},
+        CommandLineCase{{"-J", "2", "--JOBS"}, "argument(Unknown option: -J)"},
         CommandLineCase{{"a.kl", "/JOBS"},
                         "argument(/JOBS needs a number of files to test at once, from 0 (one per "
                         "processor core) to 64) a.kl"},
@@ -175,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         // When a test is said to be slow: the slash and the long form only; 0 for never.
         CommandLineCase{{"/slow", "5", "a.kl"}, "run slow=5 a.kl"},
         CommandLineCase{{"--slow", "0"}, "run slow=0"},
-        CommandLineCase{{"-S", "5", "--SLOW", "6"}, "run -S 5 --SLOW 6"},
+        CommandLineCase{{"--SLOW", "6"}, "argument(Unknown option: --SLOW)"},
         CommandLineCase{{"a.kl", "/SLOW"},
                         "argument(/SLOW needs a whole number of seconds (0 for never)) a.kl"},
         CommandLineCase{{"--slow", "soon"},
@@ -185,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A share k of n, 1 <= k <= n; the slash and the long form only.
         CommandLineCase{{"/shard", "1/3", "a.kl"}, "run shard=1/3 a.kl"},
         CommandLineCase{{"--shard", "3/3", "--shard", "1/1"}, "run shard=1/1"},
-        CommandLineCase{{"-S", "1/2", "--SHARD"}, "run -S 1/2 --SHARD"},
+        CommandLineCase{{"-S", "1/2", "--SHARD"}, "argument(Unknown option: -S)"},
         CommandLineCase{{"a.kl", "/SHARD"},
                         "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n) "
                         "a.kl"},

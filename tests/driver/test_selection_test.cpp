@@ -55,6 +55,7 @@ struct SelectionCase {
   Names patterns;
   Names files;  // the selected files with their exclusions, as Shown() writes them
   int selectedTests;
+  Names excludes = {};
 };
 
 void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.description; }
@@ -75,7 +76,7 @@ TEST_P(SelectTestsTest, KeepsTheFilesWithASelectedTestAndExcludesTheirOthers) {
                                      "ProcedureUnit Splits()\nEndProcedure\n");
   const std::string none = dir.Write("none.kl", "Procedure Helper()\nEndProcedure\n");
   const Names inputs = {math, dir.Path() + "missing.kl", text, none};
-  const TestSelection selection = SelectTests(inputs, GetParam().patterns);
+  const TestSelection selection = SelectTests(inputs, GetParam().patterns, GetParam().excludes);
   Names files;
   for (const FileSelection& file : selection.files) files.push_back(Shown(file, dir.Path()));
   EXPECT_EQ(files, GetParam().files);
@@ -107,7 +108,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Connect", "Disconnect", "Helper"},
                       {"missing.kl:"},
                       0},
-        SelectionCase{"no match", {"Multiplies"}, {"missing.kl:"}, 0}));
+        SelectionCase{"no match", {"Multiplies"}, {"missing.kl:"}, 0},
+        // Excluded names are the reverse of /TEST, alone or after it.
+        SelectionCase{"excluded names alone",
+                      {},
+                      {"math.kl: AddsTwo AddsThree", "missing.kl:", "text.kl:"},
+                      3,
+                      {"adds*"}},
+        SelectionCase{"patterns, then excluded names",
+                      {"*s"},
+                      {"math.kl: AddsTwo AddsThree", "missing.kl:", "text.kl: Splits"},
+                      2,
+                      {"Adds*", "splits()"}},
+        SelectionCase{"everything excluded", {}, {"missing.kl:"}, 0, {"*"}}));
 
 }  // namespace
 }  // namespace vorantis

@@ -75,6 +75,11 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/SHARD <k/n>\n"
                           "          Test only share k of n of the input files, so that\n"
                           "          n CI jobs test one suite together.\n"
+                          "/LIST     Print the tests a run would take up, one per line,\n"
+                          "          without compiling or running anything.\n"
+                          "/EXCLUDE <pattern>\n"
+                          "          Leave out the tests whose names match the pattern\n"
+                          "          (* and ? allowed, case ignored). May be repeated.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {

@@ -629,6 +629,65 @@ TEST_F(RunTest, TestSelectionRunsOnlyTheMatchingTests) {
                     "test-two-options-junit");
 }
 
+// Excluded tests are the reverse of the selected ones, after them; a file left without tests is
+// left out of the run.
+TEST_F(RunTest, ExcludedTestsDoNotRun) {
+  const Case cases[] = {
+      {"exclude-names",
+       {"/VERBOSE", "/EXCLUDE", "Adds*", "--exclude=j*()", "-e", "?o*", "pass", "order/ten.kl"},
+       0},
+      {"exclude-after-test", {"/TEST", "*a*", "/EXCLUDE", "*e*", "order/ten.kl", "pass"}, 0},
+      {"exclude-everything", {"/VERBOSE", "-e", "*", "pass"}, 1},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// The list is what a run would take up after /TEST, /EXCLUDE and /SHARD, and nothing is
+// compiled: no compiler is found in these runs.
+TEST_F(RunTest, TheListNamesTheSelectedTestsAndRunsNothing) {
+  const EnvironmentChanges noCompiler{{"KORVALANG_HOME", nullptr}, {"PATH", "/nonexistent"}};
+  const std::string report = scratch_.Path() + "report.html";
+  const Case cases[] = {
+      {"list-all", {"/LIST", "/REPORT", report, "pass", "mixed"}, 0, noCompiler},
+      {"list-selected",
+       {"--list", "--test=*e*", "-e", "*i*", "/SHARD", "2/2", "order/ten.kl", "pass/text.kl",
+        "mixed/second.kl"},
+       0,
+       noCompiler},
+      {"list-nothing-selected", {"-l", "--exclude", "*", "pass"}, 1, noCompiler},
+      {"list-without-tests", {"-l", "mixed/no_tests.kl"}, 1, noCompiler},
+      {"list-empty-share", {"-l", "--shard=3/3", "pass"}, 1, noCompiler},
+      // A file that a run could not read fails the list, which still names the others.
+      {"list-unreadable", {"/LIST", "missing.kl", "pass/text.kl"}, 1, noCompiler},
+  };
+  for (const Case& c : cases) Check(c);
+  EXPECT_FALSE(std::filesystem::exists(report)) << "a list writes no report";
+}
+
+// Long options take "name=value", a mistyped option runs nothing, "--" ends the options, a
+// directory stands for its sources below it and "**" for any number of directories.
+TEST_F(RunTest, TheCommandLineTakesTheUsualForms) {
+  const std::string junit = scratch_.Path() + "forms.xml";
+  const std::string suite = scratch_.Path() + "suite/";
+  std::filesystem::create_directories(suite + "a/b");
+  std::filesystem::copy_file(kFixtures + "pass/text.kl", suite + "z.kl");
+  std::filesystem::copy_file(kFixtures + "pass/arithmetic.kl", suite + "a/arithmetic.kl");
+  std::filesystem::copy_file(kFixtures + "pass/text.kl", suite + "a/b/text.kl");
+  std::filesystem::copy_file(kFixtures + "pass/text.kl", suite + "a/notes.txt");
+  Check({"usual-forms",
+         {"--junit=" + junit, "--jobs=2", "/VERBOSE", "--", "suite", "**/b/*.kl"},
+         0,
+         {},
+         scratch_.Path()});
+  EXPECT_TRUE(std::filesystem::exists(junit));
+  Check({"unknown-option", {"--junit=" + junit + "x", "/IGNORE", "--verbos", "pass"}, 1});
+  EXPECT_FALSE(std::filesystem::exists(junit + "x"));
+  Check({"no-file-matches", {"/VERBOSE", "nothing/*/*.kl", "**/*.none"}, 1});
+  // A file whose name starts with "-" stays a file, also before "--".
+  std::filesystem::copy_file(kFixtures + "pass/text.kl", scratch_.Path() + "-text.kl");
+  Check({"option-like-file", {"/VERBOSE", "-text.kl"}, 0, {}, scratch_.Path()});
+}
+
 // The SGR codes of a run as text that an expected file shows.
 std::string CodesShown(std::string text) {
   return std::regex_replace(text, std::regex("\x1B"), "<ESC>");

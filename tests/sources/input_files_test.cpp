@@ -43,9 +43,9 @@ TEST_F(InputFilesTest, PatternAddsMatchingFilesOfOneDirectoryInNameOrder) {
 }
 
 TEST_F(InputFilesTest, PatternsThatFindNothingAddNothing) {
-  AddInputEntry(settings, "test*/a.kl");  // a wildcard only in the directory part
-  AddInputEntry(settings, "missing/*.kl");
-  AddInputEntry(settings, "tests/*.none");
+  EXPECT_EQ(AddInputEntry(settings, "test*/a.kl"), 0u);  // a wildcard only in the directory part
+  EXPECT_EQ(AddInputEntry(settings, "missing/*.kl"), 0u);
+  EXPECT_EQ(AddInputEntry(settings, "tests/*.none"), 0u);
   EXPECT_TRUE(settings.InputFiles.empty());
 }
 
@@ -62,7 +62,7 @@ TEST_F(InputFilesTest, PatternAboveTheRootAddsNothing) {
 TEST_F(InputFilesTest, PlainEntriesAreResolvedAndKeptEvenTwiceOrMissing) {
   AddInputEntry(settings, "tests/./a.kl");
   AddInputEntry(settings, "tests/a.kl");
-  AddInputEntry(settings, "missing.kl");
+  EXPECT_EQ(AddInputEntry(settings, "missing.kl"), 1u);
   AddInputEntry(settings, "/elsewhere/x.kl");
   EXPECT_EQ(Added(), (std::vector<std::string>{"tests/a.kl", "tests/a.kl", "missing.kl",
                                                "/elsewhere/x.kl"}));
@@ -73,6 +73,50 @@ TEST_F(InputFilesTest, AbsolutePatternAndPatternWithoutDirectory) {
   settings.BaseDirectory = dir.Path() + "tests/sub/";
   AddInputEntry(settings, "*");
   EXPECT_EQ(Added(), (std::vector<std::string>{"tests/a.kl", "tests/b.kl", "tests/sub/c.kl"}));
+}
+
+TEST_F(InputFilesTest, DirectoryStandsForItsSourcesAtAnyDepthFilesFirst) {
+  dir.Write("tests/sub/deeper/e.kl", "");
+  dir.Write("tests/sub/deeper/notes.txt", "");
+  EXPECT_EQ(AddInputEntry(settings, "tests"), 4u);
+  EXPECT_EQ(AddInputEntry(settings, "tests/sub/"), 2u);
+  EXPECT_EQ(AddInputEntry(settings, "tests/dir.kl"), 0u) << "a directory without sources";
+  EXPECT_EQ(Added(), (std::vector<std::string>{"tests/a.kl", "tests/b.kl", "tests/sub/c.kl",
+                                               "tests/sub/deeper/e.kl", "tests/sub/c.kl",
+                                               "tests/sub/deeper/e.kl"}));
+}
+
+TEST_F(InputFilesTest, TwoStarsStandForAnyNumberOfDirectories) {
+  dir.Write("tests/x/x/y.kl", "");
+  const struct {
+    const char* entry;
+    std::vector<std::string> added;
+  } cases[] = {
+      {"tests/**/*.kl", {"tests/a.kl", "tests/b.kl", "tests/sub/c.kl", "tests/x/x/y.kl"}},
+      {"tests/**/**/*.kl", {"tests/a.kl", "tests/b.kl", "tests/sub/c.kl", "tests/x/x/y.kl"}},
+      {"**/c.kl", {"tests/sub/c.kl"}},
+      {"tests/**/sub/*.kl", {"tests/sub/c.kl"}},
+      {"tests/**",
+       {"tests/a.kl", "tests/b.kl", "tests/notes.txt", "tests/sub/c.kl", "tests/x/x/y.kl"}},
+      // Two ways lead to x/x/y.kl; it is added once.
+      {"tests/**/x/**/y.kl", {"tests/x/x/y.kl"}},
+      // Other wildcards match within the last component only.
+      {"test*/**/c.kl", {}},
+      {"tests/**/*.none", {}},
+  };
+  for (const auto& c : cases) {
+    settings.InputFiles.clear();
+    EXPECT_EQ(AddInputEntry(settings, c.entry), c.added.size()) << c.entry;
+    EXPECT_EQ(Added(), c.added) << c.entry;
+  }
+}
+
+TEST_F(InputFilesTest, TwoStarsDoNotFollowALinkBackUp) {
+  std::filesystem::create_directory_symlink(dir.Path() + "tests", dir.Path() + "tests/sub/loop");
+  AddInputEntry(settings, "tests/**/*.kl");
+  AddInputEntry(settings, "tests");
+  EXPECT_EQ(Added(), (std::vector<std::string>{"tests/a.kl", "tests/b.kl", "tests/sub/c.kl",
+                                               "tests/a.kl", "tests/b.kl", "tests/sub/c.kl"}));
 }
 
 TEST_F(InputFilesTest, RecursiveScanIsDepthFirstWithFilesBeforeSubdirectories) {
