@@ -32,6 +32,8 @@ enum class OptionId {
   Jobs,
   Shard,
   Slow,
+  Json,
+  Watch,
 };
 
 struct Option {
@@ -51,7 +53,8 @@ constexpr Option kOptions[] = {
     {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
-    {OptionId::Slow, "", "--slow", true},
+    {OptionId::Slow, "", "--slow", true},           {OptionId::Json, "", "--json", true},
+    {OptionId::Watch, "-w", "--watch", false},
 };
 
 struct SlashForm {
@@ -60,11 +63,11 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"},       {"/GUI", "-g"},      {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},         {"/REPORT", "-r"},   {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
-    {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
+    {"/COMPILER", "-c"},       {"/GUI", "-g"},      {"/VERBOSE", "-v"},  {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},         {"/REPORT", "-r"},   {"/DEBUG", "-d"},    {"/FILES", "-f"},
+    {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},     {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},     {"/JOBS", "-j"},
+    {"/SHARD", "--shard"},     {"/SLOW", "--slow"}, {"/JSON", "--json"}, {"/WATCH", "-w"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -189,6 +192,11 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       if (!Needs(argument, given, "test name pattern", result)) return false;
       settings.TestPatterns.push_back(argument);
       break;
+    case OptionId::Json:
+      if (!Needs(argument, given, "JSON file (or -)", result)) return false;
+      settings.JsonFile = argument;
+      break;
+    case OptionId::Watch: settings.Watch = true; break;
   }
   return true;
 }
@@ -208,6 +216,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.TestPatterns.clear();
   settings.Jobs = 1;
   settings.ShardIndex = settings.ShardCount = 0;
+  settings.JsonFile.clear();
+  settings.Watch = false;
   CommandLineResult result;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];
@@ -222,6 +232,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
     if (option->takesArgument && i + 1 < parameters.size()) argument = parameters[++i];
     if (!ApplyOption(option->id, parameter, argument, settings, result)) return result;
   }
+  // Watching waits for the console's Ctrl-C; the progress window has no such end.
+  if (settings.Watch && settings.GuiMode) Refuse("/WATCH cannot be used with /GUI", "", result);
   return result;
 }
 

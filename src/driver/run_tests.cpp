@@ -17,6 +17,7 @@
 #include "platform/system_info.h"
 #include "platform/termination.h"
 #include "report/html_report.h"
+#include "report/json_stream.h"
 #include "report/junit_report.h"
 #include "sources/generated_program.h"
 
@@ -134,10 +135,12 @@ bool TestRun::CheckOutputTargets() {
     bool replacesLinks;
     std::string_view kind;
   };
+  const std::string jsonFile = JsonStreamFile(settings_);
   const Output outputs[] = {
       {"/DEBUG", settings_.DebugSourceFile, kGeneratedProgramStart, true, "a generated program"},
       {"/REPORT", settings_.ReportFile, kReportStart, false, "a Vorantis report"},
       {"/JUNIT", settings_.JunitFile, kJunitStart, false, "a JUnit file"},
+      {"/JSON", jsonFile, kJsonStreamStart, false, "a JSON event stream"},
   };
   for (const Output& output : outputs) {
     const TargetProblem problem =

@@ -56,6 +56,7 @@ FileTests ScanFileTests(const std::string& path) {
   tests.variants = kDefaultCompilerVariants;
   tests.readable = ScanSourceFile(context, path, tests.variants, true) >= 0;
   tests.names = std::move(scan.names);
+  tests.sources = std::move(context.ScannedFiles);
   return tests;
 }
 

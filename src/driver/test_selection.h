@@ -32,6 +32,7 @@ struct FileTests {
   std::vector<std::string> names;
   std::vector<std::string> variants;
   bool readable = true;
+  std::vector<std::string> sources{};  ///< the file and every file it includes, as read
 };
 FileTests ScanFileTests(const std::string& path);
 

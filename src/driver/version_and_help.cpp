@@ -57,6 +57,12 @@ std::vector<std::string_view> HelpText() {
       "/SHARD <k/n>",
       "          Test only share k of n of the input files, so that",
       "          n CI jobs test one suite together.",
+      "/JSON <file>",
+      "          Write every event of the run as one line of JSON;",
+      "          - writes to standard output (the console then goes",
+      "          to standard error).",
+      "/WATCH    Run, then run again the files whose sources or",
+      "          includes change, until Ctrl-C.",
       "",
   };
 }

@@ -35,6 +35,10 @@ struct RunSettings {
   int Jobs = 1;        ///< /JOBS: input files tested at once; 0 for one per processor core
   int ShardIndex = 0;  ///< /SHARD k/n: the run tests share k (from 1) of n; 0 for all files
   int ShardCount = 0;  ///< /SHARD k/n: n; 0 for all files
+  /// /JSON: the run's events written as JSON lines to this file, "-" for standard output (the
+  /// console then goes to standard error); "" for none.
+  std::string JsonFile;
+  bool Watch = false;  ///< /WATCH: run again the input files whose sources change, until a signal
 };
 
 }  // namespace vorantis

@@ -95,11 +95,19 @@ inline Started StartVorantis(const std::vector<std::string>& arguments,
   return {child, out[0], errFile, ""};
 }
 
-/// Reads the standard output of `run` until it holds `text`, for up to a minute. False when
-/// the output ended or the minute passed first.
-inline bool WaitForOutput(Started& run, const std::string& text) {
+/// How often `text` stands in `output`.
+inline int Occurrences(const std::string& output, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+    ++count;
+  return count;
+}
+
+/// Reads the standard output of `run` until it holds `text` (`times` times), for up to a minute.
+/// False when the output ended or the minute passed first.
+inline bool WaitForOutput(Started& run, const std::string& text, int times = 1) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (run.outSoFar.find(text) == std::string::npos) {
+  while (Occurrences(run.outSoFar, text) < times) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     pollfd entry{run.out, POLLIN, 0};
