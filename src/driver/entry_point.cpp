@@ -92,17 +92,22 @@ bool TakeShare(const Start& start) {
   return false;
 }
 
-// A run on the console, with every output a run has; the JSON stream is shown beside the
-// console when it is asked for.
-RunResult RunOnConsole(const Start& start, const RunSettings& settings) {
-  RunControl control;
+// A run shown on `shown`, with every output a run has: the JSON stream (to `standardOutput` for
+// "-"; its problems said on `console`) beside `shown` when it is asked for.
+RunResult RunWithOutputs(const RunSettings& settings, RunControl& control, RunListener& shown,
+                         std::ostream& standardOutput, std::ostream& console) {
   ReportState state;
   RunReports reports(settings, state);
+  if (settings.JsonFile.empty()) return RunTests(settings, control, reports, shown);
+  JsonStream json(settings, standardOutput, console);
+  EventFanOut both({&shown, &json});
+  return RunTests(settings, control, reports, both);
+}
+
+RunResult RunOnConsole(const Start& start, const RunSettings& settings) {
+  RunControl control;
   ConsoleListener console(settings, start.out, start.colourOut);
-  if (settings.JsonFile.empty()) return RunTests(settings, control, reports, console);
-  JsonStream json(settings, start.standardOutput, start.out);
-  EventFanOut shown({&console, &json});
-  return RunTests(settings, control, reports, shown);
+  return RunWithOutputs(settings, control, console, start.standardOutput, start.out);
 }
 
 // The command line read again, for the files its patterns match now.
@@ -135,12 +140,11 @@ int RunFromCommandLine(const Start& start) {
 
 }  // namespace
 
+// The window has no console: a stream that cannot be written is told on standard error.
 RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window) {
   RunControl control;
-  ReportState state;
-  RunReports reports(settings, state);
   WindowListener listener(settings, window, control);
-  return RunTests(settings, control, reports, listener);
+  return RunWithOutputs(settings, control, listener, std::cout, std::cerr);
 }
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
