@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,6 +70,9 @@ inline Started StartVorantis(const std::vector<std::string>& arguments,
   unlink(errName);
   pid_t child = fork();
   if (child == 0) {
+    // A test run as a shell's background job would hand vorantis SIGINT ignored, and a test
+    // that sends it would wait in vain.
+    signal(SIGINT, SIG_DFL);
     dup2(errFile, 2);
     if (streams == StandardStreams::Closed) {
       close(0);
