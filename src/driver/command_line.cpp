@@ -37,6 +37,8 @@ enum class OptionId {
   Slow,
   List,
   Exclude,
+  Json,
+  Watch,
 };
 
 struct Option {
@@ -57,7 +59,8 @@ constexpr Option kOptions[] = {
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
     {OptionId::Slow, "", "--slow", true},           {OptionId::List, "-l", "--list", false},
-    {OptionId::Exclude, "-e", "--exclude", true},
+    {OptionId::Exclude, "-e", "--exclude", true},   {OptionId::Json, "", "--json", true},
+    {OptionId::Watch, "-w", "--watch", false},
 };
 
 struct SlashForm {
@@ -71,6 +74,7 @@ constexpr SlashForm kSlashForms[] = {
     {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
     {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
     {"/SHARD", "--shard"},     {"/SLOW", "--slow"}, {"/LIST", "-l"},    {"/EXCLUDE", "-e"},
+    {"/JSON", "--json"},       {"/WATCH", "-w"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -234,6 +238,11 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       if (!Needs(argument, given, "test name pattern", result)) return false;
       settings.ExcludePatterns.push_back(argument);
       break;
+    case OptionId::Json:
+      if (!Needs(argument, given, "JSON file (or -)", result)) return false;
+      settings.JsonFile = argument;
+      break;
+    case OptionId::Watch: settings.Watch = true; break;
   }
   return true;
 }
@@ -255,6 +264,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.ShardIndex = settings.ShardCount = 0;
   settings.ListTests = false;
   settings.ExcludePatterns.clear();
+  settings.JsonFile.clear();
+  settings.Watch = false;
   CommandLineResult result;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -281,6 +292,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   }
   if (settings.InputFiles.empty() && !result.Unmatched.empty())
     Refuse("No file matches: " + result.Unmatched, "", result);
+  // Watching waits for the console's Ctrl-C; the progress window has no such end.
+  if (settings.Watch && settings.GuiMode) Refuse("/WATCH cannot be used with /GUI", "", result);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "driver/run_tests.h"
 #include "driver/shard.h"
 #include "driver/version_and_help.h"
+#include "driver/watch_mode.h"
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -18,6 +19,7 @@
 #include "platform/standard_streams.h"
 #include "platform/termination.h"
 #include "report/console_listener.h"
+#include "report/json_stream.h"
 #include "report/report_state.h"
 #include "report/window_listener.h"
 
@@ -31,13 +33,16 @@ constexpr const char* kTryHelp = "Try 'Vorantis /?' for more information";
 
 void Print(std::ostream& out, std::string_view line) { PrintLine(out, ConsoleText(line)); }
 
-// The parts of one program start that every step needs.
+// The parts of one program start that every step needs. `out` is the console's stream,
+// `standardOutput` the process's, which /JSON - takes for itself.
 struct Start {
   RunSettings& settings;
   std::ostream& out;
   std::ostream& errors;
   const WindowsFactory& createWindows;
   bool colourOut;
+  const std::vector<std::string>& parameters;
+  std::ostream& standardOutput;
 };
 
 // No usable display is "the window cannot be created": said on standard error with the reason
@@ -87,13 +92,39 @@ bool TakeShare(const Start& start) {
   return false;
 }
 
-// A run on the console, with every output a run has.
-RunResult RunOnConsole(const Start& start) {
-  RunControl control;
+// A run shown on `shown`, with every output a run has: the JSON stream (to `standardOutput` for
+// "-"; its problems said on `console`) beside `shown` when it is asked for.
+RunResult RunWithOutputs(const RunSettings& settings, RunControl& control, RunListener& shown,
+                         std::ostream& standardOutput, std::ostream& console) {
   ReportState state;
-  RunReports reports(start.settings, state);
-  ConsoleListener console(start.settings, start.out, start.colourOut);
-  return RunTests(start.settings, control, reports, console);
+  RunReports reports(settings, state);
+  if (settings.JsonFile.empty()) return RunTests(settings, control, reports, shown);
+  JsonStream json(settings, standardOutput, console);
+  EventFanOut both({&shown, &json});
+  return RunTests(settings, control, reports, both);
+}
+
+RunResult RunOnConsole(const Start& start, const RunSettings& settings) {
+  RunControl control;
+  ConsoleListener console(settings, start.out, start.colourOut);
+  return RunWithOutputs(settings, control, console, start.standardOutput, start.out);
+}
+
+// The command line read again, for the files its patterns match now.
+std::vector<std::string> InputFilesNow(const Start& start) {
+  RunSettings now = start.settings;
+  now.InputFiles.clear();
+  if (ReadCommandLine(start.parameters, now).Action != CommandAction::Run)
+    return start.settings.InputFiles;
+  return now.ShardCount == 0 ? now.InputFiles
+                             : vorantis::ShareOf(now.InputFiles, now.ShardIndex, now.ShardCount);
+}
+
+int Watch(const Start& start) {
+  const WatchedRuns runs{
+      [&start](const RunSettings& settings) { return ExitCode(RunOnConsole(start, settings)); },
+      [&start] { return InputFilesNow(start); }};
+  return WatchAndRun(start.settings, runs, start.out);
 }
 
 int RunFromCommandLine(const Start& start) {
@@ -101,9 +132,10 @@ int RunFromCommandLine(const Start& start) {
   // A list that selects nothing fails, whatever the reason.
   if (!TakeShare(start)) return settings.ListTests ? kFailure : kSuccess;
   // A list compiles nothing and is read where it was asked for, also with /GUI.
-  if (settings.ListTests) return ExitCode(RunOnConsole(start));
+  if (settings.ListTests) return ExitCode(RunOnConsole(start, settings));
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
-  if (!settings.GuiMode) return ExitCode(RunOnConsole(start));
+  if (!settings.GuiMode && settings.Watch) return Watch(start);
+  if (!settings.GuiMode) return ExitCode(RunOnConsole(start, settings));
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
   return ExitCode(RunInWindow(settings, windows->Progress()));
@@ -111,17 +143,16 @@ int RunFromCommandLine(const Start& start) {
 
 }  // namespace
 
+// The window has no console: a stream that cannot be written is told on standard error.
 RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window) {
   RunControl control;
-  ReportState state;
-  RunReports reports(settings, state);
   WindowListener listener(settings, window, control);
-  return RunTests(settings, control, reports, listener);
+  return RunWithOutputs(settings, control, listener, std::cout, std::cerr);
 }
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
                std::ostream& errors, const WindowsFactory& createWindows, bool colourOut) {
-  const Start start{settings, out, errors, createWindows, colourOut};
+  const Start start{settings, out, errors, createWindows, colourOut, parameters, out};
   if (parameters.empty()) {
     auto windows = OpenWindows(start);
     return windows ? windows->StartWindow(RunInWindow) : kFailure;
@@ -142,6 +173,10 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
     case CommandAction::Run: break;
   }
   if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
+  // The stream on standard output leaves the console standard error, uncoloured: whether that
+  // is a terminal is not known here.
+  if (!settings.JsonFile.empty() && JsonStreamFile(settings).empty())
+    return RunFromCommandLine({settings, errors, errors, createWindows, false, parameters, out});
   return RunFromCommandLine(start);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/system_info.h"
 #include "platform/termination.h"
 #include "report/html_report.h"
+#include "report/json_stream.h"
 #include "report/junit_report.h"
 #include "sources/generated_program.h"
 
@@ -136,10 +137,12 @@ bool TestRun::CheckOutputTargets() {
     bool replacesLinks;
     std::string_view kind;
   };
+  const std::string jsonFile = JsonStreamFile(settings_);
   const Output outputs[] = {
       {"/DEBUG", settings_.DebugSourceFile, kGeneratedProgramStart, true, "a generated program"},
       {"/REPORT", settings_.ReportFile, kReportStart, false, "a Vorantis report"},
       {"/JUNIT", settings_.JunitFile, kJunitStart, false, "a JUnit file"},
+      {"/JSON", jsonFile, kJsonStreamStart, false, "a JSON event stream"},
   };
   for (const Output& output : outputs) {
     const TargetProblem problem =
@@ -191,8 +194,9 @@ class ListedFileErrors : public ParserProblemReporter {
 // The selected tests are told instead of run, file by file in input order: the one place where
 // the list is made, for every output. Nothing is compiled, so no compiler is needed. A list
 // without a test, or with a file a run could not read or parse, fails.
+// The list goes to the console and, with /JSON, into the stream; no report and no JUnit file.
 RunResult TestRun::ListTests() {
-  if (!SelectFiles()) return {.Failures = 1};
+  if (!CheckOutputTargets() || !SelectFiles() || !events_.OpenOutput()) return {.Failures = 1};
   ListedFileErrors errors(events_);
   int listedFiles = 0;
   for (const FileSelection& file : files_) {
@@ -202,6 +206,7 @@ RunResult TestRun::ListTests() {
     if (!tests.names.empty()) ++listedFiles;
   }
   if (listedFiles == 0 && errors.count == 0) Raise(NoTestMatches{});
+  Raise(RunEnded{reports_.Html, directory_.Path()});
   return {.Failures = listedFiles == 0 ? 1 : errors.count, .TestedFiles = listedFiles};
 }
 

@@ -63,6 +63,7 @@ FileTests ScanFileTests(const std::string& path, ParserProblemReporter* errors) 
   tests.variants = kDefaultCompilerVariants;
   tests.readable = ScanSourceFile(context, path, tests.variants, true) >= 0;
   tests.names = std::move(scan.names);
+  tests.sources = std::move(context.ScannedFiles);
   return tests;
 }
 

@@ -34,6 +34,7 @@ struct FileTests {
   std::vector<std::string> names;
   std::vector<std::string> variants;
   bool readable = true;
+  std::vector<std::string> sources{};  ///< the file and every file it includes, as read
 };
 /// The parser errors of the scan go to `errors` when it is given; warnings go nowhere.
 FileTests ScanFileTests(const std::string& path, ParserProblemReporter* errors = nullptr);

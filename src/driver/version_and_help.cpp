@@ -62,6 +62,12 @@ std::vector<std::string_view> HelpText() {
       "/EXCLUDE <pattern>",
       "          Leave out the tests whose names match the pattern",
       "          (* and ? allowed, case ignored). May be repeated.",
+      "/JSON <file>",
+      "          Write every event of the run as one line of JSON;",
+      "          - writes to standard output (the console then goes",
+      "          to standard error).",
+      "/WATCH    Run, then run again the files whose sources or",
+      "          includes change, until Ctrl-C.",
       "",
   };
 }

@@ -44,9 +44,20 @@ void OnTerminationSignal(int signal) {
   ::raise(signal);
 }
 
+// The handler itself is the mark of a living outer object: no further state is needed.
+bool HandlerInstalled() {
+  return std::any_of(std::begin(kSignals), std::end(kSignals), [](int signal) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    return current.sa_handler == OnTerminationSignal;
+  });
+}
+
 }  // namespace
 
 TerminationSignals::TerminationSignals() {
+  outermost_ = !HandlerInstalled();
+  if (!outermost_) return;
   receivedSignal = 0;
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
@@ -60,6 +71,7 @@ TerminationSignals::TerminationSignals() {
 }
 
 TerminationSignals::~TerminationSignals() {
+  if (!outermost_) return;
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     if (!handled[i].exchange(false)) continue;
     ::sigaction(kSignals[i], &previous[i], nullptr);

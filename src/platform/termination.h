@@ -10,14 +10,18 @@ namespace vorantis {
 /// run can unwind through its ordinary cancel path, delete its temporary files and exit with
 /// 128 + the signal number. A further one ends the process at once, the usual way, for a run
 /// that cannot unwind (a window waiting for the user). A signal that was ignored when the object
-/// was made stays ignored (as under nohup). The earlier handling returns when it goes; at most
-/// one may exist at a time.
+/// was made stays ignored (as under nohup). The earlier handling returns when it goes. One made
+/// while another lives changes nothing, neither when it is made nor when it goes: a run inside a
+/// watch that outlasts it leaves the signal it received to the watch.
 class TerminationSignals {
  public:
   TerminationSignals();
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+ private:
+  bool outermost_ = true;
 };
 
 /// The first termination signal received since the last TerminationSignals was made, or 0.

@@ -39,6 +39,10 @@ struct RunSettings {
   bool ListTests = false;
   /// /EXCLUDE: tests whose names match one of these do not run.
   std::vector<std::string> ExcludePatterns;
+  /// /JSON: the run's events written as JSON lines to this file, "-" for standard output (the
+  /// console then goes to standard error); "" for none.
+  std::string JsonFile;
+  bool Watch = false;  ///< /WATCH: run again the input files whose sources change, until a signal
 };
 
 }  // namespace vorantis

@@ -80,6 +80,12 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/EXCLUDE <pattern>\n"
                           "          Leave out the tests whose names match the pattern\n"
                           "          (* and ? allowed, case ignored). May be repeated.\n"
+                          "/JSON <file>\n"
+                          "          Write every event of the run as one line of JSON;\n"
+                          "          - writes to standard output (the console then goes\n"
+                          "          to standard error).\n"
+                          "/WATCH    Run, then run again the files whose sources or\n"
+                          "          includes change, until Ctrl-C.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
@@ -133,11 +139,29 @@ TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) 
       {{"a.kl", "/slow", "1m"},
        "Vorantis: /SLOW needs a whole number of seconds (0 for never), not: 1m\n"},
       {{"a.kl", "--slow"}, "Vorantis: /SLOW needs a whole number of seconds (0 for never)\n"},
+      {{"a.kl", "--json"}, "Vorantis: Missing JSON file (or -) after --json\n"},
   };
   for (const Case& c : cases) {
     Outcome o = RunVorantis(c.arguments, dir.Path());
     EXPECT_EQ(o.exitCode, 1) << c.out;
     EXPECT_EQ(o.out, c.out + "Try 'Vorantis /?' for more information\n");
+  }
+}
+
+// Watching ends with the console's Ctrl-C, which the progress window does not have. Without a
+// display the message goes to standard error, as every problem of a GUI start does.
+TEST_F(VorantisCommandTest, WatchIsRefusedWithTheProgressWindow) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"/GUI", "/watch", "a.kl"}, {"-w", "-g", "a.kl"}}) {
+    Outcome o = RunVorantis(
+        args, dir.Path(),
+        {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"QT_QPA_PLATFORM", nullptr}});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("Vorantis: /WATCH cannot be used with /GUI\n"
+                         "Try 'Vorantis /?' for more information\n"),
+              std::string::npos)
+        << o.err;
   }
 }
 

@@ -664,6 +664,29 @@ TEST_F(RunTest, TheListNamesTheSelectedTestsAndRunsNothing) {
   EXPECT_FALSE(std::filesystem::exists(report)) << "a list writes no report";
 }
 
+// With /JSON the list is in the stream too, one event per test, in the console's order, and the
+// stream begins and ends as every stream does.
+TEST_F(RunTest, AListWithJsonPutsTheListInTheStream) {
+  const EnvironmentChanges noCompiler{{"KORVALANG_HOME", nullptr}, {"PATH", "/nonexistent"}};
+  const Outcome outcome = Run({"", {"/LIST", "/JSON", "-", "--test=*e*", "pass"}, 0, noCompiler});
+  EXPECT_EQ(outcome.exitCode, 0);
+  std::istringstream console(outcome.err), stream(outcome.out);
+  std::string header, line;
+  std::getline(stream, header);
+  EXPECT_EQ(header.rfind(R"({"type":"stream","schema":1,)", 0), 0u) << header;
+  for (std::string listed; std::getline(console, listed);) {
+    const std::size_t colon = listed.find(": ");
+    ASSERT_NE(colon, std::string::npos) << listed;
+    std::getline(stream, line);
+    EXPECT_EQ(line, R"({"type":"test_listed","file":")" + listed.substr(0, colon) +
+                        R"(","test":")" + listed.substr(colon + 2) + R"("})");
+  }
+  std::getline(stream, line);
+  EXPECT_EQ(line, R"({"type":"stream_ended"})");
+  EXPECT_NE(outcome.err, "") << "the list is on the console as well";
+  EXPECT_FALSE(std::getline(stream, line)) << line;
+}
+
 // Long options take "name=value", a mistyped option runs nothing, "--" ends the options, a
 // directory stands for its sources below it and "**" for any number of directories.
 TEST_F(RunTest, TheCommandLineTakesTheUsualForms) {
@@ -1199,6 +1222,144 @@ TEST_F(RunTest, ALiveRunKeepsItsTemporaryDirectory) {
   ::kill(live.pid, SIGTERM);
   EXPECT_EQ(FinishVorantis(live).exitCode, 128 + SIGTERM);
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
+}
+
+// The replay of a JSON stream (json_replay.py), which parses every line on its own as strict
+// JSON and adds up the figures of the events; its last line says them as the statistics do.
+std::string JsonReplay(const std::string& stream, const std::string& scratch) {
+  const std::string replay = scratch + "replay.txt";
+  const std::string command =
+      "python3 " E2E_SOURCE_DIR "/json_replay.py '" + stream + "' > '" + replay + "'";
+  if (std::system(command.c_str()) != 0) return "json_replay.py failed on " + stream;
+  return Normalized(ReadFile(replay), scratch);
+}
+
+// The console's statistics line must say what the stream's events add up to.
+void ExpectSameFigures(const std::string& replay, const std::string& console) {
+  const std::string mark = "Replayed: ";
+  const std::size_t at = replay.rfind(mark);
+  ASSERT_NE(at, std::string::npos) << replay;
+  const std::string figures = replay.substr(at + mark.size());
+  EXPECT_NE(console.find("Stats: " + figures.substr(0, figures.size() - 2) + ". ("),
+            std::string::npos)
+      << figures << console;
+}
+
+// Every kind of event of a run, from the stream alone: the same figures as the console's.
+TEST_F(RunTest, TheJsonStreamReplaysTheRun) {
+  const std::string stream = scratch_.Path() + "run.jsonl";
+  Check({"json-run",
+         {"/IGNORE", "--json", stream, "pass/arithmetic.kl", "fail/fail.kl", "fail/assert.kl",
+          "fail/debug.kl", "include/uses_broken.kl", "mixed/no_tests.kl", "escape/controls.kl",
+          "warn/options_in_include.kl", "output/several.kl", "missing.kl"},
+         1});
+  const std::string replay = JsonReplay(stream, scratch_.Path());
+  ExpectMatchesFile(replay, "json-run-replay");
+  ExpectSameFigures(replay, ReadFile(kExpected + "json-run.txt"));
+}
+
+// With "-" standard output holds the stream alone, and the console goes to standard error.
+TEST_F(RunTest, TheJsonStreamOnStandardOutput) {
+  const Outcome outcome =
+      Run({"json-stdout", {"/IGNORE", "/JSON", "-", "pass/text.kl", "fail/fail.kl"}, 1});
+  EXPECT_EQ(outcome.exitCode, 1);
+  const std::string stream = scratch_.Write("stdout.jsonl", outcome.out);
+  const std::string replay = JsonReplay(stream, scratch_.Path());
+  ExpectMatchesFile(replay, "json-stdout-replay");
+  ExpectMatchesFile(Normalized(outcome.err, scratch_.Path()), "json-stdout");
+  ExpectSameFigures(replay, outcome.err);
+}
+
+// Output and messages that are no text (bytes that are not UTF-8, controls, quotes) still make
+// lines of valid JSON, with U+FFFD for each stray byte.
+TEST_F(RunTest, TheJsonStreamStaysJsonWhateverAProgramWrites) {
+  const std::string stream = scratch_.Path() + "raw.jsonl";
+  Check({"json-raw-bytes",
+         {"/COMPILER", "{standin}", "/JSON", stream, "mixed/second.kl"},
+         1,
+         {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "raw-bytes"}}});
+  ExpectMatchesFile(JsonReplay(stream, scratch_.Path()), "json-raw-bytes-replay");
+}
+
+// The stream is refused over an input file and over a file that is no stream, and a file that
+// cannot be made ends the run before it starts.
+TEST_F(RunTest, AJsonFileThatMustNotOrCannotBeWritten) {
+  const std::string notes = scratch_.Write("notes.txt", "mine\n");
+  const Case cases[] = {
+      {"json-over-input", {"--json", "pass/text.kl", "pass/text.kl"}, 1},
+      {"json-over-foreign-file", {"--json", notes, "pass/text.kl"}, 1},
+      {"json-not-created", {"--json", scratch_.Path() + "none/s.jsonl", "pass/text.kl"}, 1},
+  };
+  for (const Case& c : cases) Check(c);
+  EXPECT_EQ(ReadFile(notes), "mine\n");
+}
+
+// A test file that includes a shared file, and one that does not.
+constexpr const char* kUsesShared =
+    "XIncludeFile \"shared.kli\"\n\nProcedureUnit UsesShared()\n  CheckTwice(4)\nEndProcedure\n";
+constexpr const char* kAlone = "ProcedureUnit Alone()\n  Assert(1 = 1, \"one\")\nEndProcedure\n";
+std::string SharedCheck(const std::string& twiceFour) {
+  return "Procedure CheckTwice(n)\n  Assert(n * 2 = " + twiceFour +
+         ", \"twice \" + Str(n))\nEndProcedure\n";
+}
+
+// A watch runs again exactly the files a change concerns: an include replaced as editors do (a
+// new file renamed over it) reruns its includer only, a new file that the pattern matches runs
+// alone, a file that no test reads runs nothing; Ctrl-C while it waits ends it with 130.
+TEST_F(RunTest, AWatchRunsAgainWhatAChangeConcerns) {
+  TempDir tests;
+  tests.Write("uses.kl", kUsesShared);
+  tests.Write("shared.kli", SharedCheck("8"));
+  tests.Write("alone.kl", kAlone);
+  Started run = StartVorantis({"/VERBOSE", "/WATCH", "*.kl"}, tests.Path(), Environment());
+  const std::string watchingTwo =
+      "Vorantis: Watching 2 input files and their includes for changes (Ctrl-C ends).\n";
+  ASSERT_TRUE(WaitForOutput(run, watchingTwo)) << run.outSoFar;
+
+  tests.Write("shared.kli.new", SharedCheck("9"));
+  std::filesystem::rename(tests.Path() + "shared.kli.new", tests.Path() + "shared.kli");
+  ASSERT_TRUE(WaitForOutput(run, watchingTwo, 2)) << run.outSoFar;
+
+  tests.Write("notes.txt", "read by no test\n");
+  tests.Write("later.new", kAlone);  // whole when the pattern first matches it
+  std::filesystem::rename(tests.Path() + "later.new", tests.Path() + "later.kl");
+  ASSERT_TRUE(WaitForOutput(run, "Vorantis: Watching 3 input files")) << run.outSoFar;
+
+  const std::vector<pid_t> groups = ChildGroups(run.pid);
+  ::kill(run.pid, SIGINT);
+  const Outcome outcome = FinishVorantis(run);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGINT);
+  EXPECT_EQ(outcome.err, "");
+  ExpectMatchesFile(Normalized(outcome.out, scratch_.Path()), "watch-reruns");
+  EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tests.Path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names,
+            (std::set<std::string>{"alone.kl", "later.kl", "notes.txt", "shared.kli", "uses.kl"}));
+}
+
+// Ctrl-C during a watched run stops the run as it stops any run: its compiler and test program
+// end, its temporary files go, and the watch ends with it.
+TEST_F(RunTest, ASignalDuringAWatchedRunEndsTheWatch) {
+  TempDir tests;
+  tests.Write("waits.kl", ReadFile(kFixtures + "slow/waits_for_go.kl"));
+  const std::string go = scratch_.Path() + "never";
+  EnvironmentChanges environment = Environment();
+  environment.emplace_back("SLOW_GO", go.c_str());
+  Started run = StartVorantis({"/VERBOSE", "/WATCH", "waits.kl"}, tests.Path(), environment);
+  ASSERT_TRUE(WaitForOutput(run, "  Test 1 of 1: WaitsForGo()\n")) << run.outSoFar;
+  const std::vector<pid_t> groups = ChildGroups(run.pid);
+  EXPECT_EQ(groups.size(), 2u) << "the compiler and the test program";
+  ::kill(run.pid, SIGINT);
+  const Outcome outcome = FinishVorantis(run);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGINT);
+  EXPECT_EQ(outcome.out.find("Vorantis: Watching"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("Testing aborted by the user."), std::string::npos) << outcome.out;
+  EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
+  KillWhatIsLeft(groups);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,6 +70,9 @@ inline Started StartVorantis(const std::vector<std::string>& arguments,
   unlink(errName);
   pid_t child = fork();
   if (child == 0) {
+    // A test run as a shell's background job would hand vorantis SIGINT ignored, and a test
+    // that sends it would wait in vain.
+    signal(SIGINT, SIG_DFL);
     dup2(errFile, 2);
     if (streams == StandardStreams::Closed) {
       close(0);
@@ -95,11 +99,19 @@ inline Started StartVorantis(const std::vector<std::string>& arguments,
   return {child, out[0], errFile, ""};
 }
 
-/// Reads the standard output of `run` until it holds `text`, for up to a minute. False when
-/// the output ended or the minute passed first.
-inline bool WaitForOutput(Started& run, const std::string& text) {
+/// How often `text` stands in `output`.
+inline int Occurrences(const std::string& output, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+    ++count;
+  return count;
+}
+
+/// Reads the standard output of `run` until it holds `text` (`times` times), for up to a minute.
+/// False when the output ended or the minute passed first.
+inline bool WaitForOutput(Started& run, const std::string& text, int times = 1) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (run.outSoFar.find(text) == std::string::npos) {
+  while (Occurrences(run.outSoFar, text) < times) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     pollfd entry{run.out, POLLIN, 0};

@@ -45,6 +45,12 @@ case "$STANDIN_SCENARIO" in
     { length 5; printf 'NONUL'; length 6; printf 'AB\0CD\0'; } >&"$pipe"
     send END ;;
   utf8) send "TEST:Größe"; send END ;;
+  # Output and a failure message that are no text: bytes that are not UTF-8, controls, quotes.
+  raw-bytes)
+    send VORANTIS; send TESTCOUNT:1; send TEST:First
+    printf 'cut \377\376 off "quoted" back\\slash\001\033[2J\tend\n'
+    send "MESSAGE:bad $(printf '\377') byte"; send NAME:First; send FILE:where.kl; send LINE:12; send FAIL
+    send END ;;
   count) send VORANTIS; send "TESTCOUNT:$STANDIN_COUNT"; send END ;;
   dies) send VORANTIS; send TEST:Crash; kill -SEGV $$ ;;
   exit-without-end) send VORANTIS; exit 1 ;;

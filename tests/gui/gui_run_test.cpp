@@ -243,6 +243,18 @@ TEST_F(GuiRun, ReportsAreViewedAndSavedFromTheFinishedRun) {
   EXPECT_EQ(Bytes(saved + ".html"), viewedContents) << "the same document, saved with .html";
 }
 
+// The JSON stream is written beside the window as beside the console.
+TEST_F(GuiRun, TheJsonStreamIsWrittenBesideTheWindow) {
+  Files({"passing.kl"});
+  settings.JsonFile = temp.Path() + "run.jsonl";
+  AtTheEnd([&] { ClickGadget(*tk, pw::kAbort); });
+  EXPECT_EQ(Run(), 0);
+  const std::string stream = Bytes(settings.JsonFile);
+  EXPECT_EQ(stream.rfind("{\"type\":\"stream\",\"schema\":1,", 0), 0u) << stream;
+  EXPECT_NE(stream.find("{\"type\":\"run_finished\",\"failures\":0,"), std::string::npos) << stream;
+  EXPECT_TRUE(stream.ends_with("{\"type\":\"stream_ended\"}\n")) << stream;
+}
+
 TEST_F(GuiRun, NoInputFilesAndAMissingCompilerAreMessageBoxes) {
   struct Case {
     std::vector<std::string> files;

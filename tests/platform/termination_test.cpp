@@ -31,5 +31,26 @@ TEST(TerminationSignalsDeathTest, AGroupRegisteredAfterTheSignalIsKilledAtOnce) 
       ::testing::ExitedWithCode(0), "");
 }
 
+// A run inside a watch makes its own handling while the watch's lives: the signal that came
+// during the run stays noted for the watch, and the handling outlives the run's.
+TEST(TerminationSignalsDeathTest, AnInnerHandlingLeavesTheOuterOneAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TerminationSignals watch;
+        {
+          TerminationSignals run;
+          ::raise(SIGINT);
+        }
+        if (TerminationSignal() != SIGINT) ::_exit(2);
+        { TerminationSignals nextRun; }
+        if (TerminationSignal() != SIGINT) ::_exit(3);
+        struct sigaction current {};
+        ::sigaction(SIGTERM, nullptr, &current);
+        ::_exit(current.sa_handler == SIG_DFL ? 4 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace vorantis
