@@ -32,6 +32,8 @@ enum class OptionId {
   Jobs,
   Shard,
   Slow,
+  Failed,
+  Retries,
 };
 
 struct Option {
@@ -51,7 +53,8 @@ constexpr Option kOptions[] = {
     {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
-    {OptionId::Slow, "", "--slow", true},
+    {OptionId::Slow, "", "--slow", true},           {OptionId::Failed, "", "--failed", false},
+    {OptionId::Retries, "", "--retries", true},
 };
 
 struct SlashForm {
@@ -60,11 +63,16 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"},       {"/GUI", "-g"},      {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},         {"/REPORT", "-r"},   {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
+    {"/COMPILER", "-c"},       {"/GUI", "-g"},
+    {"/VERBOSE", "-v"},        {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},         {"/REPORT", "-r"},
+    {"/DEBUG", "-d"},          {"/FILES", "-f"},
+    {"/VERSION", "--version"}, {"/?", "-h"},
+    {"/HELP", "-h"},           {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},          {"/SEED", "-s"},
+    {"/TEST", "-k"},           {"/JOBS", "-j"},
     {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
+    {"/FAILED", "--failed"},   {"/RETRIES", "--retries"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -189,6 +197,16 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       if (!Needs(argument, given, "test name pattern", result)) return false;
       settings.TestPatterns.push_back(argument);
       break;
+    case OptionId::Failed: settings.RerunFailed = true; break;
+    case OptionId::Retries: {
+      int retries = 0;
+      if (!ReadNumber(argument, retries) || retries > kMaxRetries)
+        return Refuse(
+            "/RETRIES needs a number of runs again, from 0 to " + std::to_string(kMaxRetries),
+            argument, result);
+      settings.Retries = retries;
+      break;
+    }
   }
   return true;
 }
@@ -208,6 +226,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.TestPatterns.clear();
   settings.Jobs = 1;
   settings.ShardIndex = settings.ShardCount = 0;
+  settings.RerunFailed = false;
+  settings.Retries = 0;
   CommandLineResult result;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];

@@ -57,6 +57,11 @@ std::vector<std::string_view> HelpText() {
       "/SHARD <k/n>",
       "          Test only share k of n of the input files, so that",
       "          n CI jobs test one suite together.",
+      "/FAILED   Run only the tests that failed or did not finish",
+      "          in the last run here (all when none did).",
+      "/RETRIES <n>",
+      "          Run a failing test again, alone, up to n more times;",
+      "          one that then passes counts as passed, but flaky.",
       "",
   };
 }

@@ -228,3 +228,27 @@ void ConsoleListener::Show(const ProgramOutput& e) {
 }
 
 }  // namespace vorantis
+
+namespace vorantis {
+
+void ConsoleListener::Show(const TestSkipped& e) {
+  runningTest_.clear();
+  if (settings_.Verbose) Line("  Skipped: " + e.reason, Colour::Yellow);
+}
+
+void ConsoleListener::Show(const TestFlaky& e) {
+  Line("  Flaky: " + e.name + "() passed on attempt " + std::to_string(e.attempt) + " of " +
+           std::to_string(e.attempts),
+       Colour::Yellow);
+}
+
+void ConsoleListener::Show(const RerunningAll& e) {
+  Line("Vorantis: " + e.reason + "; running all tests.", Colour::Yellow);
+}
+
+void ConsoleListener::Show(const FailureRecordNotWritten& e) {
+  Line("Vorantis: Cannot write the record of failed tests: " + e.path + " (" + e.reason + ")",
+       Colour::Yellow);
+}
+
+}  // namespace vorantis

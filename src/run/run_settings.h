@@ -35,6 +35,12 @@ struct RunSettings {
   int Jobs = 1;        ///< /JOBS: input files tested at once; 0 for one per processor core
   int ShardIndex = 0;  ///< /SHARD k/n: the run tests share k (from 1) of n; 0 for all files
   int ShardCount = 0;  ///< /SHARD k/n: n; 0 for all files
+  /// /FAILED: only the tests that the record of the last run names as failed run.
+  bool RerunFailed = false;
+  /// /RETRIES: a failing test is run again alone up to this many times; 0 never.
+  int Retries = 0;
+  /// Where the records of failed tests are kept (ending with "/"); "" keeps none.
+  std::string FailureRecordDirectory;
 };
 
 }  // namespace vorantis
