@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/failure_record.h"
+
 namespace vorantis {
 
 /// True when `name` (a test procedure's name as the scanner knows it) matches one of
@@ -40,5 +42,10 @@ FileTests ScanFileTests(const std::string& path);
 /// part when one of its tests matches, or when it cannot be read, so that the run reports that.
 TestSelection SelectTests(const std::vector<std::string>& inputFiles,
                           const std::vector<std::string>& patterns);
+
+/// Narrows `selection` to the tests that `failed` names, file by file over all its variants: a
+/// file with a whole-file entry stays whole, one without any entry goes. Returns false, changing
+/// nothing, when that would leave no file.
+bool KeepFailedTests(TestSelection& selection, const std::vector<FailedTest>& failed);
 
 }  // namespace vorantis

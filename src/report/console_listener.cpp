@@ -246,7 +246,10 @@ void ConsoleListener::Show(const RerunningAll& e) {
   Line("Vorantis: " + e.reason + "; running all tests.", Colour::Yellow);
 }
 
+// The record serves /FAILED; a run that does not ask for it, as a CI job with a read-only home
+// does not, would only get one more line in every log.
 void ConsoleListener::Show(const FailureRecordNotWritten& e) {
+  if (!settings_.Verbose && !settings_.RerunFailed) return;
   Line("Vorantis: Cannot write the record of failed tests: " + e.path + " (" + e.reason + ")",
        Colour::Yellow);
 }

@@ -129,10 +129,10 @@ class RunTest : public ::testing::Test {
   // naming the binary, for what needs a shell: pipes, process substitution, limits.
   Outcome RunShell(const std::string& script, const std::string& directory) {
     const std::string file = scratch_.Write("script.sh", script);
-    const std::string command =
-        "cd '" + directory +
-        "' && env KORVALANG_HOME=" KORVALANG_HOME " KORVALANG_SEED=7 TMPDIR=" + temporary_.Path() +
-        " VORANTIS=" VORANTIS_BINARY " bash " + file;
+    const std::string command = "cd '" + directory +
+                                "' && env KORVALANG_HOME=" KORVALANG_HOME
+                                " KORVALANG_SEED=7 VORANTIS_CACHE_DIR=" E2E_CACHE_DIR " TMPDIR=" +
+                                temporary_.Path() + " VORANTIS=" VORANTIS_BINARY " bash " + file;
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -553,7 +553,8 @@ TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
 
 TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
   const std::string command =
-      "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME " TMPDIR=" +
+      "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME
+      " VORANTIS_CACHE_DIR=" E2E_CACHE_DIR " TMPDIR=" +
       temporary_.Path() +
       // A pipe whose reader has already gone by the time vorantis starts.
       " bash -c 'exec 3> >(true); sleep 0.2; exec \"$0\" \"$@\" >&3' " VORANTIS_BINARY
