@@ -125,10 +125,13 @@ void ConsoleListener::Show(const TestSlow& e) { Line(SlowTestLine(e), Colour::Ye
 
 void ConsoleListener::Show(const TestPassed&) { runningTest_.clear(); }
 
+// A restart follows a failure's record, which ends with its gap, or a skipped or flaky test,
+// which without Verbose shows nothing to set apart.
 void ConsoleListener::Show(const ProgramRestarted&) {
   runningTest_.clear();
+  if (!settings_.Verbose) return;
   Gap();
-  if (settings_.Verbose) Line("Restarting Program for remaining tests.");
+  Line("Restarting Program for remaining tests.");
 }
 
 void ConsoleListener::Show(const TestFailed& e) {
@@ -240,6 +243,13 @@ void ConsoleListener::Show(const TestFlaky& e) {
   Line("  Flaky: " + e.name + "() passed on attempt " + std::to_string(e.attempt) + " of " +
            std::to_string(e.attempts),
        Colour::Yellow);
+}
+
+// Under the record of the test's first failure.
+void ConsoleListener::Show(const TestRerunsFailed& e) {
+  Line("  Retried: " + e.name + "() failed on all " + std::to_string(e.attempts) + " attempts",
+       Colour::Yellow);
+  Gap();
 }
 
 void ConsoleListener::Show(const RerunningAll& e) {

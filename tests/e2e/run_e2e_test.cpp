@@ -1143,5 +1143,102 @@ TEST_F(RunTest, ALiveRunKeepsItsTemporaryDirectory) {
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
 }
 
+// UnitSkip() ends its test as skipped and the program is started again for the tests after it;
+// the after procedure runs as after any test. Outside a test it is a failure. Seed 3 runs the
+// skipping test second, so that a test remains after it.
+TEST_F(RunTest, ATestSkipsItself) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"skip-verbose",
+         {"/VERBOSE", "/IGNORE", "/JUNIT", junit, "/REPORT", report, "skip/skips.kl",
+          "skip/outside_a_test.kl"},
+         1,
+         {{"KORVALANG_SEED", "3"}}});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "skip-junit-outline");
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "skip-report-outline");
+  // A skip is no failure: without /VERBOSE only the count after the statistics tells of it.
+  Check({"skip", {"skip/skips.kl"}, 0, {{"KORVALANG_SEED", "3"}}});
+}
+
+// With /RETRIES a failing test is run again, alone, in a fresh launch: flaky/flickers.kl's
+// Flickers() counts its runs in FLAKY_COUNT and passes from run FLAKY_PASSES_ON on. A flaky test
+// counts as passed, the tests after it still run, and the JUnit file keeps its failed runs.
+TEST_F(RunTest, AFailingTestIsRunAgainAlone) {
+  const std::string count = scratch_.Path() + "count";
+  const struct {
+    std::string name;
+    std::vector<std::string> options;
+    const char* passesOn;
+    int exitCode;
+    const char* runs;  // of Flickers(), as it counted them
+  } cases[] = {
+      // Fails on its first run, passes on its second, with one more allowed.
+      {"retries-flaky", {"/VERBOSE", "/RETRIES", "2"}, "2", 0, "2"},
+      // Fails on all three runs: its first failure is told, the others are in the JUnit file.
+      {"retries-failing", {"--retries", "2"}, "9", 1, "3"},
+      // Without /RETRIES the same test fails the run, after one run.
+      {"retries-none", {}, "2", 1, "1"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(count);
+    const std::string junit = scratch_.Path() + c.name + ".xml";
+    const std::string report = scratch_.Path() + c.name + ".html";
+    std::vector<std::string> arguments = c.options;
+    for (const std::string& a : {std::string("/JUNIT"), junit, std::string("/REPORT"), report,
+                                 std::string("flaky/flickers.kl")})
+      arguments.push_back(a);
+    Check({c.name,
+           arguments,
+           c.exitCode,
+           {{"FLAKY_COUNT", count.c_str()}, {"FLAKY_PASSES_ON", c.passesOn}}});
+    EXPECT_EQ(ReadFile(count), c.runs) << c.name;
+    ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), c.name + "-junit-outline");
+    if (c.exitCode == 0)
+      ExpectMatchesFile(ReportOutline(report, scratch_.Path()), c.name + "-report-outline");
+  }
+}
+
+// Every run records what failed; /FAILED runs only that, and everything when nothing is
+// recorded. The record is replaced whole and belongs to the directory the runs start in.
+TEST_F(RunTest, FailedRunsOnlyWhatFailedLastTime) {
+  const std::string cache = scratch_.Path() + "cache/";
+  const EnvironmentChanges inCache{{"VORANTIS_CACHE_DIR", cache.c_str()}};
+  const std::vector<std::string> files{"fail/assert.kl", "ignore/five.kl", "pass/text.kl"};
+  std::vector<std::string> ignoring{"/IGNORE"};
+  ignoring.insert(ignoring.end(), files.begin(), files.end());
+  std::vector<std::string> failedOnly{"/FAILED", "/VERBOSE"};
+  failedOnly.insert(failedOnly.end(), files.begin(), files.end());
+  Check({"failed-none-recorded", {"/FAILED", "pass/text.kl"}, 0, inCache});
+  EXPECT_EQ(Run({"", ignoring, 1, inCache}).exitCode, 1);
+  Check({"failed-rerun", failedOnly, 1, inCache});
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(cache))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 1u) << "one record, no temporary file left";
+  EXPECT_TRUE(names[0].starts_with("failed-tests-")) << names[0];
+
+  // Fixed, the test passes when run alone; then nothing failed last time.
+  const std::string directory = scratch_.Path() + "suite/";
+  const std::string breaks =
+      "ProcedureUnit Holds()\n  Assert(1 = 1)\nEndProcedure\n"
+      "ProcedureUnit Breaks()\n  Assert(1 = 2)\nEndProcedure\n";
+  scratch_.Write("suite/t.kl", breaks);
+  EXPECT_EQ(Run({"", {"/IGNORE", "t.kl"}, 1, inCache, directory}).exitCode, 1);
+  std::string fixed = breaks;
+  fixed.replace(fixed.find("1 = 2"), 5, "2 = 2");
+  scratch_.Write("suite/t.kl", fixed);
+  Check({"failed-fixed", {"/FAILED", "/VERBOSE", "t.kl"}, 0, inCache, directory});
+  Check({"failed-none-failed", {"/FAILED", "t.kl"}, 0, inCache, directory});
+}
+
+// A record that cannot be written never fails a run nor changes its output; /VERBOSE and
+// /FAILED say so in one line.
+TEST_F(RunTest, AnUnwritableCacheLosesNothing) {
+  const std::string file = scratch_.Write("not-a-directory", "");
+  const EnvironmentChanges unwritable{{"VORANTIS_CACHE_DIR", file.c_str()}};
+  Check({"passing", {"pass/arithmetic.kl", "pass/text.kl"}, 0, unwritable});
+  Check({"failed-cache-unwritable", {"/FAILED", "pass/text.kl"}, 0, unwritable});
+}
+
 }  // namespace
 }  // namespace vorantis
