@@ -75,6 +75,11 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/SHARD <k/n>\n"
                           "          Test only share k of n of the input files, so that\n"
                           "          n CI jobs test one suite together.\n"
+                          "/FAILED   Run only the tests that failed or did not finish\n"
+                          "          in the last run here (all when none did).\n"
+                          "/RETRIES <n>\n"
+                          "          Run a failing test again, alone, up to n more times;\n"
+                          "          one that then passes counts as passed, but flaky.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
