@@ -236,14 +236,10 @@ namespace vorantis {
 
 void ConsoleListener::Show(const TestSkipped& e) {
   runningTest_.clear();
-  if (settings_.Verbose) Line("  Skipped: " + e.reason, Colour::Yellow);
+  if (settings_.Verbose) Line(SkippedTestLine(e), Colour::Yellow);
 }
 
-void ConsoleListener::Show(const TestFlaky& e) {
-  Line("  Flaky: " + e.name + "() passed on attempt " + std::to_string(e.attempt) + " of " +
-           std::to_string(e.attempts),
-       Colour::Yellow);
-}
+void ConsoleListener::Show(const TestFlaky& e) { Line(FlakyTestLine(e), Colour::Yellow); }
 
 // Under the record of the test's first failure.
 void ConsoleListener::Show(const TestRerunsFailed& e) {
