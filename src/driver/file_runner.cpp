@@ -200,20 +200,19 @@ bool FileRunner::RunLaunch(const LaunchTarget& target, const std::vector<std::st
   RunCounters launch;
   RunTestProgram(target, variant, fields_, launch, reporting);
   if (hold.Holding() && !control_.Cancelled()) {
-    const FailedAttempt& first = hold.Failure();
-    std::vector<FailedAttempt> failures{first};
-    const int attempt = RetryTest(target, excluded, first.failure, failures);
+    const std::string& test = hold.FailedTest();
+    std::vector<FailedAttempt> failures{hold.Failure()};
+    const int attempt = RetryTest(target, excluded, test, failures);
     const int attempts = settings_.Retries + 1;
     if (attempt > 0) {
       launch.Failures -= hold.ReleaseWithout(
-          {TestFlaky{first.failure.testName, attempt, attempts, std::move(failures)},
-           TestPassed{}});
+          {TestFlaky{test, attempt, attempts, std::move(failures)}, TestPassed{}});
       ++launch.PassedTests;
       endedEarly = true;
     } else if (!control_.Cancelled()) {
       hold.Release();
       failures.erase(failures.begin());
-      Raise(TestRerunsFailed{first.failure.testName, attempts, std::move(failures)});
+      Raise(TestRerunsFailed{test, attempts, std::move(failures)});
     }
   }
   hold.Release();
@@ -222,12 +221,12 @@ bool FileRunner::RunLaunch(const LaunchTarget& target, const std::vector<std::st
   return launch.Failures > 0;
 }
 
-// Runs the test of `failure` again, alone, in fresh launches, up to Retries times, adding the
-// failure of each failed run to `failures`. Returns the attempt it passed on (the first run being
-// attempt 1), or 0 when it never did or the run was cancelled.
+// Runs `test` again, alone, in fresh launches, up to Retries times, adding the failure of each
+// failed run to `failures`, the first of which is its first run's. Returns the attempt it passed
+// on (the first run being attempt 1), or 0 when it never did or the run was cancelled.
 int FileRunner::RetryTest(const LaunchTarget& target, const std::vector<std::string>& excluded,
-                          const TestFailed& failure, std::vector<FailedAttempt>& failures) {
-  const std::string& test = failure.testName;
+                          const std::string& test, std::vector<FailedAttempt>& failures) {
+  const TestFailed first = failures.front().failure;  // a copy: the vector grows
   for (int attempt = 2; attempt <= settings_.Retries + 1; ++attempt) {
     VariantState alone;
     alone.ExclusionList = excluded;
@@ -240,7 +239,7 @@ int FileRunner::RetryTest(const LaunchTarget& target, const std::vector<std::str
     RunTestProgram(target, alone, fields, counters, reporting);
     if (control_.Cancelled()) return 0;
     if (recorder.Passed()) return attempt;
-    failures.push_back(recorder.Failure(failure));
+    failures.push_back(recorder.Failure(first));
   }
   return 0;
 }

@@ -73,7 +73,7 @@ class FileRunner {
   bool RunLaunch(const LaunchTarget& target, const std::vector<std::string>& excluded,
                  VariantState& variant, RunCounters& counters, bool& endedEarly);
   int RetryTest(const LaunchTarget& target, const std::vector<std::string>& excluded,
-                const TestFailed& failure, std::vector<FailedAttempt>& failures);
+                const std::string& test, std::vector<FailedAttempt>& failures);
   void RecordCompilerError(const std::string& label, const std::string& error,
                            const std::string& path, RunCounters& counters);
   bool ShouldStop(const RunCounters& counters);

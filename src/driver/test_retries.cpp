@@ -34,7 +34,7 @@ void FailureHold::Release() {
 }
 
 int FailureHold::ReleaseWithout(const std::vector<RunEvent>& instead) {
-  const std::string& test = failure_->failure.testName;
+  const std::string& test = runningTest_;
   int left = 0;
   std::optional<ProgramOutput> output;
   for (const RunEvent& event : held_) {

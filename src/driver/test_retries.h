@@ -25,6 +25,8 @@ class FailureHold : public RunListener {
 
   /// True once a running test's failure is held.
   bool Holding() const { return failure_.has_value(); }
+  /// The test that failed, as it was started.
+  const std::string& FailedTest() const { return runningTest_; }
   /// The held failure of the test, and the output that led to it.
   const FailedAttempt& Failure() const { return *failure_; }
   /// Passes on everything held, as it came.
@@ -36,7 +38,7 @@ class FailureHold : public RunListener {
 
  private:
   RunListener& events_;
-  std::string runningTest_;
+  std::string runningTest_;  ///< from its start until it ends, or for good once it failed
   std::optional<ProgramOutput> pendingOutput_;  ///< output for a failure that comes next
   std::optional<FailedAttempt> failure_;
   std::vector<RunEvent> held_;
