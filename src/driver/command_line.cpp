@@ -37,6 +37,8 @@ enum class OptionId {
   Slow,
   List,
   Exclude,
+  Failed,
+  Retries,
   Json,
   Watch,
 };
@@ -59,7 +61,8 @@ constexpr Option kOptions[] = {
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
     {OptionId::Slow, "", "--slow", true},           {OptionId::List, "-l", "--list", false},
-    {OptionId::Exclude, "-e", "--exclude", true},   {OptionId::Json, "", "--json", true},
+    {OptionId::Exclude, "-e", "--exclude", true},   {OptionId::Failed, "", "--failed", false},
+    {OptionId::Retries, "", "--retries", true},     {OptionId::Json, "", "--json", true},
     {OptionId::Watch, "-w", "--watch", false},
 };
 
@@ -69,11 +72,17 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"},       {"/GUI", "-g"},      {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},         {"/REPORT", "-r"},   {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
-    {"/SHARD", "--shard"},     {"/SLOW", "--slow"}, {"/LIST", "-l"},    {"/EXCLUDE", "-e"},
+    {"/COMPILER", "-c"},       {"/GUI", "-g"},
+    {"/VERBOSE", "-v"},        {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},         {"/REPORT", "-r"},
+    {"/DEBUG", "-d"},          {"/FILES", "-f"},
+    {"/VERSION", "--version"}, {"/?", "-h"},
+    {"/HELP", "-h"},           {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},          {"/SEED", "-s"},
+    {"/TEST", "-k"},           {"/JOBS", "-j"},
+    {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
+    {"/LIST", "-l"},           {"/EXCLUDE", "-e"},
+    {"/FAILED", "--failed"},   {"/RETRIES", "--retries"},
     {"/JSON", "--json"},       {"/WATCH", "-w"},
 };
 
@@ -243,6 +252,16 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       settings.JsonFile = argument;
       break;
     case OptionId::Watch: settings.Watch = true; break;
+    case OptionId::Failed: settings.RerunFailed = true; break;
+    case OptionId::Retries: {
+      int retries = 0;
+      if (!ReadNumber(argument, retries) || retries > kMaxRetries)
+        return Refuse(
+            "/RETRIES needs a number of runs again, from 0 to " + std::to_string(kMaxRetries),
+            argument, result);
+      settings.Retries = retries;
+      break;
+    }
   }
   return true;
 }
@@ -266,6 +285,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.ExcludePatterns.clear();
   settings.JsonFile.clear();
   settings.Watch = false;
+  settings.RerunFailed = false;
+  settings.Retries = 0;
   CommandLineResult result;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < parameters.size(); ++i) {

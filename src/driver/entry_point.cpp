@@ -187,6 +187,7 @@ int ProgramMain(int argc, char** argv, const WindowsFactory& createWindows) {
   RunSettings settings;
   settings.BaseDirectory = CurrentDirectory();
   settings.TemporaryDirectory = TemporaryDirectory();
+  settings.FailureRecordDirectory = UserCacheDirectory();
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   return RunProgram(parameters, settings, std::cout, std::cerr, createWindows,
                     ColourWanted(STDOUT_FILENO));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/temp_file_names.h"
+#include "driver/test_retries.h"
 #include "platform/files.h"
 
 namespace vorantis {
@@ -84,7 +85,8 @@ bool FileRunner::TestFile(const FileSelection& file, FileOutcome& outcome) {
     if (!settings_.DebugSourceFile.empty()) ReadToEnd(source, &outcome.DebugSource);
     for (int v = 0; v < count; ++v) {
       const CompilerVariantSetup setup = SetUpCompilerVariant(variants_[v]);
-      RunVariant(file, setup, {executable, path, setup.Label, v, count, fixtures}, source, outcome);
+      RunVariant(file, setup, {executable, path, setup.Label, v, count, fixtures, testNames},
+                 source, outcome);
       if (ShouldStop(counters)) break;
     }
   } else if (tests < 0) {
@@ -165,21 +167,81 @@ void FileRunner::RecordCompilerError(const std::string& label, const std::string
   ++counters.Failures;
 }
 
-// With IgnoreErrors a launch that ended on a failure is repeated without the tests it started.
-// A failure before any test started would only repeat itself, so it ends the launches. The tests
-// that "/TEST" leaves out are excluded from the first launch on.
+// With IgnoreErrors a launch that ended on a failure is repeated without the tests it started,
+// and so is, always, one that a skipped test or a flaky one ended while tests remain. A failure
+// before any test started would only repeat itself, so it ends the launches. The tests that
+// "/TEST" leaves out are excluded from the first launch on.
 void FileRunner::RunLaunches(const LaunchTarget& target, const std::vector<std::string>& excluded,
                              RunCounters& counters) {
   VariantState variant;
   variant.ExclusionList = excluded;
   for (;;) {
-    if (variant.TestsStarted > 0 && settings_.IgnoreErrors) Raise(ProgramRestarted{});
+    if (variant.TestsStarted > 0) Raise(ProgramRestarted{});
     events_.Poll();
     const int startedBefore = variant.TestsStarted;
-    const bool failed = RunTestProgram(target, variant, fields_, counters, reporting_);
-    if (!failed || !settings_.IgnoreErrors || control_.Cancelled()) return;
-    if (variant.TestsStarted == startedBefore) return;
+    const int skippedBefore = variant.TestsSkipped;
+    bool endedEarly = false;
+    const bool failed = RunLaunch(target, excluded, variant, counters, endedEarly);
+    if (control_.Cancelled() || variant.TestsStarted == startedBefore) return;
+    endedEarly = endedEarly || variant.TestsSkipped > skippedBefore;
+    const bool left = variant.TestsStarted < variant.ExpectedTests;
+    if (failed ? !settings_.IgnoreErrors : !(endedEarly && left)) return;
   }
+}
+
+// One launch; with Retries, a test that failed in it is run again, alone, before anything after
+// its failure is passed on. A test that then passes is flaky: it counts as passed, and the launch
+// it ended early (`endedEarly`) did not fail for it. Returns true when the launch failed.
+bool FileRunner::RunLaunch(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                           VariantState& variant, RunCounters& counters, bool& endedEarly) {
+  if (settings_.Retries == 0) return RunTestProgram(target, variant, fields_, counters, reporting_);
+  FailureHold hold(events_);
+  LaunchReporting reporting{settings_, control_, hold, reporting_.LimitClock};
+  RunCounters launch;
+  RunTestProgram(target, variant, fields_, launch, reporting);
+  if (hold.Holding() && !control_.Cancelled()) {
+    const std::string& test = hold.FailedTest();
+    std::vector<FailedAttempt> failures{hold.Failure()};
+    const int attempt = RetryTest(target, excluded, test, failures);
+    const int attempts = settings_.Retries + 1;
+    if (attempt > 0) {
+      launch.Failures -= hold.ReleaseWithout(
+          {TestFlaky{test, attempt, attempts, std::move(failures)}, TestPassed{}});
+      ++launch.PassedTests;
+      endedEarly = true;
+    } else if (!control_.Cancelled()) {
+      hold.Release();
+      failures.erase(failures.begin());
+      Raise(TestRerunsFailed{test, attempts, std::move(failures)});
+    }
+  }
+  hold.Release();
+  counters.Failures += launch.Failures;
+  counters.PassedTests += launch.PassedTests;
+  return launch.Failures > 0;
+}
+
+// Runs `test` again, alone, in fresh launches, up to Retries times, adding the failure of each
+// failed run to `failures`, the first of which is its first run's. Returns the attempt it passed
+// on (the first run being attempt 1), or 0 when it never did or the run was cancelled.
+int FileRunner::RetryTest(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                          const std::string& test, std::vector<FailedAttempt>& failures) {
+  const TestFailed first = failures.front().failure;  // a copy: the vector grows
+  for (int attempt = 2; attempt <= settings_.Retries + 1; ++attempt) {
+    VariantState alone;
+    alone.ExclusionList = excluded;
+    for (const std::string& name : target.TestNames)
+      if (name != test) alone.ExclusionList.push_back(name);
+    AttemptRecorder recorder(events_);
+    LaunchReporting reporting{settings_, control_, recorder, reporting_.LimitClock};
+    MessageFields fields = fields_;
+    RunCounters counters;
+    RunTestProgram(target, alone, fields, counters, reporting);
+    if (control_.Cancelled()) return 0;
+    if (recorder.Passed()) return attempt;
+    failures.push_back(recorder.Failure(first));
+  }
+  return 0;
 }
 
 bool FileRunner::ShouldStop(const RunCounters& counters) {

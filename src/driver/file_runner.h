@@ -70,6 +70,10 @@ class FileRunner {
   void DropCompiler(const std::string& options);
   void RunLaunches(const LaunchTarget& target, const std::vector<std::string>& excluded,
                    RunCounters& counters);
+  bool RunLaunch(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                 VariantState& variant, RunCounters& counters, bool& endedEarly);
+  int RetryTest(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                const std::string& test, std::vector<FailedAttempt>& failures);
   void RecordCompilerError(const std::string& label, const std::string& error,
                            const std::string& path, RunCounters& counters);
   bool ShouldStop(const RunCounters& counters);

@@ -16,6 +16,7 @@
 #include "platform/private_directory.h"
 #include "platform/system_info.h"
 #include "platform/termination.h"
+#include "report/failure_record.h"
 #include "report/html_report.h"
 #include "report/json_stream.h"
 #include "report/junit_report.h"
@@ -73,6 +74,9 @@ class TestRun {
   bool CheckOutputTargets();
   bool SelectFiles();
   RunResult ListTests();
+  void KeepFailedOnly(TestSelection& selection);
+  void WriteFailureRecord();
+  std::string FailureRecordFile() const;
   std::unique_ptr<CompilerControl> CheckCompiler();
   void RunInOrder(std::unique_ptr<CompilerControl> ready);
   void RunAtOnce(std::unique_ptr<CompilerControl> ready);
@@ -89,6 +93,7 @@ class TestRun {
   const RunSettings& settings_;
   RunControl& control_;
   RunReports& reports_;
+  FailureRecorder recorder_;
   EventFanOut events_;
   CompilerMaker makeCompiler_;
   std::vector<std::unique_ptr<RunControl>> workers_;  ///< a control for each worker
@@ -98,12 +103,17 @@ class TestRun {
   bool debugCopyFailed_ = false;
   std::vector<FileSelection> files_;  ///< what the run tests, in input order
   std::size_t takenUp_ = 0;           ///< files whose events have been passed on
+  /// With /FAILED: why the run runs every test all the same; "" when it does not.
+  std::string rerunAllReason_;
 };
 
-// The JUnit file is one more output, only when it is asked for.
+// The JUnit file and the record of failed tests are outputs only when they are asked for.
 std::vector<RunListener*> TestRun::Listeners(RunListener& shown) {
-  if (settings_.JunitFile.empty()) return {&reports_.Html, &shown};
-  return {&reports_.Html, &reports_.Junit, &shown};
+  std::vector<RunListener*> listeners{&reports_.Html};
+  if (!settings_.JunitFile.empty()) listeners.push_back(&reports_.Junit);
+  if (!settings_.FailureRecordDirectory.empty()) listeners.push_back(&recorder_);
+  listeners.push_back(&shown);
+  return listeners;
 }
 
 RunResult TestRun::Run() {
@@ -169,6 +179,7 @@ bool TestRun::SelectFiles() {
     Raise(NoTestMatches{});
     return false;
   }
+  if (settings_.RerunFailed) KeepFailedOnly(selection);
   files_ = std::move(selection.files);
   return true;
 }
@@ -210,6 +221,45 @@ RunResult TestRun::ListTests() {
   return {.Failures = listedFiles == 0 ? 1 : errors.count, .TestedFiles = listedFiles};
 }
 
+std::string TestRun::FailureRecordFile() const {
+  return FailureRecordPath(settings_.FailureRecordDirectory, settings_.BaseDirectory);
+}
+
+// With "/FAILED", only the tests the record names take part; when it names none of the input
+// files' tests, or cannot be read, all of them do, and the run says why once it has started.
+void TestRun::KeepFailedOnly(TestSelection& selection) {
+  if (settings_.FailureRecordDirectory.empty()) {
+    rerunAllReason_ = "No cache directory keeps failed tests (set VORANTIS_CACHE_DIR or HOME)";
+    return;
+  }
+  const std::string path = FailureRecordFile();
+  std::vector<FailedTest> failed;
+  std::string error;
+  switch (ReadFailureRecord(path, settings_.BaseDirectory, &failed, &error)) {
+    case RecordStatus::Missing: rerunAllReason_ = "No failed tests are recorded here"; return;
+    case RecordStatus::Unreadable:
+      rerunAllReason_ = "The record of failed tests " + path + " " + error;
+      return;
+    case RecordStatus::Read: break;
+  }
+  if (failed.empty())
+    rerunAllReason_ = "No test failed in the last run here";
+  else if (!KeepFailedTests(selection, failed))
+    rerunAllReason_ = "None of the input files holds a test that failed";
+}
+
+// A record that cannot be written loses nothing of this run; the outputs decide whether to say so.
+void TestRun::WriteFailureRecord() {
+  if (settings_.FailureRecordDirectory.empty()) return;
+  const std::string path = FailureRecordFile();
+  std::vector<FailedTest> earlier;
+  std::string error;
+  ReadFailureRecord(path, settings_.BaseDirectory, &earlier, &error);
+  if (!vorantis::WriteFailureRecord(path, settings_.BaseDirectory, recorder_.Merged(earlier),
+                                    &error))
+    Raise(FailureRecordNotWritten{path, error});
+}
+
 // The compiler that answered the check stays ready for the first files, with the first worker.
 std::unique_ptr<CompilerControl> TestRun::CheckCompiler() {
   std::unique_ptr<CompilerControl> compiler = makeCompiler_(*workers_.front());
@@ -226,6 +276,7 @@ std::unique_ptr<CompilerControl> TestRun::CheckCompiler() {
     return nullptr;
   }
   Raise(RunStarted{compilerVersion_, static_cast<int>(files_.size()), settings_.Seed});
+  if (!rerunAllReason_.empty()) Raise(RerunningAll{rerunAllReason_});
   return compiler;
 }
 
@@ -306,6 +357,7 @@ void TestRun::EndRun(bool cancelled) {
   if (!path.empty()) Raise(ReportWritten{path, reports_.Html.WriteReport(path)});
   const std::string& junitPath = settings_.JunitFile;
   if (!junitPath.empty()) Raise(JunitWritten{junitPath, reports_.Junit.Write(junitPath)});
+  WriteFailureRecord();
   Raise(RunEnded{reports_.Html, directory_.Path()});
 }
 

@@ -19,6 +19,9 @@ struct RunResult {
   bool Cancelled = false;  ///< stopped by the user's Abort or by a termination signal
 };
 
+/// The most times a failing test is run again.
+inline constexpr int kMaxRetries = 100;
+
 /// The most files a run takes on at once.
 inline constexpr int kMaxJobs = 64;
 

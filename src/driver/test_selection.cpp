@@ -1,6 +1,7 @@
 #include "driver/test_selection.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/wildcard.h"
 #include "sources/generated_program.h"
@@ -90,6 +91,45 @@ TestSelection SelectTests(const std::vector<std::string>& inputFiles,
     if (count > 0 || !tests.readable) selection.files.push_back(std::move(file));
   }
   return selection;
+}
+
+namespace {
+
+// The file's tests that `failed` names; nullopt when a failure of it is no one test's.
+std::optional<std::vector<std::string>> FailedTestsOf(const std::string& path,
+                                                      const std::vector<FailedTest>& failed) {
+  std::vector<std::string> names;
+  for (const FailedTest& test : failed) {
+    if (test.file != path) continue;
+    if (test.test == kWholeFile) return std::nullopt;
+    names.push_back(test.test);
+  }
+  return names;
+}
+
+}  // namespace
+
+bool KeepFailedTests(TestSelection& selection, const std::vector<FailedTest>& failed) {
+  std::vector<FileSelection> kept;
+  for (const FileSelection& file : selection.files) {
+    const auto names = FailedTestsOf(file.path, failed);
+    if (!names) {
+      kept.push_back(file);
+      continue;
+    }
+    if (names->empty()) continue;
+    FileSelection narrowed = file;
+    const FileTests tests = ScanFileTests(file.path);
+    for (const std::string& name : tests.names) {
+      if (std::ranges::find(*names, name) == names->end() &&
+          std::ranges::find(narrowed.excluded, name) == narrowed.excluded.end())
+        narrowed.excluded.push_back(name);
+    }
+    if (narrowed.excluded.size() < tests.names.size()) kept.push_back(std::move(narrowed));
+  }
+  if (kept.empty()) return false;
+  selection.files = std::move(kept);
+  return true;
 }
 
 }  // namespace vorantis

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sources/scan_callouts.h"
+#include "report/failure_record.h"
 
 namespace vorantis {
 
@@ -47,5 +48,10 @@ FileTests ScanFileTests(const std::string& path, ParserProblemReporter* errors =
 TestSelection SelectTests(const std::vector<std::string>& inputFiles,
                           const std::vector<std::string>& patterns,
                           const std::vector<std::string>& excludes);
+
+/// Narrows `selection` to the tests that `failed` names, file by file over all its variants: a
+/// file with a whole-file entry stays whole, one without any entry goes. Returns false, changing
+/// nothing, when that would leave no file.
+bool KeepFailedTests(TestSelection& selection, const std::vector<FailedTest>& failed);
 
 }  // namespace vorantis

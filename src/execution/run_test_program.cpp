@@ -50,6 +50,7 @@ class Launch {
   void StartTest(const PipeMessage& message);
   void SetTestCount(const PipeMessage& message);
   void PassTest();
+  void SkipTest();
   void RecordFailure(FailureKind kind, const std::string& text);
   void Raise(const RunEvent& event) { out_.Events.OnEvent(event); }
   void SettleProgramEnd(LaunchEnd end);
@@ -170,6 +171,8 @@ LaunchEnd Launch::Dispatch(const std::string& text) {
     roles_.BeforeProceduresOf(TestNameOf(message));
   else if (word == "TESTOK")
     PassTest();
+  else if (word == "SKIP")
+    SkipTest();
   else if (word == "FAIL")
     RecordFailure(FailureKind::Fail, text);
   else if (word == "ASSERTFAIL")
@@ -215,6 +218,16 @@ void Launch::PassTest() {
   RaiseOutput(false);
   ++counters_.PassedTests;
   Raise(TestPassed{});
+}
+
+// The program ends after a skip, with the after and shut-down procedures; what they take gets
+// the whole time limit.
+void Launch::SkipTest() {
+  testSince_.reset();
+  RestartClock();
+  RaiseOutput(false);
+  ++variant_.TestsSkipped;
+  Raise(TestSkipped{runningTest_, fields_.Message});
 }
 
 void Launch::StartTest(const PipeMessage& message) {

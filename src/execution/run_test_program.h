@@ -17,6 +17,7 @@ struct VariantState {
   int TestsStarted = 0;                    ///< TEST messages over all launches of the variant
   int ExpectedTests = 0;                   ///< the variant's total number of tests
   std::vector<std::string> ExclusionList;  ///< started tests, in order; skipped on a relaunch
+  int TestsSkipped = 0;                    ///< SKIP messages over all launches of the variant
 };
 
 /// One launch: the compiled program, the input file it tests, the variant it was built with,
@@ -28,6 +29,7 @@ struct LaunchTarget {
   int VariantIndex = 0;
   int VariantCount = 1;
   std::vector<FixtureProcedure> Fixtures{};
+  std::vector<std::string> TestNames{};  ///< the tests the launches may run
 };
 
 /// What a launch reads and where it reports to: the settings, what stops the run, and the
@@ -61,6 +63,9 @@ struct LaunchReporting {
 /// or a termination signal (reporting.Control) kills the program at once, without an event. Nothing
 /// the program started is left running, and nothing as a zombie. Returns true when a failure
 /// arrived during this launch.
+///
+/// "SKIP" ends the running test as skipped (TestSkipped, with the last MESSAGE as its reason); the
+/// program then ends by itself, and a relaunch runs the tests that remain.
 ///
 /// A test still running after settings.SlowSeconds (above 0) raises TestSlow, and again at each
 /// further multiple, measured on reporting.LimitClock.

@@ -5,7 +5,10 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+
+#include "platform/descriptor.h"
 
 namespace vorantis {
 
@@ -90,6 +93,56 @@ std::string TemporaryDirectory() {
   std::error_code ec;
   if (tmp && *tmp && std::filesystem::is_directory(tmp, ec)) return WithTrailingSlash(tmp);
   return "/tmp/";
+}
+
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string WithSlash(std::string directory) {
+  if (!directory.ends_with('/')) directory += '/';
+  return directory;
+}
+
+}  // namespace
+
+std::string UserCacheDirectory() {
+  if (const std::string own = Variable("VORANTIS_CACHE_DIR"); !own.empty()) return WithSlash(own);
+  if (const std::string xdg = Variable("XDG_CACHE_HOME"); xdg.starts_with('/'))
+    return WithSlash(xdg) + "vorantis/";
+  if (const std::string home = Variable("HOME"); !home.empty())
+    return WithSlash(home) + ".cache/vorantis/";
+  return "";
+}
+
+bool ReplaceFileWhole(const std::string& path, std::string_view text, std::string* error) {
+  const std::string directory = path.substr(0, path.rfind('/') + 1);
+  std::error_code made;
+  if (!directory.empty()) {
+    std::filesystem::create_directories(directory, made);
+    if (made) {
+      *error = made.message();
+      return false;
+    }
+  }
+  std::string temporary = path + ".XXXXXX";
+  FileDescriptor file(::mkstemp(temporary.data()));
+  if (!file.IsOpen()) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  const bool written = WriteAll(file.Get(), text.data(), text.size());
+  const int writeError = errno;
+  file.Close();
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = std::strerror(written ? errno : writeError);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vorantis

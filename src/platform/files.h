@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorantis {
 
@@ -53,6 +54,17 @@ bool ReadToEnd(const std::string& path, std::string* text);
 
 /// The process's current directory, ending with "/"; "" when it cannot be found.
 std::string CurrentDirectory();
+
+/// The user's cache directory of Vorantis, ending with "/": $VORANTIS_CACHE_DIR, else
+/// $XDG_CACHE_HOME/vorantis, else $HOME/.cache/vorantis; "" when none is set (an XDG_CACHE_HOME
+/// that is not absolute does not count, as the XDG rules say).
+std::string UserCacheDirectory();
+
+/// Replaces the file at `path` with `text` in one step: written to a new file beside it, then
+/// renamed over it, so that a reader finds the old file or the new one, never a part. The
+/// directories missing on the way are made. Returns false, with *error
+/// saying why, when it cannot; the old file is then left as it was.
+bool ReplaceFileWhole(const std::string& path, std::string_view text, std::string* error);
 
 /// $TMPDIR when it is set and names a directory, else "/tmp/"; always ending with "/".
 std::string TemporaryDirectory();

@@ -127,10 +127,13 @@ void ConsoleListener::Show(const TestSlow& e) { Line(SlowTestLine(e), Colour::Ye
 
 void ConsoleListener::Show(const TestPassed&) { runningTest_.clear(); }
 
+// A restart follows a failure's record, which ends with its gap, or a skipped or flaky test,
+// which without Verbose shows nothing to set apart.
 void ConsoleListener::Show(const ProgramRestarted&) {
   runningTest_.clear();
+  if (!settings_.Verbose) return;
   Gap();
-  if (settings_.Verbose) Line("Restarting Program for remaining tests.");
+  Line("Restarting Program for remaining tests.");
 }
 
 void ConsoleListener::Show(const TestFailed& e) {
@@ -227,6 +230,36 @@ void ConsoleListener::Show(const ProgramOutput& e) {
   } else if (settings_.Verbose) {
     ShowOutput(OutputLines(e));
   }
+}
+
+}  // namespace vorantis
+
+namespace vorantis {
+
+void ConsoleListener::Show(const TestSkipped& e) {
+  runningTest_.clear();
+  if (settings_.Verbose) Line(SkippedTestLine(e), Colour::Yellow);
+}
+
+void ConsoleListener::Show(const TestFlaky& e) { Line(FlakyTestLine(e), Colour::Yellow); }
+
+// Under the record of the test's first failure.
+void ConsoleListener::Show(const TestRerunsFailed& e) {
+  Line("  Retried: " + e.name + "() failed on all " + std::to_string(e.attempts) + " attempts",
+       Colour::Yellow);
+  Gap();
+}
+
+void ConsoleListener::Show(const RerunningAll& e) {
+  Line("Vorantis: " + e.reason + "; running all tests.", Colour::Yellow);
+}
+
+// The record serves /FAILED; a run that does not ask for it, as a CI job with a read-only home
+// does not, would only get one more line in every log.
+void ConsoleListener::Show(const FailureRecordNotWritten& e) {
+  if (!settings_.Verbose && !settings_.RerunFailed) return;
+  Line("Vorantis: Cannot write the record of failed tests: " + e.path + " (" + e.reason + ")",
+       Colour::Yellow);
 }
 
 }  // namespace vorantis

@@ -52,6 +52,11 @@ class ConsoleListener : public RunListener {
   void Show(const ReportWritten& e);
   void Show(const JunitWritten& e);
   void Show(const ProgramOutput& e);
+  void Show(const TestSkipped& e);
+  void Show(const TestFlaky& e);
+  void Show(const TestRerunsFailed& e);
+  void Show(const RerunningAll& e);
+  void Show(const FailureRecordNotWritten& e);
   /// Events the console does not show.
   template <typename Event>
   void Show(const Event&) {}

@@ -178,4 +178,19 @@ void HtmlReport::Keep(const ProgramOutput& e) {
   if (e.forFailure) failureOutput_ = OutputLines(e);
 }
 
+// "tests/math.kl [/UNICODE]: Adds()", as the JUnit file names a test's suite.
+std::string HtmlReport::TestShown(const std::string& name) const {
+  return state_.CurrentFile + " [" + variant_ + "]: " + name + "()";
+}
+
+void HtmlReport::Keep(const TestSkipped& e) {
+  AppendListLine(state_.SkippedTests, TestShown(e.name) + " - " + e.reason);
+}
+
+void HtmlReport::Keep(const TestFlaky& e) {
+  AppendListLine(state_.FlakyTests, TestShown(e.name) + " passed on attempt " +
+                                        std::to_string(e.attempt) + " of " +
+                                        std::to_string(e.attempts));
+}
+
 }  // namespace vorantis

@@ -41,6 +41,9 @@ class HtmlReport : public RunListener, public ReportWriter {
   void Keep(const FileFinished&);
   void Keep(const RunFinished& e);
   void Keep(const ProgramOutput& e);
+  void Keep(const VariantStarted& e) { variant_ = e.label; }
+  void Keep(const TestSkipped& e);
+  void Keep(const TestFlaky& e);
   /// Events the report does not keep.
   template <typename Event>
   void Keep(const Event&) {}
@@ -49,12 +52,14 @@ class HtmlReport : public RunListener, public ReportWriter {
   void OpenWarningEntry();
   void EndDebugOfTest();
   std::string StatisticsRows() const;
+  std::string TestShown(const std::string& name) const;
 
   const RunSettings& settings_;
   ReportState& state_;
   RunFinished figures_;
   DebugBound debug_;  ///< of the test running, or of what ran since the last one
   std::vector<std::string> failureOutput_;  ///< for the failure that comes next
+  std::string variant_;                     ///< the label of the variant compiled last
 };
 
 /// The operating system as the report names it: "Linux " and the kernel release.

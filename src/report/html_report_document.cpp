@@ -96,6 +96,8 @@ bool HtmlReport::WriteReport(const std::string& path) {
        << Block("<b>Correct files:</b>",
                 state_.CorrectFiles.empty() ? "(none)" : HtmlEscape(state_.CorrectFiles))
        << BlockIfAny("<b>Output from UnitDebug() statements:</b>", HtmlEscape(state_.DebugOutput))
+       << BlockIfAny("<b>Skipped tests:</b>", HtmlEscape(state_.SkippedTests))
+       << BlockIfAny("<b>Flaky tests (passed when run again):</b>", HtmlEscape(state_.FlakyTests))
        << SectionsIfAny("<HR><center><b>Failed Tests and Error messages</b></center><hr><br>",
                         state_.FailureSections, "failfiles")
        << SectionsIfAny("<HR><center><b>Parser warnings</b></center><hr><br>",

@@ -35,6 +35,13 @@ int LineNumber(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size() ? line : -1;
 }
 
+// The whole message of each failed attempt of a test run again.
+std::vector<std::string> Messages(const std::vector<FailedAttempt>& attempts) {
+  std::vector<std::string> messages;
+  for (const FailedAttempt& attempt : attempts) messages.push_back(attempt.failure.messageText);
+  return messages;
+}
+
 }  // namespace
 
 std::string JsonStreamFile(const RunSettings& settings) {
@@ -148,6 +155,34 @@ void JsonStream::Write(const TestFailed& e) {
            .Text("text", e.messageText)
            .Text("output", output.text)
            .Text("output_cut", output.cutNote));
+}
+
+void JsonStream::Write(const TestSkipped& e) {
+  runningTest_.clear();
+  Emit(InVariant("test_skipped").Text("test", e.name).Text("reason", e.reason));
+}
+
+void JsonStream::Write(const TestFlaky& e) {
+  Emit(InVariant("test_flaky")
+           .Text("test", e.name)
+           .Number("attempt", e.attempt)
+           .Number("attempts", e.attempts)
+           .Texts("failures", Messages(e.failures)));
+}
+
+void JsonStream::Write(const TestRerunsFailed& e) {
+  Emit(InVariant("test_reruns_failed")
+           .Text("test", e.name)
+           .Number("attempts", e.attempts)
+           .Texts("failures", Messages(e.reruns)));
+}
+
+void JsonStream::Write(const RerunningAll& e) {
+  Emit(JsonObject("rerunning_all").Text("reason", e.reason));
+}
+
+void JsonStream::Write(const FailureRecordNotWritten& e) {
+  Emit(JsonObject("failure_record_not_written").Text("path", e.path).Text("reason", e.reason));
 }
 
 void JsonStream::Write(const LaunchFailed& e) {

@@ -51,6 +51,11 @@ class JsonStream : public RunListener {
   void Write(const TestSlow& e);
   void Write(const TestPassed&);
   void Write(const TestFailed& e);
+  void Write(const TestSkipped& e);
+  void Write(const TestFlaky& e);
+  void Write(const TestRerunsFailed& e);
+  void Write(const RerunningAll& e);
+  void Write(const FailureRecordNotWritten& e);
   void Write(const LaunchFailed& e);
   void Write(const CompilerFailed& e);
   void Write(const ParserProblem& e);

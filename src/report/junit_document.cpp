@@ -97,9 +97,24 @@ std::string JunitReport::CaseXml(const Suite& suite, const Case& testCase) const
               XmlText(reason) + "</skipped>\n";
     }
   }
+  body += AttemptsXml(testCase);
   body += Element("      ", "system-out", testCase.output);
   if (body.empty()) return xml + "/>\n";
   return xml + ">\n" + body + "    </testcase>\n";
+}
+
+// As Maven Surefire writes the runs of a test run again: each failed one with its kind, message,
+// record and output.
+std::string JunitReport::AttemptsXml(const Case& testCase) const {
+  std::string xml;
+  const std::string& tag = testCase.attemptTag;
+  for (const Attempt& attempt : testCase.attempts) {
+    xml += "      <" + tag + Attribute("message", attempt.message) +
+           Attribute("type", attempt.type) + ">\n" +
+           Element("        ", "stackTrace", attempt.text) +
+           Element("        ", "system-out", attempt.output) + "      </" + tag + ">\n";
+  }
+  return xml;
 }
 
 std::string JunitReport::SuiteXml(const Suite& suite, Counts& total) const {

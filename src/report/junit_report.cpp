@@ -321,4 +321,36 @@ void JunitReport::Keep(const ProgramOutput& e) {
   }
 }
 
+// A test that skipped itself: its reason is the skip's message.
+void JunitReport::Keep(const TestSkipped& e) {
+  if (Case* running = RunningCase()) running->message = e.reason;
+  EndRunningCase(Outcome::Skipped);
+}
+
+void JunitReport::Keep(const TestFlaky& e) {
+  if (Case* running = RunningCase()) KeepAttempts(*running, "flakyFailure", e.failures);
+}
+
+void JunitReport::KeepAttempts(Case& testCase, std::string tag,
+                               const std::vector<FailedAttempt>& attempts) {
+  testCase.attemptTag = std::move(tag);
+  for (const FailedAttempt& attempt : attempts) {
+    const TestFailed& failure = attempt.failure;
+    const std::vector<std::string> lines =
+        RecordLines(failure, FailureFileText(Shown(failure.file), Shown(failure.inputFile)));
+    testCase.attempts.push_back({KindWord(failure.kind), failure.message, Joined(lines),
+                                 Joined(OutputLines(attempt.output))});
+  }
+}
+
+// Raised once the test's first failure has ended its case.
+void JunitReport::Keep(const TestRerunsFailed& e) {
+  if (!suiteOpen_) return;
+  for (Case& testCase : suites_.back().cases) {
+    if (testCase.name != e.name || testCase.outcome != Outcome::Failed) continue;
+    KeepAttempts(testCase, "rerunFailure", e.reruns);
+    return;
+  }
+}
+
 }  // namespace vorantis

@@ -63,6 +63,15 @@ class JunitReport : public RunListener {
  private:
   enum class Outcome { NotRun, Running, Passed, Failed, Error, Skipped };
 
+  /// A failed run of a test that was run again: the kind of its failure, its message, record and
+  /// output.
+  struct Attempt {
+    std::string type;
+    std::string message;
+    std::string text;
+    std::string output;
+  };
+
   /// One testcase. A failed, erroneous or skipped case carries the kind of its result
   /// (`type`), a message and its text.
   struct Case {
@@ -77,6 +86,10 @@ class JunitReport : public RunListener {
     std::string line;
     std::string output;
     DebugBound debug;  ///< keeps `output` bounded
+    /// The failed runs of a test run again: "flakyFailure" when it passed at last, "rerunFailure"
+    /// for the runs after its first failure when it never did; "" when it was not run again.
+    std::string attemptTag;
+    std::vector<Attempt> attempts;
   };
 
   /// One testsuite: an input file with a compiler variant (`variant` "" for none).
@@ -125,6 +138,9 @@ class JunitReport : public RunListener {
   void Keep(const FileNotTakenUp& e);
   void Keep(const RunFinished&);
   void Keep(const ProgramOutput& e);
+  void Keep(const TestSkipped& e);
+  void Keep(const TestFlaky& e);
+  void Keep(const TestRerunsFailed& e);
   /// Events the JUnit file does not keep.
   template <typename Event>
   void Keep(const Event&) {}
@@ -138,6 +154,7 @@ class JunitReport : public RunListener {
   void AddError(std::string name, std::string type, std::string message,
                 const std::vector<std::string>& lines);
   Case* CaseRunFor(const TestFailed& failure);
+  void KeepAttempts(Case& testCase, std::string tag, const std::vector<FailedAttempt>& attempts);
   void AddFailure(Case& testCase, const TestFailed& failure, const std::vector<std::string>& lines);
   void ListUnstartedVariants();
   std::string Shown(const std::string& path) const;
@@ -145,6 +162,7 @@ class JunitReport : public RunListener {
   /// The suite's element; adds its counts to `total`.
   std::string SuiteXml(const Suite& suite, Counts& total) const;
   std::string CaseXml(const Suite& suite, const Case& testCase) const;
+  std::string AttemptsXml(const Case& testCase) const;
 
   const RunSettings& settings_;
   const JunitClock& clock_;

@@ -126,6 +126,13 @@ std::string SlowTestLine(const TestSlow& slow) {
   return "  Slow: " + slow.name + "() has run for " + std::to_string(slow.seconds) + " s";
 }
 
+std::string FlakyTestLine(const TestFlaky& flaky) {
+  return "  Flaky: " + flaky.name + "() passed on attempt " + std::to_string(flaky.attempt) +
+         " of " + std::to_string(flaky.attempts);
+}
+
+std::string SkippedTestLine(const TestSkipped& skipped) { return "  Skipped: " + skipped.reason; }
+
 std::vector<std::string> OutputLines(const ProgramOutput& output) {
   std::vector<std::string> lines;
   if (!output.cutNote.empty()) lines.push_back(output.cutNote);

@@ -60,6 +60,12 @@ std::vector<std::string> ParserErrorLines(const ParserProblem& error, const std:
 /// "  Slow: Name() has run for 60 s".
 std::string SlowTestLine(const TestSlow& slow);
 
+/// "  Flaky: Name() passed on attempt 2 of 3".
+std::string FlakyTestLine(const TestFlaky& flaky);
+
+/// "  Skipped: reason".
+std::string SkippedTestLine(const TestSkipped& skipped);
+
 /// The lines of a test program's output: the note of what was cut first, if anything was, then
 /// the kept lines, each without its line break and a CR before it.
 std::vector<std::string> OutputLines(const ProgramOutput& output);

@@ -23,7 +23,9 @@ struct ReportState {
   std::string WarningSections;
   std::string SkippedFiles;
   std::string CorrectFiles;
-  std::string DebugOutput;  ///< UnitDebug() messages, plain text
+  std::string DebugOutput;   ///< UnitDebug() messages, plain text
+  std::string SkippedTests;  ///< the tests that skipped themselves, with their reasons, plain text
+  std::string FlakyTests;    ///< the tests that passed only when run again, plain text
 };
 
 }  // namespace vorantis

@@ -108,6 +108,9 @@ std::vector<std::string> RunTally::Lines(const RunFinished& run) const {
   std::vector<std::string> lines;
   for (std::string line : {NotTestedLine(run), FailureKindsLine(run.failures)})
     if (!line.empty()) lines.push_back(std::move(line));
+  if (skipped_ > 0) lines.push_back("Skipped: " + Counted(skipped_, "test") + " (UnitSkip).");
+  if (flaky_ > 0)
+    lines.push_back("Flaky: " + Counted(flaky_, "test") + " (failed, then passed when run again).");
   return lines;
 }
 

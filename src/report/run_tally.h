@@ -16,8 +16,8 @@ class RunTally {
   void Note(const RunEvent& event);
 
   /// The lines that follow the statistics of the run that ended with `run`; none when they would
-  /// add nothing (a clean run). Tests are counted once per compiler variant, as the statistics
-  /// count them.
+  /// add nothing (a clean run without skipped or flaky tests). Tests are counted once per compiler
+  /// variant, as the statistics count them.
   std::vector<std::string> Lines(const RunFinished& run) const;
 
  private:
@@ -28,6 +28,11 @@ class RunTally {
   void Take(const ProgramRestarted&) { testRunning_ = false; }
   void Take(const TestStarted&);
   void Take(const TestPassed&) { testRunning_ = false; }
+  void Take(const TestSkipped&) {
+    testRunning_ = false;
+    ++skipped_;
+  }
+  void Take(const TestFlaky&) { ++flaky_; }
   void Take(const TestFailed&);
   void Take(const LaunchFailed&) { ++launchFailures_; }
   void Take(const CompilerFailed&);
@@ -60,6 +65,8 @@ class RunTally {
   int parserErrors_ = 0;
   int launchFailures_ = 0;
   int outsideTests_ = 0;  ///< in start-up, before, after or shut-down procedures
+  int skipped_ = 0;       ///< tests that skipped themselves
+  int flaky_ = 0;         ///< tests that passed only when run again
 };
 
 }  // namespace vorantis

@@ -113,6 +113,17 @@ void WindowListener::Show(const TestSlow& e) {
   Pump();
 }
 
+// The window shows every test's progress, so a skip too; both in the colour of its warnings.
+void WindowListener::Show(const TestSkipped& e) {
+  Line(SkippedTestLine(e), LogColour::LogError);
+  Pump();
+}
+
+void WindowListener::Show(const TestFlaky& e) {
+  Line(FlakyTestLine(e), LogColour::LogError);
+  Pump();
+}
+
 void WindowListener::Show(const ProgramRestarted&) {
   Line("");
   Line("Restarting Program for remaining tests.");

@@ -56,6 +56,8 @@ class WindowListener : public RunListener {
   void Show(const JunitWritten& e);
   void Show(const RunEnded& e);
   void Show(const ProgramOutput& e);
+  void Show(const TestSkipped& e);
+  void Show(const TestFlaky& e);
   /// Events the window does not show.
   template <typename Event>
   void Show(const Event&) {}

@@ -122,6 +122,12 @@ struct TestSlow {
 /// The running test passed.
 struct TestPassed {};
 
+/// The running test `name` ended itself as skipped (UnitSkip), for `reason`.
+struct TestSkipped {
+  std::string name;
+  std::string reason;
+};
+
 /// A test program reported a failure. `messageText` is the whole pipe message (an
 /// ASSERTFAIL's expression is its text after "ASSERTFAIL:"); the other texts are the last
 /// FILE, LINE, MESSAGE and NAME fields from the pipe, as received. `inputFile` is the test
@@ -188,6 +194,30 @@ struct ProgramOutput {
   bool forFailure = false;
 };
 
+/// One failed run of a test that was run again: its failure, and what the program wrote that led
+/// to it (empty for nothing).
+struct FailedAttempt {
+  TestFailed failure;
+  ProgramOutput output{};
+};
+
+/// The test `name`, which failed, passed when run again alone: on attempt `attempt` of at most
+/// `attempts`, after the failed ones `failures`. It counts as passed; TestPassed follows.
+struct TestFlaky {
+  std::string name;
+  int attempt = 0;
+  int attempts = 0;
+  std::vector<FailedAttempt> failures;
+};
+
+/// The test `name` failed on every one of its `attempts` runs; its first failure has been raised
+/// as TestFailed, the failures of the runs after it are `reruns`.
+struct TestRerunsFailed {
+  std::string name;
+  int attempts = 0;
+  std::vector<FailedAttempt> reruns;
+};
+
 /// A test program starts again for the tests that have not run yet.
 struct ProgramRestarted {};
 
@@ -225,6 +255,18 @@ struct DebugCopyFailed {
   std::string path;
 };
 
+/// Asked to run only the tests that failed last time, the run runs all of them instead, because
+/// `reason` (a record that is missing, holds no failure, or names none of the input files).
+struct RerunningAll {
+  std::string reason;
+};
+
+/// The record of the run's failed tests could not be written to `path`, for `reason`.
+struct FailureRecordNotWritten {
+  std::string path;
+  std::string reason;
+};
+
 /// The report file `path` was written, or could not be.
 struct ReportWritten {
   std::string path;
@@ -251,6 +293,8 @@ using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunS
                               TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
                               FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
                               RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches,
-                              DebugCopyFailed, TestSlow, ProgramOutput, FileNotTakenUp, TestListed>;
+                              DebugCopyFailed, TestSlow, ProgramOutput, FileNotTakenUp, TestListed,
+                              TestSkipped, TestFlaky, TestRerunsFailed, RerunningAll,
+                              FailureRecordNotWritten>;
 
 }  // namespace vorantis

@@ -43,6 +43,12 @@ struct RunSettings {
   /// console then goes to standard error); "" for none.
   std::string JsonFile;
   bool Watch = false;  ///< /WATCH: run again the input files whose sources change, until a signal
+  /// /FAILED: only the tests that the record of the last run names as failed run.
+  bool RerunFailed = false;
+  /// /RETRIES: a failing test is run again alone up to this many times; 0 never.
+  int Retries = 0;
+  /// Where the records of failed tests are kept (ending with "/"); "" keeps none.
+  std::string FailureRecordDirectory;
 };
 
 }  // namespace vorantis

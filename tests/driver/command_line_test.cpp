@@ -36,6 +36,8 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (s.Verbose) text += " verbose";
   if (s.HideWarnings) text += " quiet";
   if (s.IgnoreErrors) text += " ignore";
+  if (s.RerunFailed) text += " failed";
+  if (s.Retries != 0) text += " retries=" + std::to_string(s.Retries);
   for (const std::string& file : s.InputFiles) {
     text += " " + (file.starts_with(base) ? file.substr(base.size()) : file);
   }
@@ -72,6 +74,8 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.ShardIndex = settings.ShardCount = 2;
   settings.ListTests = true;
   settings.ExcludePatterns = {"stale"};
+  settings.RerunFailed = true;
+  settings.Retries = 3;
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -246,7 +250,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "not: 1/3/5)"},
         CommandLineCase{{"--shard", "1 /3"},
                         "argument(/SHARD needs k/n, this run's share k of n, with 1 <= k <= n, "
-                        "not: 1 /3)"}));
+                        "not: 1 /3)"},
+        // Only what failed last time; a failing test run again: the slash and the long form only.
+        CommandLineCase{{"/Failed", "a.kl"}, "run failed a.kl"},
+        CommandLineCase{{"--failed", "--retries", "2"}, "run failed retries=2"},
+        CommandLineCase{{"/RETRIES", "100", "/retries", "0"}, "run"},
+        CommandLineCase{{"--FAILED", "-F"}, "argument(Unknown option: --FAILED)"},
+        CommandLineCase{{"--retries"},
+                        "argument(/RETRIES needs a number of runs again, from 0 to "
+                        "100)"},
+        CommandLineCase{{"--retries", "101"},
+                        "argument(/RETRIES needs a number of runs again, from 0 to 100, not: 101)"},
+        CommandLineCase{
+            {"--retries", "-1"},
+            "argument(/RETRIES needs a number of runs again, from 0 to 100, not: -1)"}));
 
 }  // namespace
 

@@ -18,7 +18,10 @@ SECONDS = re.compile(r"^\d+(\.\d+)?$")
 TIMESTAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$")
 TEST = re.compile(r"^\s*ProcedureUnit\s+(\w+)\s*\(", re.IGNORECASE | re.MULTILINE)
 SUITE_CHILDREN = {"properties", "testcase", "system-out", "system-err"}
-CASE_CHILDREN = {"failure", "error", "skipped", "system-out", "system-err"}
+CASE_CHILDREN = {"failure", "error", "skipped", "system-out", "system-err", "flakyFailure",
+                 "rerunFailure"}
+# The failed runs of a test run again, as Maven Surefire writes them.
+ATTEMPTS = ("flakyFailure", "rerunFailure")
 COUNTS = ("tests", "failures", "errors", "skipped")
 # The cases of a suite that are not tests: failures outside any test.
 EXTRA_CASE = re.compile(r"^(Outside a test:|Test program: |Compiler error$|Parser error$)")
@@ -52,13 +55,28 @@ def case_outline(case):
     if case.get("line"):
         line += " line=" + case.get("line")
     if not results:
-        return [line + ": passed"] + output_lines(case)
+        return [line + ": passed"] + attempt_lines(case, "flakyFailure") + output_lines(case)
     result = results[0]
     rule("message" in result.attrib and "type" in result.attrib,
          result.tag + " without message or type")
     line += ": %s type=%s message=%s" % (result.tag, result.get("type"), result.get("message"))
     text = ["    | " + text_line for text_line in (result.text or "").split("\n")[:-1]]
-    return [line] + text + output_lines(case)
+    return [line] + text + attempt_lines(case, "rerunFailure") + output_lines(case)
+
+
+def attempt_lines(case, allowed):
+    """A passed case may hold flakyFailure runs, a failed one rerunFailure runs."""
+    lines = []
+    for attempt in (child for child in case if child.tag in ATTEMPTS):
+        rule(attempt.tag == allowed, attempt.tag + " in a case that is not " +
+             ("passed" if allowed == "flakyFailure" else "failed"))
+        rule("message" in attempt.attrib and "type" in attempt.attrib,
+             attempt.tag + " without message or type")
+        rule(attempt.find("stackTrace") is not None, attempt.tag + " without stackTrace")
+        lines.append("    %s type=%s message=%s" % (attempt.tag, attempt.get("type"),
+                                                   attempt.get("message")))
+        lines += ["  " + line for line in output_lines(attempt)]
+    return lines
 
 
 def output_lines(element):

@@ -129,10 +129,10 @@ class RunTest : public ::testing::Test {
   // naming the binary, for what needs a shell: pipes, process substitution, limits.
   Outcome RunShell(const std::string& script, const std::string& directory) {
     const std::string file = scratch_.Write("script.sh", script);
-    const std::string command =
-        "cd '" + directory +
-        "' && env KORVALANG_HOME=" KORVALANG_HOME " KORVALANG_SEED=7 TMPDIR=" + temporary_.Path() +
-        " VORANTIS=" VORANTIS_BINARY " bash " + file;
+    const std::string command = "cd '" + directory +
+                                "' && env KORVALANG_HOME=" KORVALANG_HOME
+                                " KORVALANG_SEED=7 VORANTIS_CACHE_DIR=" E2E_CACHE_DIR " TMPDIR=" +
+                                temporary_.Path() + " VORANTIS=" VORANTIS_BINARY " bash " + file;
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -553,7 +553,8 @@ TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
 
 TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
   const std::string command =
-      "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME " TMPDIR=" +
+      "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME
+      " VORANTIS_CACHE_DIR=" E2E_CACHE_DIR " TMPDIR=" +
       temporary_.Path() +
       // A pipe whose reader has already gone by the time vorantis starts.
       " bash -c 'exec 3> >(true); sleep 0.2; exec \"$0\" \"$@\" >&3' " VORANTIS_BINARY
@@ -1360,6 +1361,126 @@ TEST_F(RunTest, ASignalDuringAWatchedRunEndsTheWatch) {
   EXPECT_EQ(LiveMembers(groups), std::vector<pid_t>{}) << "processes left";
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path())) << "temporary files left";
   KillWhatIsLeft(groups);
+}
+
+// UnitSkip() ends its test as skipped and the program is started again for the tests after it;
+// the after procedure runs as after any test. Outside a test it is a failure. Seed 3 runs the
+// skipping test second, so that a test remains after it.
+TEST_F(RunTest, ATestSkipsItself) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  const std::string report = scratch_.Path() + "report.html";
+  Check({"skip-verbose",
+         {"/VERBOSE", "/IGNORE", "/JUNIT", junit, "/REPORT", report, "skip/skips.kl",
+          "skip/outside_a_test.kl"},
+         1,
+         {{"KORVALANG_SEED", "3"}}});
+  ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "skip-junit-outline");
+  ExpectMatchesFile(ReportOutline(report, scratch_.Path()), "skip-report-outline");
+  // A skip is no failure: without /VERBOSE only the count after the statistics tells of it.
+  Check({"skip", {"skip/skips.kl"}, 0, {{"KORVALANG_SEED", "3"}}});
+}
+
+// With /RETRIES a failing test is run again, alone, in a fresh launch: flaky/flickers.kl's
+// Flickers() counts its runs in FLAKY_COUNT and passes from run FLAKY_PASSES_ON on. A flaky test
+// counts as passed, the tests after it still run, and the JUnit file keeps its failed runs.
+TEST_F(RunTest, AFailingTestIsRunAgainAlone) {
+  const std::string count = scratch_.Path() + "count";
+  const struct {
+    std::string name;
+    std::vector<std::string> options;
+    const char* passesOn;
+    int exitCode;
+    const char* runs;  // of Flickers(), as it counted them
+  } cases[] = {
+      // Fails on its first run, passes on its second, with one more allowed.
+      {"retries-flaky", {"/VERBOSE", "/RETRIES", "2"}, "2", 0, "2"},
+      // Fails on all three runs: its first failure is told, the others are in the JUnit file.
+      {"retries-failing", {"--retries", "2"}, "9", 1, "3"},
+      // Without /RETRIES the same test fails the run, after one run.
+      {"retries-none", {}, "2", 1, "1"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(count);
+    const std::string junit = scratch_.Path() + c.name + ".xml";
+    const std::string report = scratch_.Path() + c.name + ".html";
+    std::vector<std::string> arguments = c.options;
+    for (const std::string& a : {std::string("/JUNIT"), junit, std::string("/REPORT"), report,
+                                 std::string("flaky/flickers.kl")})
+      arguments.push_back(a);
+    Check({c.name,
+           arguments,
+           c.exitCode,
+           {{"FLAKY_COUNT", count.c_str()}, {"FLAKY_PASSES_ON", c.passesOn}}});
+    EXPECT_EQ(ReadFile(count), c.runs) << c.name;
+    ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), c.name + "-junit-outline");
+    if (c.exitCode == 0)
+      ExpectMatchesFile(ReportOutline(report, scratch_.Path()), c.name + "-report-outline");
+  }
+}
+
+// A skipped test and a flaky one are in the stream, and the figures of the stream's events are
+// still the console's: a flaky test passed, a test that fails on every attempt failed once.
+TEST_F(RunTest, TheJsonStreamTellsSkippedAndFlakyTests) {
+  const std::string count = scratch_.Path() + "count";
+  const std::string stream = scratch_.Path() + "run.jsonl";
+  const Outcome outcome =
+      Run({"",
+           {"/IGNORE", "/RETRIES", "2", "/JSON", stream, "skip/skips.kl", "flaky/flickers.kl",
+            "fail/fail.kl"},
+           1,
+           {{"KORVALANG_SEED", "3"}, {"FLAKY_COUNT", count.c_str()}, {"FLAKY_PASSES_ON", "2"}}});
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.out;
+  const std::string replay = JsonReplay(stream, scratch_.Path());
+  ExpectMatchesFile(replay, "json-skip-flaky-replay");
+  ExpectSameFigures(replay, outcome.out);
+}
+
+// Every run records what failed; /FAILED runs only that, and everything when nothing is
+// recorded. The record is replaced whole and belongs to the directory the runs start in.
+TEST_F(RunTest, FailedRunsOnlyWhatFailedLastTime) {
+  const std::string cache = scratch_.Path() + "cache/";
+  const EnvironmentChanges inCache{{"VORANTIS_CACHE_DIR", cache.c_str()}};
+  const std::vector<std::string> files{"fail/assert.kl", "ignore/five.kl", "pass/text.kl"};
+  std::vector<std::string> ignoring{"/IGNORE"};
+  ignoring.insert(ignoring.end(), files.begin(), files.end());
+  std::vector<std::string> failedOnly{"/FAILED", "/VERBOSE"};
+  failedOnly.insert(failedOnly.end(), files.begin(), files.end());
+  Check({"failed-none-recorded", {"/FAILED", "pass/text.kl"}, 0, inCache});
+  EXPECT_EQ(Run({"", ignoring, 1, inCache}).exitCode, 1);
+  Check({"failed-rerun", failedOnly, 1, inCache});
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(cache))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 1u) << "one record, no temporary file left";
+  EXPECT_TRUE(names[0].starts_with("failed-tests-")) << names[0];
+
+  // Fixed, the test passes when run alone; then nothing failed last time.
+  const std::string directory = scratch_.Path() + "suite/";
+  const std::string breaks =
+      "ProcedureUnit Holds()\n  Assert(1 = 1)\nEndProcedure\n"
+      "ProcedureUnit Breaks()\n  Assert(1 = 2)\nEndProcedure\n";
+  scratch_.Write("suite/t.kl", breaks);
+  EXPECT_EQ(Run({"", {"/IGNORE", "t.kl"}, 1, inCache, directory}).exitCode, 1);
+  std::string fixed = breaks;
+  fixed.replace(fixed.find("1 = 2"), 5, "2 = 2");
+  scratch_.Write("suite/t.kl", fixed);
+  Check({"failed-fixed", {"/FAILED", "/VERBOSE", "t.kl"}, 0, inCache, directory});
+  Check({"failed-none-failed", {"/FAILED", "t.kl"}, 0, inCache, directory});
+}
+
+// A record that cannot be written never fails a run nor changes its output; /VERBOSE and
+// /FAILED say so in one line.
+TEST_F(RunTest, AnUnwritableCacheLosesNothing) {
+  const std::string file = scratch_.Write("not-a-directory", "");
+  const EnvironmentChanges unwritable{{"VORANTIS_CACHE_DIR", file.c_str()}};
+  Check({"passing", {"pass/arithmetic.kl", "pass/text.kl"}, 0, unwritable});
+  // The record's name holds a hash of the base directory, which differs from checkout to checkout.
+  const Outcome outcome = Run({"", {"/FAILED", "pass/text.kl"}, 0, unwritable});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, "");
+  ExpectMatchesFile(std::regex_replace(Normalized(outcome.out, scratch_.Path()),
+                                       std::regex("failed-tests-[0-9a-f]+"), "failed-tests-<hash>"),
+                    "failed-cache-unwritable");
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ struct Started {
   std::string outSoFar;  // what WaitForOutput has read of `out` already
 };
 
-/// Starts vorantis without a shell in `directory` with `changes` made to its environment.
+/// Starts vorantis without a shell in `directory` with `changes` made to its environment, which
+/// keeps its record of failed tests in E2E_CACHE_DIR unless `changes` say otherwise: never in
+/// the home of whoever runs the tests.
 /// Standard error goes to a file so that neither stream can fill up while the other is read.
 /// With StandardStreams::Closed vorantis starts with descriptors 0 and 1 closed.
 inline Started StartVorantis(const std::vector<std::string>& arguments,
@@ -82,6 +84,7 @@ inline Started StartVorantis(const std::vector<std::string>& arguments,
     }
     close(out[0]);
     close(out[1]);
+    setenv("VORANTIS_CACHE_DIR", E2E_CACHE_DIR, 1);
     for (const auto& [name, value] : changes) {
       if (value)
         setenv(name.c_str(), value, 1);

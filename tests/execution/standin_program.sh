@@ -22,6 +22,8 @@ length() {
 }
 # One frame as the framework sends it: the length counts the terminating NUL.
 send() { { length $(( ${#1} + 1 )); printf '%s\0' "$1"; } >&"$pipe"; }
+# The framework's mark on standard output before a message, then the message.
+marked() { printf '\033_Vorantis\033\\'; send "$1"; }
 
 case "$STANDIN_SCENARIO" in
   normal)
@@ -46,11 +48,13 @@ case "$STANDIN_SCENARIO" in
     send END ;;
   utf8) send "TEST:Größe"; send END ;;
   # Output and a failure message that are no text: bytes that are not UTF-8, controls, quotes.
+  # Marked as the framework marks its messages, so that the output belongs to the test for sure.
   raw-bytes)
-    send VORANTIS; send TESTCOUNT:1; send TEST:First
+    for m in VORANTIS TESTCOUNT:1 TEST:First; do marked "$m"; done
     printf 'cut \377\376 off "quoted" back\\slash\001\033[2J\tend\n'
-    send "MESSAGE:bad $(printf '\377') byte"; send NAME:First; send FILE:where.kl; send LINE:12; send FAIL
-    send END ;;
+    for m in "MESSAGE:bad $(printf '\377') byte" NAME:First FILE:where.kl LINE:12 FAIL END; do
+      marked "$m"
+    done ;;
   count) send VORANTIS; send "TESTCOUNT:$STANDIN_COUNT"; send END ;;
   dies) send VORANTIS; send TEST:Crash; kill -SEGV $$ ;;
   exit-without-end) send VORANTIS; exit 1 ;;

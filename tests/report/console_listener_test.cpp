@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{
             "test start", {TestStarted{"Addition", 3, 5, 0, 2}}, {}, {"  Test 3 of 5: Addition()"}},
         ConsoleCase{
-            "restart", {ProgramRestarted{}}, {""}, {"", "Restarting Program for remaining tests."}},
+            "restart", {ProgramRestarted{}}, {}, {"", "Restarting Program for remaining tests."}},
         ConsoleCase{
             "fail",
             {TestFailed{FailureKind::Fail, "FAIL", "/work/t.kl", "3", "/UNICODE", "m", "F"}},

@@ -200,6 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "N|Vorantis: No test procedures in the input files.", "N|"}},
         WindowCase{
             "a slow test", {TestSlow{"Waits", 60}}, {"E|  Slow: Waits() has run for 60 s", "pump"}},
+        WindowCase{"a skipped test",
+                   {TestSkipped{"Sends", "no network"}},
+                   {"E|  Skipped: no network", "pump"}},
+        WindowCase{"a flaky test",
+                   {TestFlaky{"Sends", 2, 3, {}}},
+                   {"E|  Flaky: Sends() passed on attempt 2 of 3", "pump"}},
         WindowCase{"report written", {ReportWritten{"/r/report.html", true}}, {}},
         WindowCase{"report not written",
                    {ReportWritten{"/r/missing/report.html", false}},
