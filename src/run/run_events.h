@@ -288,13 +288,13 @@ struct RunEnded {
 };
 
 /// One event of a run.
-using RunEvent = std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
-                              TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted,
-                              TestPassed, TestFailed, LaunchFailed, CompilerFailed, ParserProblem,
-                              FileSkipped, DebugOutput, ProgramRestarted, FileFinished, Cancelled,
-                              RunFinished, ReportWritten, JunitWritten, RunEnded, NoTestMatches,
-                              DebugCopyFailed, TestSlow, ProgramOutput, FileNotTakenUp, TestListed,
-                              TestSkipped, TestFlaky, TestRerunsFailed, RerunningAll,
-                              FailureRecordNotWritten>;
+using RunEvent =
+    std::variant<NoInputFiles, CompilerMissing, OutputRefused, RunStarted, FileStarted,
+                 TestProgramWritten, VariantStarted, TestsAnnounced, TestStarted, TestPassed,
+                 TestFailed, LaunchFailed, CompilerFailed, ParserProblem, FileSkipped, DebugOutput,
+                 ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
+                 JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed, TestSlow, ProgramOutput,
+                 FileNotTakenUp, TestListed, TestSkipped, TestFlaky, TestRerunsFailed, RerunningAll,
+                 FailureRecordNotWritten>;
 
 }  // namespace vorantis
