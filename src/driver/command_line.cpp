@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
@@ -32,6 +33,9 @@ enum class OptionId {
   Jobs,
   Shard,
   Slow,
+  Durations,
+  Colour,
+  Timings,
 };
 
 struct Option {
@@ -52,6 +56,9 @@ constexpr Option kOptions[] = {
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
     {OptionId::Slow, "", "--slow", true},
+    {OptionId::Durations, "", "--durations", true},
+    {OptionId::Colour, "", "--color", true},
+    {OptionId::Timings, "", "--timings", true},
 };
 
 struct SlashForm {
@@ -65,6 +72,7 @@ constexpr SlashForm kSlashForms[] = {
     {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
     {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
     {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
+    {"/DURATIONS", "--durations"}, {"/COLOR", "--color"}, {"/TIMINGS", "--timings"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -133,6 +141,22 @@ bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineRe
   return true;
 }
 
+// "auto", "always" or "never", in any letter case. `colour` changes only on success.
+bool ReadColourChoice(std::string_view text, ColourChoice& colour) {
+  static constexpr std::pair<std::string_view, ColourChoice> kChoices[] = {
+      {"auto", ColourChoice::Auto}, {"always", ColourChoice::Always}, {"never", ColourChoice::Never}};
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const auto& [word, choice] : kChoices) {
+    if (lower == word) {
+      colour = choice;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Applies one option (`given` as typed); returns false when it ends the walk, with `result`
 // filled.
 bool ApplyOption(OptionId id, std::string_view given, const std::string& argument,
@@ -178,6 +202,21 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
         return Refuse("/SHARD needs k/n, this run's share k of n, with 1 <= k <= n", argument,
                       result);
       break;
+    case OptionId::Durations: {
+      int count = 0;
+      if (!ReadNumber(argument, count))
+        return Refuse("/DURATIONS needs a number of tests to list (0 for all)", argument, result);
+      settings.Durations = count;
+      break;
+    }
+    case OptionId::Colour:
+      if (!ReadColourChoice(argument, settings.Colour))
+        return Refuse("/COLOR needs auto, always or never", argument, result);
+      break;
+    case OptionId::Timings:
+      if (!Needs(argument, given, "JUnit file", result)) return false;
+      settings.TimingsFile = argument;
+      break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
     case OptionId::Junit:
@@ -208,6 +247,9 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.TestPatterns.clear();
   settings.Jobs = 1;
   settings.ShardIndex = settings.ShardCount = 0;
+  settings.Durations.reset();
+  settings.Colour = ColourChoice::Auto;
+  settings.TimingsFile.clear();
   CommandLineResult result;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];

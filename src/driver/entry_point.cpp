@@ -10,6 +10,7 @@
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/shard.h"
+#include "driver/timings_file.h"
 #include "driver/version_and_help.h"
 
 #include "platform/console.h"
@@ -72,14 +73,26 @@ int ExitCode(const RunResult& result) {
   return passed ? kSuccess : kFailure;
 }
 
+// /TIMINGS: an earlier run's times, read before anything runs; a file that cannot be read as
+// one stops the run, since shares dealt out without it would not be the ones asked for.
+bool ReadTimings(const Start& start, FileTimes& times) {
+  const RunSettings& settings = start.settings;
+  std::string problem;
+  if (settings.TimingsFile.empty() ||
+      ReadTimingsFile(settings.TimingsFile, settings.BaseDirectory, times, problem))
+    return true;
+  ReportCommandLineProblem(start, {"Vorantis: " + problem}, problem);
+  return false;
+}
+
 // With /SHARD the run takes its share of the input files. A share without files is no
 // failure: a CI matrix may have more jobs than a suite has files.
-bool TakeShare(const Start& start) {
+bool TakeShare(const Start& start, const FileTimes& times) {
   RunSettings& settings = start.settings;
   if (settings.ShardCount == 0 || settings.InputFiles.empty()) return true;
   const std::size_t all = settings.InputFiles.size();
   settings.InputFiles =
-      vorantis::ShareOf(settings.InputFiles, settings.ShardIndex, settings.ShardCount);
+      vorantis::ShareOf(settings.InputFiles, settings.ShardIndex, settings.ShardCount, times);
   if (!settings.InputFiles.empty()) return true;
   Print(start.out, "Vorantis: Share " + std::to_string(settings.ShardIndex) + "/" +
                        std::to_string(settings.ShardCount) + " holds none of the " +
@@ -92,13 +105,15 @@ RunResult RunOnConsole(const Start& start) {
   RunControl control;
   ReportState state;
   RunReports reports(start.settings, state);
-  ConsoleListener console(start.settings, start.out, start.colourOut);
+  ConsoleListener console(start.settings, start.out, start.colourOut, &reports.Times);
   return RunTests(start.settings, control, reports, console);
 }
 
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
-  if (!TakeShare(start)) return kSuccess;
+  FileTimes times;
+  if (!ReadTimings(start, times)) return kFailure;
+  if (!TakeShare(start, times)) return kSuccess;
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
   if (!settings.GuiMode) return ExitCode(RunOnConsole(start));
   auto windows = OpenWindows(start);
@@ -139,7 +154,9 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
     case CommandAction::Run: break;
   }
   if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
-  return RunFromCommandLine(start);
+  const bool colour = settings.Colour == ColourChoice::Auto ? colourOut
+                                                            : settings.Colour == ColourChoice::Always;
+  return RunFromCommandLine({settings, out, errors, createWindows, colour});
 }
 
 int ProgramMain(int argc, char** argv, const WindowsFactory& createWindows) {

@@ -98,10 +98,15 @@ class TestRun {
   std::size_t takenUp_ = 0;           ///< files whose events have been passed on
 };
 
-// The JUnit file is one more output, only when it is asked for.
+// The JUnit file is one more output, only when it is asked for; the test times, when asked
+// for, are kept first, for the outputs that show them.
 std::vector<RunListener*> TestRun::Listeners(RunListener& shown) {
-  if (settings_.JunitFile.empty()) return {&reports_.Html, &shown};
-  return {&reports_.Html, &reports_.Junit, &shown};
+  std::vector<RunListener*> listeners;
+  if (settings_.Durations) listeners.push_back(&reports_.Times);
+  listeners.push_back(&reports_.Html);
+  if (!settings_.JunitFile.empty()) listeners.push_back(&reports_.Junit);
+  listeners.push_back(&shown);
+  return listeners;
 }
 
 RunResult TestRun::Run() {
@@ -305,7 +310,7 @@ std::int64_t EventClock::WallSeconds() const {
 }
 
 RunReports::RunReports(const RunSettings& settings, ReportState& state)
-    : Html(settings, state), Junit(settings, Clock, HostName()) {}
+    : Times(Clock), Html(settings, state, &Times), Junit(settings, Clock, HostName()) {}
 
 RunResult RunTests(const RunSettings& settings, RunControl& control, RunReports& reports,
                    RunListener& shown, const CompilerMaker& makeCompiler) {

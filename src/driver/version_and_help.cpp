@@ -57,6 +57,16 @@ std::vector<std::string_view> HelpText() {
       "/SHARD <k/n>",
       "          Test only share k of n of the input files, so that",
       "          n CI jobs test one suite together.",
+      "/DURATIONS <n>",
+      "          After the statistics, list the n slowest tests with",
+      "          their times (0 lists all); the report shows them all.",
+      "/COLOR <auto|always|never>",
+      "          Colour the console lines: auto (the default) when the",
+      "          output is a terminal, NO_COLOR, FORCE_COLOR,",
+      "          CLICOLOR_FORCE and TERM=dumb as usual.",
+      "/TIMINGS <xml file>",
+      "          With /SHARD, balance the shares by the file times in",
+      "          this JUnit file of an earlier run.",
       "",
   };
 }

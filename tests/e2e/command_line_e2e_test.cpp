@@ -75,6 +75,16 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/SHARD <k/n>\n"
                           "          Test only share k of n of the input files, so that\n"
                           "          n CI jobs test one suite together.\n"
+                          "/DURATIONS <n>\n"
+                          "          After the statistics, list the n slowest tests with\n"
+                          "          their times (0 lists all); the report shows them all.\n"
+                          "/COLOR <auto|always|never>\n"
+                          "          Colour the console lines: auto (the default) when the\n"
+                          "          output is a terminal, NO_COLOR, FORCE_COLOR,\n"
+                          "          CLICOLOR_FORCE and TERM=dumb as usual.\n"
+                          "/TIMINGS <xml file>\n"
+                          "          With /SHARD, balance the shares by the file times in\n"
+                          "          this JUnit file of an earlier run.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {
@@ -128,6 +138,12 @@ TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) 
       {{"a.kl", "/slow", "1m"},
        "Vorantis: /SLOW needs a whole number of seconds (0 for never), not: 1m\n"},
       {{"a.kl", "--slow"}, "Vorantis: /SLOW needs a whole number of seconds (0 for never)\n"},
+      {{"/DURATIONS", "ten", "a.kl"},
+       "Vorantis: /DURATIONS needs a number of tests to list (0 for all), not: ten\n"},
+      {{"a.kl", "--color", "sometimes"},
+       "Vorantis: /COLOR needs auto, always or never, not: sometimes\n"},
+      {{"a.kl", "/color"}, "Vorantis: /COLOR needs auto, always or never\n"},
+      {{"a.kl", "--timings"}, "Vorantis: Missing JUnit file after --timings\n"},
   };
   for (const Case& c : cases) {
     Outcome o = RunVorantis(c.arguments, dir.Path());
