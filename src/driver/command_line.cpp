@@ -55,10 +55,8 @@ constexpr Option kOptions[] = {
     {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
     {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
-    {OptionId::Slow, "", "--slow", true},
-    {OptionId::Durations, "", "--durations", true},
-    {OptionId::Colour, "", "--color", true},
-    {OptionId::Timings, "", "--timings", true},
+    {OptionId::Slow, "", "--slow", true},           {OptionId::Durations, "", "--durations", true},
+    {OptionId::Colour, "", "--color", true},        {OptionId::Timings, "", "--timings", true},
 };
 
 struct SlashForm {
@@ -67,12 +65,27 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"},       {"/GUI", "-g"},      {"/VERBOSE", "-v"}, {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},         {"/REPORT", "-r"},   {"/DEBUG", "-d"},   {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},        {"/HELP", "-h"},    {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},          {"/SEED", "-s"},     {"/TEST", "-k"},    {"/JOBS", "-j"},
-    {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
-    {"/DURATIONS", "--durations"}, {"/COLOR", "--color"}, {"/TIMINGS", "--timings"},
+    {"/COMPILER", "-c"},
+    {"/GUI", "-g"},
+    {"/VERBOSE", "-v"},
+    {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},
+    {"/REPORT", "-r"},
+    {"/DEBUG", "-d"},
+    {"/FILES", "-f"},
+    {"/VERSION", "--version"},
+    {"/?", "-h"},
+    {"/HELP", "-h"},
+    {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},
+    {"/SEED", "-s"},
+    {"/TEST", "-k"},
+    {"/JOBS", "-j"},
+    {"/SHARD", "--shard"},
+    {"/SLOW", "--slow"},
+    {"/DURATIONS", "--durations"},
+    {"/COLOR", "--color"},
+    {"/TIMINGS", "--timings"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -144,7 +157,9 @@ bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineRe
 // "auto", "always" or "never", in any letter case. `colour` changes only on success.
 bool ReadColourChoice(std::string_view text, ColourChoice& colour) {
   static constexpr std::pair<std::string_view, ColourChoice> kChoices[] = {
-      {"auto", ColourChoice::Auto}, {"always", ColourChoice::Always}, {"never", ColourChoice::Never}};
+      {"auto", ColourChoice::Auto},
+      {"always", ColourChoice::Always},
+      {"never", ColourChoice::Never}};
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

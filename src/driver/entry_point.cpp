@@ -154,8 +154,8 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
     case CommandAction::Run: break;
   }
   if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
-  const bool colour = settings.Colour == ColourChoice::Auto ? colourOut
-                                                            : settings.Colour == ColourChoice::Always;
+  const bool colour =
+      settings.Colour == ColourChoice::Auto ? colourOut : settings.Colour == ColourChoice::Always;
   return RunFromCommandLine({settings, out, errors, createWindows, colour});
 }
 

@@ -44,7 +44,8 @@ class EventClock : public JunitClock {
 /// The outputs every run keeps besides the one it is shown on: its HTML report (kept in
 /// `state`, written to ReportFile at the end, and offered to the window's View Report and Save
 /// Report) and, when JunitFile is set, its JUnit file, dated by the clock the run sets while it
-/// passes on a worker's events; with Durations, the times of its tests on that clock. Built by the entry point for each run.
+/// passes on a worker's events; with Durations, the times of its tests on that clock. Built by the
+/// entry point for each run.
 struct RunReports {
   /// `settings` and `state` must outlive the object.
   RunReports(const RunSettings& settings, ReportState& state);

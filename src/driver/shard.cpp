@@ -52,9 +52,10 @@ std::vector<std::string> ShareOf(const std::vector<std::string>& files, int inde
   std::vector<bool> taken(files.size(), false);
   for (const std::size_t file : order) {
     // The lightest share: least time, then fewest files, then the lowest number.
-    const auto lightest = std::min_element(loads.begin(), loads.end(), [](const Load& a, const Load& b) {
-      return a.time != b.time ? a.time < b.time : a.files < b.files;
-    });
+    const auto lightest =
+        std::min_element(loads.begin(), loads.end(), [](const Load& a, const Load& b) {
+          return a.time != b.time ? a.time < b.time : a.files < b.files;
+        });
     lightest->time += expected[file];
     ++lightest->files;
     taken[file] = lightest - loads.begin() == index - 1;

@@ -89,8 +89,7 @@ bool TimingsReader::Read(const std::string& text, std::string& problem) {
   return problem_.empty();
 }
 
-void XMLCALL TimingsReader::OnStart(void* data, const XML_Char* name,
-                                    const XML_Char** attributes) {
+void XMLCALL TimingsReader::OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   static_cast<TimingsReader*>(data)->Start(name, attributes);
 }
 
@@ -106,8 +105,8 @@ void TimingsReader::Stop(std::string problem) {
 
 void TimingsReader::Start(std::string_view name, const XML_Char** attributes) {
   if (depth_++ == 0 && name != "testsuites" && name != "testsuite")
-    Stop("Timings file " + path_ + " is no JUnit file: its root element is <" +
-         std::string(name) + ">");
+    Stop("Timings file " + path_ + " is no JUnit file: its root element is <" + std::string(name) +
+         ">");
   if (name == "testsuite") {
     const char* file = AttributeOf(attributes, "file");
     suites_.push_back({file ? file : "", TimeOf(attributes)});

@@ -30,8 +30,8 @@ void TestTimes::Take(const TestStarted& e) { running_.emplace(e.name, clock_.Mon
 // A failure outside a test (a before or after procedure) ends none.
 void TestTimes::EndTest() {
   if (!running_) return;
-  const auto time = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() -
-                                                                          running_->second);
+  const auto time =
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() - running_->second);
   times_.push_back({file_, variant_, running_->first, time.count()});
   running_.reset();
 }
@@ -53,9 +53,9 @@ std::vector<std::string> TimeLines(const std::vector<TestTime>& times,
   std::vector<std::string> lines;
   for (const TestTime& time : times) {
     const std::string milliseconds = std::to_string(time.milliseconds);
-    lines.push_back("  " + std::string(width - milliseconds.size(), ' ') + milliseconds +
-                    " ms  " + time.name + "() in " + MakeRelativePath(baseDirectory, time.file) +
-                    " [" + time.variant + "]");
+    lines.push_back("  " + std::string(width - milliseconds.size(), ' ') + milliseconds + " ms  " +
+                    time.name + "() in " + MakeRelativePath(baseDirectory, time.file) + " [" +
+                    time.variant + "]");
   }
   return lines;
 }

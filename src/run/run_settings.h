@@ -9,7 +9,7 @@ namespace vorantis {
 
 /// /COLOR: whether the console colours its lines.
 enum class ColourChoice {
-  Auto,    ///< when standard output is a terminal and the environment does not say otherwise
+  Auto,  ///< when standard output is a terminal and the environment does not say otherwise
   Always,
   Never,
 };

@@ -78,11 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"/a", 1000}, {"/b", 2000}, {"/c", 4000}, {"/d", 5000}},
                   "1: /a /b /d | 2: /c /new"},
         // Records of files that are not tested count for nothing, not even for the median.
-        ShareCase{"records of other files",
-                  {"/b", "/a"},
-                  2,
-                  {{"/gone", 99999}},
-                  "1: /a | 2: /b"}));
+        ShareCase{"records of other files", {"/b", "/a"}, 2, {{"/gone", 99999}}, "1: /a | 2: /b"}));
 
 // However the files come, each share is the same, and all of them hold every file once.
 TEST(Share, DoesNotDependOnTheOrderOfTheFiles) {
@@ -159,20 +155,25 @@ INSTANTIATE_TEST_SUITE_P(
 <testcase file="a.kl" time="0.25"/><testcase file="b.kl" time="1e0"/><testcase file="a.kl" time=".5"/>
 <testcase name="no file" time="7"/><testcase file="c.kl"/></testsuite>)",
                     "a.kl=750 b.kl=1000"},
-        TimingsCase{"suite without time",
-                    R"(<testsuite file="a.kl"><testcase time="0.4"/><testcase time="0.6"/></testsuite>)",
-                    "a.kl=1000"},
-        TimingsCase{"entities and ./", R"(<testsuite file="./x&amp;y.kl" time="1"/>)", "x&y.kl=1000"},
+        TimingsCase{
+            "suite without time",
+            R"(<testsuite file="a.kl"><testcase time="0.4"/><testcase time="0.6"/></testsuite>)",
+            "a.kl=1000"},
+        TimingsCase{"entities and ./", R"(<testsuite file="./x&amp;y.kl" time="1"/>)",
+                    "x&y.kl=1000"},
         TimingsCase{"no suites", "<testsuites/>", ""},
-        TimingsCase{"empty file", "",
-                    "problem: Timings file <path> is not well-formed XML: line 1: no element found"},
-        TimingsCase{"cut short", "<testsuites>\n<testsuite file=\"a.kl\" time=\"1\">",
-                    "problem: Timings file <path> is not well-formed XML: line 2: no element found"},
+        TimingsCase{
+            "empty file", "",
+            "problem: Timings file <path> is not well-formed XML: line 1: no element found"},
+        TimingsCase{
+            "cut short", "<testsuites>\n<testsuite file=\"a.kl\" time=\"1\">",
+            "problem: Timings file <path> is not well-formed XML: line 2: no element found"},
         TimingsCase{"no XML", "a.kl 1.5\n",
                     "problem: Timings file <path> is not well-formed XML: line 1: syntax error"},
         TimingsCase{"not JUnit", "<html><testsuite file=\"a.kl\" time=\"1\"/></html>",
                     "problem: Timings file <path> is no JUnit file: its root element is <html>"},
-        TimingsCase{"bad time", "<testsuites>\n<testsuite file=\"a.kl\" time=\"1,5\"/></testsuites>",
+        TimingsCase{"bad time",
+                    "<testsuites>\n<testsuite file=\"a.kl\" time=\"1,5\"/></testsuites>",
                     "problem: Timings file <path> holds a time that is no number of seconds on "
                     "line 2: \"1,5\""},
         TimingsCase{"negative time", "<testsuite file=\"a.kl\" time=\"-1\"/>",

@@ -442,8 +442,8 @@ TEST_F(RunTest, TimingsBalanceTheShares) {
         << outcome.out;
   }
   // A timings file that cannot be used runs nothing.
-  const std::string broken =
-      scratch_.Write("broken.xml", "<testsuites>\n  <testsuite file=\"a.kl\" time=\"1\">\n</testsuites>\n");
+  const std::string broken = scratch_.Write(
+      "broken.xml", "<testsuites>\n  <testsuite file=\"a.kl\" time=\"1\">\n</testsuites>\n");
   const std::string notJunit = scratch_.Write("report.html", "<html><body></body></html>\n");
   const std::string badTime =
       scratch_.Write("bad-time.xml", "<testsuite file=\"pass/text.kl\" time=\"1:30\"/>\n");
@@ -469,15 +469,15 @@ TEST_F(RunTest, TheJunitFileOfARunTimesTheNextOne) {
   for (int k = 1; k <= 2; ++k) {
     const std::string part = scratch_.Path() + "part" + std::to_string(k) + ".xml";
     std::vector<std::string> arguments{"/TIMINGS", junit, "/SHARD", std::to_string(k) + "/2",
-                                       "/JUNIT", part};
+                                       "/JUNIT",   part};
     arguments.insert(arguments.end(), kShareFiles.begin(), kShareFiles.end());
     EXPECT_EQ(Run({"part", arguments, 0}).exitCode, 0);
     const std::string text = ReadFile(part);
     merged.push_back(text.substr(text.find("<testsuites")));
   }
-  const std::string mergedFile = scratch_.Write(
-      "merged.xml", "<?xml version=\"1.0\"?>\n<testsuites>\n" + merged[0] + merged[1] +
-                        "</testsuites>\n");
+  const std::string mergedFile =
+      scratch_.Write("merged.xml", "<?xml version=\"1.0\"?>\n<testsuites>\n" + merged[0] +
+                                       merged[1] + "</testsuites>\n");
   std::multiset<std::string> tested;
   for (int k = 1; k <= 3; ++k) {
     std::vector<std::string> arguments{"/VERBOSE", "/TIMINGS", mergedFile, "/SHARD",
@@ -803,20 +803,19 @@ TEST_F(RunTest, ColourIsChosenOnTheCommandLineOrByTheEnvironment) {
 // passed on after it has ended keeps the times it took.
 TEST_F(RunTest, DurationsListTheSlowestTests) {
   const std::string report = scratch_.Path() + "report.html";
-  const Outcome outcome =
-      Run({"durations",
-           {"/DURATIONS", "4", "/REPORT", report, "/JOBS", "2", "durations/speeds.kl",
-            "durations/speeds.kl", "pass/text.kl"},
-           0});
+  const Outcome outcome = Run({"durations",
+                               {"/DURATIONS", "4", "/REPORT", report, "/JOBS", "2",
+                                "durations/speeds.kl", "durations/speeds.kl", "pass/text.kl"},
+                               0});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.err, "");
   const std::regex milliseconds(R"(( +)\d+ ms  )");
   ExpectMatchesFile(
       std::regex_replace(Normalized(outcome.out, scratch_.Path()), milliseconds, "  N ms  "),
       "durations");
-  ExpectMatchesFile(std::regex_replace(ReportOutline(report, scratch_.Path()), milliseconds,
-                                       "  N ms  "),
-                    "durations-report-outline");
+  ExpectMatchesFile(
+      std::regex_replace(ReportOutline(report, scratch_.Path()), milliseconds, "  N ms  "),
+      "durations-report-outline");
 }
 
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {

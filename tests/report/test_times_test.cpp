@@ -39,8 +39,9 @@ const std::vector<Step> kRun = {
     {20, TestStarted{"Slow", 2, 3, 0, 1}},
     {2520, TestFailed{.kind = FailureKind::AssertFail, .testName = "Slow"}},
     // A before procedure fails: no test was running, none ends.
-    {2600, TestFailed{.kind = FailureKind::Fail, .testName = "SetUp",
-                      .procedure = ProcedureKind::Before}},
+    {2600,
+     TestFailed{
+         .kind = FailureKind::Fail, .testName = "SetUp", .procedure = ProcedureKind::Before}},
     {2700, ProgramRestarted{}},
     {2710, TestStarted{"Third", 3, 3, 0, 1}},
     {2730, TestPassed{}},
