@@ -29,6 +29,13 @@ struct Step {
   RunEvent event;
 };
 
+TestFailed Failure(std::string procedure, ProcedureKind kind) {
+  TestFailed failure;
+  failure.testName = std::move(procedure);
+  failure.procedure = kind;
+  return failure;
+}
+
 // Two files, the second with two variants: what ran, failed, was cut off and stopped.
 const std::vector<Step> kRun = {
     {0, RunStarted{"klcompiler 1.0", 2, 5}},
@@ -37,11 +44,9 @@ const std::vector<Step> kRun = {
     {10, TestStarted{"Quick", 1, 3, 0, 1}},
     {12, TestPassed{}},
     {20, TestStarted{"Slow", 2, 3, 0, 1}},
-    {2520, TestFailed{.kind = FailureKind::AssertFail, .testName = "Slow"}},
+    {2520, Failure("Slow", ProcedureKind::Test)},
     // A before procedure fails: no test was running, none ends.
-    {2600,
-     TestFailed{
-         .kind = FailureKind::Fail, .testName = "SetUp", .procedure = ProcedureKind::Before}},
+    {2600, Failure("SetUp", ProcedureKind::Before)},
     {2700, ProgramRestarted{}},
     {2710, TestStarted{"Third", 3, 3, 0, 1}},
     {2730, TestPassed{}},
