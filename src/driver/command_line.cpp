@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
@@ -39,6 +40,9 @@ enum class OptionId {
   Exclude,
   Failed,
   Retries,
+  Durations,
+  Colour,
+  Timings,
   Json,
   Watch,
 };
@@ -62,8 +66,9 @@ constexpr Option kOptions[] = {
     {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
     {OptionId::Slow, "", "--slow", true},           {OptionId::List, "-l", "--list", false},
     {OptionId::Exclude, "-e", "--exclude", true},   {OptionId::Failed, "", "--failed", false},
-    {OptionId::Retries, "", "--retries", true},     {OptionId::Json, "", "--json", true},
-    {OptionId::Watch, "-w", "--watch", false},
+    {OptionId::Retries, "", "--retries", true},     {OptionId::Durations, "", "--durations", true},
+    {OptionId::Colour, "", "--color", true},        {OptionId::Timings, "", "--timings", true},
+    {OptionId::Json, "", "--json", true},           {OptionId::Watch, "-w", "--watch", false},
 };
 
 struct SlashForm {
@@ -72,18 +77,33 @@ struct SlashForm {
 };
 
 constexpr SlashForm kSlashForms[] = {
-    {"/COMPILER", "-c"},       {"/GUI", "-g"},
-    {"/VERBOSE", "-v"},        {"/QUIET", "-q"},
-    {"/IGNORE", "-i"},         {"/REPORT", "-r"},
-    {"/DEBUG", "-d"},          {"/FILES", "-f"},
-    {"/VERSION", "--version"}, {"/?", "-h"},
-    {"/HELP", "-h"},           {"/TIMEOUT", "-t"},
-    {"/JUNIT", "-x"},          {"/SEED", "-s"},
-    {"/TEST", "-k"},           {"/JOBS", "-j"},
-    {"/SHARD", "--shard"},     {"/SLOW", "--slow"},
-    {"/LIST", "-l"},           {"/EXCLUDE", "-e"},
-    {"/FAILED", "--failed"},   {"/RETRIES", "--retries"},
-    {"/JSON", "--json"},       {"/WATCH", "-w"},
+    {"/COMPILER", "-c"},
+    {"/GUI", "-g"},
+    {"/VERBOSE", "-v"},
+    {"/QUIET", "-q"},
+    {"/IGNORE", "-i"},
+    {"/REPORT", "-r"},
+    {"/DEBUG", "-d"},
+    {"/FILES", "-f"},
+    {"/VERSION", "--version"},
+    {"/?", "-h"},
+    {"/HELP", "-h"},
+    {"/TIMEOUT", "-t"},
+    {"/JUNIT", "-x"},
+    {"/SEED", "-s"},
+    {"/TEST", "-k"},
+    {"/JOBS", "-j"},
+    {"/SHARD", "--shard"},
+    {"/SLOW", "--slow"},
+    {"/LIST", "-l"},
+    {"/EXCLUDE", "-e"},
+    {"/FAILED", "--failed"},
+    {"/RETRIES", "--retries"},
+    {"/DURATIONS", "--durations"},
+    {"/COLOR", "--color"},
+    {"/TIMINGS", "--timings"},
+    {"/JSON", "--json"},
+    {"/WATCH", "-w"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -185,6 +205,24 @@ bool ApplySeed(const std::string& argument, RunSettings& settings, CommandLineRe
   return true;
 }
 
+// "auto", "always" or "never", in any letter case. `colour` changes only on success.
+bool ReadColourChoice(std::string_view text, ColourChoice& colour) {
+  static constexpr std::pair<std::string_view, ColourChoice> kChoices[] = {
+      {"auto", ColourChoice::Auto},
+      {"always", ColourChoice::Always},
+      {"never", ColourChoice::Never}};
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const auto& [word, choice] : kChoices) {
+    if (lower == word) {
+      colour = choice;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Applies one option (`given` as typed); returns false when it ends the walk, with `result`
 // filled.
 bool ApplyOption(OptionId id, std::string_view given, const std::string& argument,
@@ -230,6 +268,21 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       if (!ReadShard(argument, settings.ShardIndex, settings.ShardCount))
         return Refuse("/SHARD needs k/n, this run's share k of n, with 1 <= k <= n", argument,
                       result);
+      break;
+    case OptionId::Durations: {
+      int count = 0;
+      if (!ReadNumber(argument, count))
+        return Refuse("/DURATIONS needs a number of tests to list (0 for all)", argument, result);
+      settings.Durations = count;
+      break;
+    }
+    case OptionId::Colour:
+      if (!ReadColourChoice(argument, settings.Colour))
+        return Refuse("/COLOR needs auto, always or never", argument, result);
+      break;
+    case OptionId::Timings:
+      if (!Needs(argument, given, "JUnit file", result)) return false;
+      settings.TimingsFile = argument;
       break;
     case OptionId::Version: result.Action = CommandAction::ShowVersion; return false;
     case OptionId::Help: result.Action = CommandAction::ShowHelp; return false;
@@ -287,6 +340,9 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.Watch = false;
   settings.RerunFailed = false;
   settings.Retries = 0;
+  settings.Durations.reset();
+  settings.Colour = ColourChoice::Auto;
+  settings.TimingsFile.clear();
   CommandLineResult result;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < parameters.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "driver/run_seed.h"
 #include "driver/run_tests.h"
 #include "driver/shard.h"
+#include "driver/timings_file.h"
 #include "driver/version_and_help.h"
 #include "driver/watch_mode.h"
 
@@ -77,14 +78,26 @@ int ExitCode(const RunResult& result) {
   return passed ? kSuccess : kFailure;
 }
 
+// /TIMINGS: an earlier run's times, read before anything runs; a file that cannot be read as
+// one stops the run, since shares dealt out without it would not be the ones asked for.
+bool ReadTimings(const Start& start, FileTimes& times) {
+  const RunSettings& settings = start.settings;
+  std::string problem;
+  if (settings.TimingsFile.empty() ||
+      ReadTimingsFile(settings.TimingsFile, settings.BaseDirectory, times, problem))
+    return true;
+  ReportCommandLineProblem(start, {"Vorantis: " + problem}, problem);
+  return false;
+}
+
 // With /SHARD the run takes its share of the input files. A share without files is no
 // failure: a CI matrix may have more jobs than a suite has files.
-bool TakeShare(const Start& start) {
+bool TakeShare(const Start& start, const FileTimes& times) {
   RunSettings& settings = start.settings;
   if (settings.ShardCount == 0 || settings.InputFiles.empty()) return true;
   const std::size_t all = settings.InputFiles.size();
   settings.InputFiles =
-      vorantis::ShareOf(settings.InputFiles, settings.ShardIndex, settings.ShardCount);
+      vorantis::ShareOf(settings.InputFiles, settings.ShardIndex, settings.ShardCount, times);
   if (!settings.InputFiles.empty()) return true;
   Print(start.out, "Vorantis: Share " + std::to_string(settings.ShardIndex) + "/" +
                        std::to_string(settings.ShardCount) + " holds none of the " +
@@ -94,10 +107,8 @@ bool TakeShare(const Start& start) {
 
 // A run shown on `shown`, with every output a run has: the JSON stream (to `standardOutput` for
 // "-"; its problems said on `console`) beside `shown` when it is asked for.
-RunResult RunWithOutputs(const RunSettings& settings, RunControl& control, RunListener& shown,
-                         std::ostream& standardOutput, std::ostream& console) {
-  ReportState state;
-  RunReports reports(settings, state);
+RunResult RunWithOutputs(const RunSettings& settings, RunControl& control, RunReports& reports,
+                         RunListener& shown, std::ostream& standardOutput, std::ostream& console) {
   if (settings.JsonFile.empty()) return RunTests(settings, control, reports, shown);
   JsonStream json(settings, standardOutput, console);
   EventFanOut both({&shown, &json});
@@ -106,35 +117,40 @@ RunResult RunWithOutputs(const RunSettings& settings, RunControl& control, RunLi
 
 RunResult RunOnConsole(const Start& start, const RunSettings& settings) {
   RunControl control;
-  ConsoleListener console(settings, start.out, start.colourOut);
-  return RunWithOutputs(settings, control, console, start.standardOutput, start.out);
+  ReportState state;
+  RunReports reports(settings, state);
+  ConsoleListener console(settings, start.out, start.colourOut, &reports.Times);
+  return RunWithOutputs(settings, control, reports, console, start.standardOutput, start.out);
 }
 
 // The command line read again, for the files its patterns match now.
-std::vector<std::string> InputFilesNow(const Start& start) {
+std::vector<std::string> InputFilesNow(const Start& start, const FileTimes& times) {
   RunSettings now = start.settings;
   now.InputFiles.clear();
   if (ReadCommandLine(start.parameters, now).Action != CommandAction::Run)
     return start.settings.InputFiles;
-  return now.ShardCount == 0 ? now.InputFiles
-                             : vorantis::ShareOf(now.InputFiles, now.ShardIndex, now.ShardCount);
+  return now.ShardCount == 0
+             ? now.InputFiles
+             : vorantis::ShareOf(now.InputFiles, now.ShardIndex, now.ShardCount, times);
 }
 
-int Watch(const Start& start) {
+int Watch(const Start& start, const FileTimes& times) {
   const WatchedRuns runs{
       [&start](const RunSettings& settings) { return ExitCode(RunOnConsole(start, settings)); },
-      [&start] { return InputFilesNow(start); }};
+      [&start, &times] { return InputFilesNow(start, times); }};
   return WatchAndRun(start.settings, runs, start.out);
 }
 
 int RunFromCommandLine(const Start& start) {
   RunSettings& settings = start.settings;
+  FileTimes times;
+  if (!ReadTimings(start, times)) return kFailure;
   // A list that selects nothing fails, whatever the reason.
-  if (!TakeShare(start)) return settings.ListTests ? kFailure : kSuccess;
+  if (!TakeShare(start, times)) return settings.ListTests ? kFailure : kSuccess;
   // A list compiles nothing and is read where it was asked for, also with /GUI.
   if (settings.ListTests) return ExitCode(RunOnConsole(start, settings));
   if (settings.CompilerPath.empty()) settings.CompilerPath = vorantis::FindCompiler();
-  if (!settings.GuiMode && settings.Watch) return Watch(start);
+  if (!settings.GuiMode && settings.Watch) return Watch(start, times);
   if (!settings.GuiMode) return ExitCode(RunOnConsole(start, settings));
   auto windows = OpenWindows(start);
   if (!windows) return kFailure;
@@ -146,8 +162,10 @@ int RunFromCommandLine(const Start& start) {
 // The window has no console: a stream that cannot be written is told on standard error.
 RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window) {
   RunControl control;
+  ReportState state;
+  RunReports reports(settings, state);
   WindowListener listener(settings, window, control);
-  return RunWithOutputs(settings, control, listener, std::cout, std::cerr);
+  return RunWithOutputs(settings, control, reports, listener, std::cout, std::cerr);
 }
 
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
@@ -173,11 +191,15 @@ int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings
     case CommandAction::Run: break;
   }
   if (!commandLine.SeedGiven) settings.Seed = DefaultSeed();
-  // The stream on standard output leaves the console standard error, uncoloured: whether that
-  // is a terminal is not known here.
-  if (!settings.JsonFile.empty() && JsonStreamFile(settings).empty())
-    return RunFromCommandLine({settings, errors, errors, createWindows, false, parameters, out});
-  return RunFromCommandLine(start);
+  const bool colour =
+      settings.Colour == ColourChoice::Auto ? colourOut : settings.Colour == ColourChoice::Always;
+  // The stream on standard output leaves the console standard error, coloured only when asked
+  // for: whether that is a terminal is not known here.
+  if (!settings.JsonFile.empty() && JsonStreamFile(settings).empty()) {
+    const bool asked = settings.Colour == ColourChoice::Always;
+    return RunFromCommandLine({settings, errors, errors, createWindows, asked, parameters, out});
+  }
+  return RunFromCommandLine({settings, out, errors, createWindows, colour, parameters, out});
 }
 
 int ProgramMain(int argc, char** argv, const WindowsFactory& createWindows) {

@@ -27,8 +27,9 @@ RunResult RunInWindow(const RunSettings& settings, ProgressSurface& window);
 /// windows writes "Cannot create GUI window!" to `errors`. Returns the exit code: 0 when a run
 /// tested something and nothing failed, 1 when anything failed, nothing was tested or the run
 /// was aborted in the window, and 128 + the signal number for a run ended by SIGINT, SIGTERM
-/// or SIGHUP, which also ends a /WATCH. With `colourOut` a run on the console colours its lines.
-/// With "/JSON -" the stream takes `out` and the console goes to `errors`, uncoloured.
+/// or SIGHUP, which also ends a /WATCH. A run on the console colours its lines as "/COLOR" says;
+/// with "auto" (the default) when `colourOut` (see ColourWanted). With "/JSON -" the stream takes
+/// `out` and the console goes to `errors`, coloured only with "/COLOR always".
 int RunProgram(const std::vector<std::string>& parameters, RunSettings& settings, std::ostream& out,
                std::ostream& errors, const WindowsFactory& createWindows, bool colourOut = false);
 

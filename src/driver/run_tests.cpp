@@ -107,9 +107,12 @@ class TestRun {
   std::string rerunAllReason_;
 };
 
-// The JUnit file and the record of failed tests are outputs only when they are asked for.
+// The JUnit file and the record of failed tests are outputs only when they are asked for; the
+// test times, when asked for, are kept first, for the outputs that show them.
 std::vector<RunListener*> TestRun::Listeners(RunListener& shown) {
-  std::vector<RunListener*> listeners{&reports_.Html};
+  std::vector<RunListener*> listeners;
+  if (settings_.Durations) listeners.push_back(&reports_.Times);
+  listeners.push_back(&reports_.Html);
   if (!settings_.JunitFile.empty()) listeners.push_back(&reports_.Junit);
   if (!settings_.FailureRecordDirectory.empty()) listeners.push_back(&recorder_);
   listeners.push_back(&shown);
@@ -402,7 +405,7 @@ std::int64_t EventClock::WallSeconds() const {
 }
 
 RunReports::RunReports(const RunSettings& settings, ReportState& state)
-    : Html(settings, state), Junit(settings, Clock, HostName()) {}
+    : Times(Clock), Html(settings, state, &Times), Junit(settings, Clock, HostName()) {}
 
 RunResult RunTests(const RunSettings& settings, RunControl& control, RunReports& reports,
                    RunListener& shown, const CompilerMaker& makeCompiler) {

@@ -7,6 +7,7 @@
 #include "report/html_report.h"
 #include "report/junit_report.h"
 #include "report/report_state.h"
+#include "report/test_times.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
@@ -46,15 +47,18 @@ class EventClock : public JunitClock {
 /// The outputs every run keeps besides the one it is shown on: its HTML report (kept in
 /// `state`, written to ReportFile at the end, and offered to the window's View Report and Save
 /// Report) and, when JunitFile is set, its JUnit file, dated by the clock the run sets while it
-/// passes on a worker's events. Built by the entry point for each run.
+/// passes on a worker's events; with Durations, the times of its tests on that clock. Built by the
+/// entry point for each run.
 struct RunReports {
   /// `settings` and `state` must outlive the object.
   RunReports(const RunSettings& settings, ReportState& state);
   RunReports(const RunReports&) = delete;
   RunReports& operator=(const RunReports&) = delete;
 
-  HtmlReport Html;
   EventClock Clock;
+  /// Told every event first when settings.Durations is set, for the report and the console.
+  TestTimes Times;
+  HtmlReport Html;
   JunitReport Junit;
 };
 

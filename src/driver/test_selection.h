@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sources/scan_callouts.h"
 #include "report/failure_record.h"
+#include "sources/scan_callouts.h"
 
 namespace vorantis {
 

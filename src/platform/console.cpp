@@ -10,6 +10,12 @@ namespace vorantis {
 
 namespace {
 
+// An unset variable reads as "".
+std::string_view Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 bool IsC0OrDelete(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
 // U+0080 to U+009F are written C2 80 to C2 9F in UTF-8.
@@ -51,6 +57,16 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.clear();
 }
 
-bool ColourWanted(int fd) { return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr; }
+// NO_COLOR, set to anything, wins; FORCE_COLOR and CLICOLOR_FORCE are for logs that are no
+// terminal but show colours (CI pages), CLICOLOR_FORCE=0 meaning "do not force" by its own
+// convention; a dumb terminal takes no escape codes.
+bool ColourWanted(int fd) {
+  if (!Variable("NO_COLOR").empty()) return false;
+  const std::string_view clicolorForce = Variable("CLICOLOR_FORCE");
+  if (!Variable("FORCE_COLOR").empty() || (!clicolorForce.empty() && clicolorForce != "0"))
+    return true;
+  if (Variable("TERM") == "dumb") return false;
+  return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr;
+}
 
 }  // namespace vorantis

@@ -16,8 +16,10 @@ std::string ConsoleText(std::string_view text);
 /// run goes on without its console.
 void PrintLine(std::ostream& out, std::string_view text);
 
-/// True when descriptor `fd` is a terminal and the environment holds no NO_COLOR, whatever its
-/// value (an empty one too): then the console may colour its lines.
+/// Whether the console may colour its lines written to descriptor `fd` when the command line
+/// leaves it to the environment: never when NO_COLOR is set to a non-empty value; always when
+/// FORCE_COLOR is, or CLICOLOR_FORCE is and not to "0"; else not when TERM is "dumb"; else when
+/// `fd` is a terminal and NO_COLOR is not set at all (an empty one too keeps colours off).
 bool ColourWanted(int fd);
 
 }  // namespace vorantis

@@ -193,6 +193,17 @@ void ConsoleListener::Show(const RunFinished& e) {
   for (const std::string& line : tally_.Lines(e)) Line(line);
   if (e.failures > 0) Line(RepeatOrderLine(e.seed));
   if (aborted) ShowAbort();
+  ShowDurations();
+}
+
+// Asked for, so shown with /QUIET too.
+void ConsoleListener::ShowDurations() {
+  if (!settings_.Durations || !times_ || times_->Times().empty()) return;
+  const std::vector<TestTime> slowest = Slowest(times_->Times(), *settings_.Durations);
+  Gap();
+  Line("Test times, slowest first (" + std::to_string(slowest.size()) + " of " +
+       std::to_string(times_->Times().size()) + " tests):");
+  for (const std::string& line : TimeLines(slowest, settings_.BaseDirectory)) Line(line);
 }
 
 // In the report's words, and where it stopped, so that a hanging test can be found.

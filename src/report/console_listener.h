@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/run_tally.h"
+#include "report/test_times.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
@@ -18,13 +19,15 @@ namespace vorantis {
 /// red, warnings yellow, debug output blue, test starts dim, and the statistics green, or red
 /// after failures, or yellow after a cancel. The text between the codes is the same as without
 /// colour. A run that a cancel or a termination signal stopped says so after its statistics,
-/// with the test that was running then.
+/// with the test that was running then. With Durations, the slowest tests of `times` follow.
 class ConsoleListener : public RunListener {
  public:
-  /// Reads Verbose, HideWarnings, IgnoreErrors and BaseDirectory from `settings`; both must
-  /// outlive the listener.
-  ConsoleListener(const RunSettings& settings, std::ostream& out, bool colour = false)
-      : settings_(settings), out_(out), colour_(colour) {}
+  /// Reads Verbose, HideWarnings, IgnoreErrors, BaseDirectory and Durations from `settings`;
+  /// it, and `times` when given, must outlive the listener. `times` must have been told every
+  /// event before the listener is.
+  ConsoleListener(const RunSettings& settings, std::ostream& out, bool colour = false,
+                  const TestTimes* times = nullptr)
+      : settings_(settings), out_(out), colour_(colour), times_(times) {}
 
   void OnEvent(const RunEvent& event) override;
 
@@ -76,11 +79,13 @@ class ConsoleListener : public RunListener {
   /// An empty line, unless the line printed last was one already.
   void Gap();
   void ShowAbort();
+  void ShowDurations();
   std::string Shown(std::string_view path) const;
 
   const RunSettings& settings_;
   std::ostream& out_;
   bool colour_;
+  const TestTimes* times_;
   RunTally tally_;
   std::vector<std::string> failureOutput_;  ///< shown under the failure record that comes next
   bool lastLineEmpty_ = false;

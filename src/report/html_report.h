@@ -6,6 +6,7 @@
 
 #include "report/debug_bound.h"
 #include "report/report_state.h"
+#include "report/test_times.h"
 #include "run/run_listener.h"
 #include "run/run_settings.h"
 
@@ -20,10 +21,11 @@ inline constexpr std::string_view kReportStart =
 /// it is asked for (the report file, and each View Report and Save Report), the same each time.
 class HtmlReport : public RunListener, public ReportWriter {
  public:
-  /// Reads BaseDirectory, HideWarnings and IgnoreErrors from `settings`; the run's figures
-  /// come from its RunFinished event. Both must outlive the report.
-  HtmlReport(const RunSettings& settings, ReportState& state)
-      : settings_(settings), state_(state) {}
+  /// Reads BaseDirectory, HideWarnings, IgnoreErrors and Durations from `settings`; the run's
+  /// figures come from its RunFinished event. With Durations, the report lists every test's
+  /// time from `times`. All must outlive the report.
+  HtmlReport(const RunSettings& settings, ReportState& state, const TestTimes* times = nullptr)
+      : settings_(settings), state_(state), times_(times) {}
 
   void OnEvent(const RunEvent& event) override;
   bool WriteReport(const std::string& path) override;
@@ -53,9 +55,11 @@ class HtmlReport : public RunListener, public ReportWriter {
   void EndDebugOfTest();
   std::string StatisticsRows() const;
   std::string TestShown(const std::string& name) const;
+  std::string TestTimesBlock() const;
 
   const RunSettings& settings_;
   ReportState& state_;
+  const TestTimes* times_;
   RunFinished figures_;
   DebugBound debug_;  ///< of the test running, or of what ran since the last one
   std::vector<std::string> failureOutput_;  ///< for the failure that comes next

@@ -75,6 +75,17 @@ std::string HtmlReport::StatisticsRows() const {
          TextRow("Status", kStatusTexts[status], kStatusCells[status]);
 }
 
+// With /DURATIONS: every test's time, in the order the tests ended.
+std::string HtmlReport::TestTimesBlock() const {
+  if (!settings_.Durations || !times_) return "";
+  std::string lines;
+  for (const std::string& line : TimeLines(times_->Times(), settings_.BaseDirectory)) {
+    if (!lines.empty()) lines += kCrLf;
+    lines += HtmlEscape(line);
+  }
+  return BlockIfAny("<b>Test times:</b>", lines);
+}
+
 bool HtmlReport::WriteReport(const std::string& path) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
@@ -102,7 +113,7 @@ bool HtmlReport::WriteReport(const std::string& path) {
                         state_.FailureSections, "failfiles")
        << SectionsIfAny("<HR><center><b>Parser warnings</b></center><hr><br>",
                         state_.WarningSections, "warnfiles")
-       << "<HR>\r\n</body></html>\r\n";
+       << TestTimesBlock() << "<HR>\r\n</body></html>\r\n";
   // A report cut short (a full disk, /dev/full) is no report.
   file.close();
   return !file.fail();

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vorantis {
+
+/// /COLOR: whether the console colours its lines.
+enum class ColourChoice {
+  Auto,  ///< when standard output is a terminal and the environment does not say otherwise
+  Always,
+  Never,
+};
 
 /// The switches and paths of the process. Created once by the entry point, which with the
 /// start window alone writes it; every part below reads it through a const reference. What
@@ -49,6 +57,11 @@ struct RunSettings {
   int Retries = 0;
   /// Where the records of failed tests are kept (ending with "/"); "" keeps none.
   std::string FailureRecordDirectory;
+  /// /DURATIONS n: after the statistics, the n slowest tests (0 for all); none when not set.
+  std::optional<int> Durations;
+  ColourChoice Colour = ColourChoice::Auto;  ///< /COLOR
+  /// /TIMINGS: a JUnit file of an earlier run whose times balance the shares; "" for none.
+  std::string TimingsFile;
 };
 
 }  // namespace vorantis

@@ -28,6 +28,10 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (s.Jobs != 1) text += " jobs=" + std::to_string(s.Jobs);
   if (s.ShardCount != 0)
     text += " shard=" + std::to_string(s.ShardIndex) + "/" + std::to_string(s.ShardCount);
+  if (s.Durations) text += " durations=" + std::to_string(*s.Durations);
+  if (s.Colour != ColourChoice::Auto)
+    text += s.Colour == ColourChoice::Always ? " color=always" : " color=never";
+  if (!s.TimingsFile.empty()) text += " timings=" + s.TimingsFile;
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
@@ -76,6 +80,9 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.ExcludePatterns = {"stale"};
   settings.RerunFailed = true;
   settings.Retries = 3;
+  settings.Durations = 3;
+  settings.Colour = ColourChoice::Never;
+  settings.TimingsFile = "stale.xml";
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -261,9 +268,37 @@ INSTANTIATE_TEST_SUITE_P(
                         "100)"},
         CommandLineCase{{"--retries", "101"},
                         "argument(/RETRIES needs a number of runs again, from 0 to 100, not: 101)"},
-        CommandLineCase{
-            {"--retries", "-1"},
-            "argument(/RETRIES needs a number of runs again, from 0 to 100, not: -1)"}));
+        CommandLineCase{{"--retries", "-1"},
+                        "argument(/RETRIES needs a number of runs again, from 0 to 100, not: -1)"},
+        // The slowest tests after the statistics: a count, 0 for all; slash and long form.
+        CommandLineCase{{"/durations", "5", "a.kl"}, "run durations=5 a.kl"},
+        CommandLineCase{{"--durations", "0"}, "run durations=0"},
+        CommandLineCase{{"-D", "5", "--DURATIONS", "6"}, "argument(Unknown option: -D)"},
+        CommandLineCase{{"a.kl", "/DURATIONS"},
+                        "argument(/DURATIONS needs a number of tests to list (0 for all)) a.kl"},
+        CommandLineCase{{"--durations", "-1"},
+                        "argument(/DURATIONS needs a number of tests to list (0 for all), not: "
+                        "-1)"},
+        CommandLineCase{{"--durations", "all"},
+                        "argument(/DURATIONS needs a number of tests to list (0 for all), not: "
+                        "all)"},
+        // Colours: auto, always or never, in any case; nothing else runs.
+        CommandLineCase{{"/color", "always", "a.kl"}, "run color=always a.kl"},
+        CommandLineCase{{"--color", "NEVER"}, "run color=never"},
+        CommandLineCase{{"/COLOR", "never", "--color", "Auto"}, "run"},
+        CommandLineCase{{"--COLOR", "always", "/colour"}, "argument(Unknown option: --COLOR)"},
+        CommandLineCase{{"a.kl", "--color"}, "argument(/COLOR needs auto, always or never) a.kl"},
+        CommandLineCase{{"--color", "yes", "a.kl"},
+                        "argument(/COLOR needs auto, always or never, not: yes)"},
+        CommandLineCase{{"--color", "always "},
+                        "argument(/COLOR needs auto, always or never, not: always )"},
+        // An earlier run's JUnit file for balanced shares.
+        CommandLineCase{{"/timings", "t.xml", "--timings", "u.xml", "a.kl"},
+                        "run timings=u.xml a.kl"},
+        CommandLineCase{{"-T", "t.xml", "--TIMINGS"}, "argument(Unknown option: -T)"},
+        CommandLineCase{{"a.kl", "/TIMINGS"}, "argument(Missing JUnit file after /TIMINGS) a.kl"},
+        CommandLineCase{{"--timings", "", "a.kl"},
+                        "argument(Missing JUnit file after --timings)"}));
 
 }  // namespace
 

@@ -85,6 +85,16 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "/RETRIES <n>\n"
                           "          Run a failing test again, alone, up to n more times;\n"
                           "          one that then passes counts as passed, but flaky.\n"
+                          "/DURATIONS <n>\n"
+                          "          After the statistics, list the n slowest tests with\n"
+                          "          their times (0 lists all); the report shows them all.\n"
+                          "/COLOR <auto|always|never>\n"
+                          "          Colour the console lines: auto (the default) when the\n"
+                          "          output is a terminal, NO_COLOR, FORCE_COLOR,\n"
+                          "          CLICOLOR_FORCE and TERM=dumb as usual.\n"
+                          "/TIMINGS <xml file>\n"
+                          "          With /SHARD, balance the shares by the file times in\n"
+                          "          this JUnit file of an earlier run.\n"
                           "/JSON <file>\n"
                           "          Write every event of the run as one line of JSON;\n"
                           "          - writes to standard output (the console then goes\n"
@@ -145,6 +155,12 @@ TEST_F(VorantisCommandTest, AMissingOrInvalidArgumentIsReportedWithExitCodeOne) 
        "Vorantis: /SLOW needs a whole number of seconds (0 for never), not: 1m\n"},
       {{"a.kl", "--slow"}, "Vorantis: /SLOW needs a whole number of seconds (0 for never)\n"},
       {{"a.kl", "--json"}, "Vorantis: Missing JSON file (or -) after --json\n"},
+      {{"/DURATIONS", "ten", "a.kl"},
+       "Vorantis: /DURATIONS needs a number of tests to list (0 for all), not: ten\n"},
+      {{"a.kl", "--color", "sometimes"},
+       "Vorantis: /COLOR needs auto, always or never, not: sometimes\n"},
+      {{"a.kl", "/color"}, "Vorantis: /COLOR needs auto, always or never\n"},
+      {{"a.kl", "--timings"}, "Vorantis: Missing JUnit file after --timings\n"},
   };
   for (const Case& c : cases) {
     Outcome o = RunVorantis(c.arguments, dir.Path());

@@ -369,14 +369,26 @@ TEST_F(RunTest, FilesTestedAtOnceWriteTheOneWorkerReportAndJunitFile) {
   }
 }
 
+// The files the shares of a run are made of.
+const std::vector<std::string> kShareFiles{"pass/text.kl",        "mixed/second.kl",
+                                           "pass/arithmetic.kl",  "include/include_path.kl",
+                                           "variants/threads.kl", "warn/options_in_include.kl",
+                                           "mixed/no_tests.kl"};
+
+// The input files a verbose run took up.
+std::set<std::string> FilesTakenUp(const std::string& out) {
+  std::set<std::string> files;
+  const std::regex preparing(R"(Preparing file \d+ of \d+: (\S+))");
+  for (std::sregex_iterator m(out.begin(), out.end(), preparing), end; m != end; ++m)
+    files.insert((*m)[1]);
+  return files;
+}
+
 // Shares 1/3, 2/3 and 3/3 test every file exactly once, each file in the share of its position
 // in the sorted list, whatever order the files are given in; a share without files is no
 // failure. Each share may test its files at once.
 TEST_F(RunTest, SharesTestEveryFileOnce) {
-  const std::vector<std::string> files{"pass/text.kl",        "mixed/second.kl",
-                                       "pass/arithmetic.kl",  "include/include_path.kl",
-                                       "variants/threads.kl", "warn/options_in_include.kl",
-                                       "mixed/no_tests.kl"};
+  const std::vector<std::string>& files = kShareFiles;
   // The sorted list: include/include_path, mixed/no_tests, mixed/second, pass/arithmetic,
   // pass/text, variants/threads, warn/options_in_include.
   const std::vector<std::vector<std::string>> shares{
@@ -388,16 +400,94 @@ TEST_F(RunTest, SharesTestEveryFileOnce) {
     arguments.insert(arguments.end(), files.begin(), files.end());
     const Outcome outcome = Run({"share", arguments, 0});
     EXPECT_EQ(outcome.exitCode, 0);
-    std::set<std::string> tested;
-    const std::regex preparing(R"(Preparing file \d+ of \d+: (\S+))");
-    for (std::sregex_iterator m(outcome.out.begin(), outcome.out.end(), preparing), end; m != end;
-         ++m)
-      tested.insert((*m)[1]);
     const std::vector<std::string>& share = shares[k - 1];
-    EXPECT_EQ(tested, std::set<std::string>(share.begin(), share.end())) << outcome.out;
+    EXPECT_EQ(FilesTakenUp(outcome.out), std::set<std::string>(share.begin(), share.end()))
+        << outcome.out;
   }
   Check({"share-without-files", {"--shard", "4/4", "pass/text.kl", "pass/arithmetic.kl"}, 0});
   Check({"empty-input-list", {"/VERBOSE", "--shard", "1/2", "nothing/*.kl"}, 1});
+}
+
+// With the times of an earlier run the shares are balanced: longest first into the lightest
+// share, a file without a record counted as the median of the recorded ones. Here text.kl
+// (10 s over its two suites) is a share alone; the three files without a record count as
+// (4.0 + 4.8) / 2 s; second.kl's time is that of its cases, as other writers give it; a file the
+// run does not test changes nothing.
+TEST_F(RunTest, TimingsBalanceTheShares) {
+  const std::string timings = scratch_.Write("timings.xml", R"(<?xml version="1.0"?>
+<testsuites name="Vorantis" time="19">
+  <testsuite name="pass/text.kl [(no parameters)]" time="6.000" file="pass/text.kl"/>
+  <testsuite name="pass/text.kl [/UNICODE]" time="4.000" file="pass/text.kl"/>
+  <testsuite name="mixed/no_tests.kl" time="0.200" file="mixed/no_tests.kl"/>
+  <testsuite name="variants/threads.kl [/THREAD]" time="4.800" file="variants/threads.kl"/>
+  <testsuite name="other writer">
+    <testcase name="a" time="3.0" file="mixed/second.kl"/>
+    <testcase name="b" time="1.0" file="mixed/second.kl"/>
+  </testsuite>
+  <testsuite name="gone.kl" time="50" file="gone.kl"/>
+</testsuites>
+)");
+  const std::vector<std::vector<std::string>> shares{
+      {"pass/text.kl"},
+      {"variants/threads.kl", "warn/options_in_include.kl", "mixed/no_tests.kl"},
+      {"include/include_path.kl", "pass/arithmetic.kl", "mixed/second.kl"}};
+  for (int k = 1; k <= 3; ++k) {
+    std::vector<std::string> arguments{"/VERBOSE", "/TIMINGS", timings, "/SHARD",
+                                       std::to_string(k) + "/3"};
+    arguments.insert(arguments.end(), kShareFiles.begin(), kShareFiles.end());
+    const Outcome outcome = Run({"timed-share", arguments, 0});
+    EXPECT_EQ(outcome.exitCode, 0);
+    const std::vector<std::string>& share = shares[k - 1];
+    EXPECT_EQ(FilesTakenUp(outcome.out), std::set<std::string>(share.begin(), share.end()))
+        << outcome.out;
+  }
+  // A timings file that cannot be used runs nothing.
+  const std::string broken = scratch_.Write(
+      "broken.xml", "<testsuites>\n  <testsuite file=\"a.kl\" time=\"1\">\n</testsuites>\n");
+  const std::string notJunit = scratch_.Write("report.html", "<html><body></body></html>\n");
+  const std::string badTime =
+      scratch_.Write("bad-time.xml", "<testsuite file=\"pass/text.kl\" time=\"1:30\"/>\n");
+  const Case unusable[] = {
+      {"timings-missing",
+       {"/TIMINGS", scratch_.Path() + "missing.xml", "/SHARD", "1/2", "pass/text.kl"},
+       1},
+      {"timings-not-xml", {"--timings", broken, "--shard", "1/2", "pass/text.kl"}, 1},
+      {"timings-not-junit", {"/TIMINGS", notJunit, "pass/text.kl"}, 1},
+      {"timings-bad-time", {"/TIMINGS", badTime, "pass/text.kl"}, 1},
+  };
+  for (const Case& c : unusable) Check(c);
+}
+
+// The JUnit file of a whole run, and one merged from the shares of a run, balance the shares
+// of the next run, whatever times the machine took: every file is tested exactly once.
+TEST_F(RunTest, TheJunitFileOfARunTimesTheNextOne) {
+  const std::string junit = scratch_.Path() + "junit.xml";
+  std::vector<std::string> whole{"/JUNIT", junit};
+  whole.insert(whole.end(), kShareFiles.begin(), kShareFiles.end());
+  ASSERT_EQ(Run({"whole", whole, 0}).exitCode, 0);
+  std::vector<std::string> merged;
+  for (int k = 1; k <= 2; ++k) {
+    const std::string part = scratch_.Path() + "part" + std::to_string(k) + ".xml";
+    std::vector<std::string> arguments{"/TIMINGS", junit, "/SHARD", std::to_string(k) + "/2",
+                                       "/JUNIT",   part};
+    arguments.insert(arguments.end(), kShareFiles.begin(), kShareFiles.end());
+    EXPECT_EQ(Run({"part", arguments, 0}).exitCode, 0);
+    const std::string text = ReadFile(part);
+    merged.push_back(text.substr(text.find("<testsuites")));
+  }
+  const std::string mergedFile =
+      scratch_.Write("merged.xml", "<?xml version=\"1.0\"?>\n<testsuites>\n" + merged[0] +
+                                       merged[1] + "</testsuites>\n");
+  std::multiset<std::string> tested;
+  for (int k = 1; k <= 3; ++k) {
+    std::vector<std::string> arguments{"/VERBOSE", "/TIMINGS", mergedFile, "/SHARD",
+                                       std::to_string(k) + "/3"};
+    arguments.insert(arguments.end(), kShareFiles.begin(), kShareFiles.end());
+    const Outcome outcome = Run({"share", arguments, 0});
+    EXPECT_EQ(outcome.exitCode, 0);
+    for (const std::string& file : FilesTakenUp(outcome.out)) tested.insert(file);
+  }
+  EXPECT_EQ(tested, std::multiset<std::string>(kShareFiles.begin(), kShareFiles.end()));
 }
 
 // The outline of a report (report_outline.py), without what differs from run to run: the date,
@@ -741,6 +831,74 @@ TEST_F(RunTest, ATerminalShowsTheLinesInColour) {
   EXPECT_EQ(WithoutCodes(coloured), piped);
   EXPECT_EQ(run(StandardStreams::Terminal, "1"), piped);
   EXPECT_EQ(run(StandardStreams::Terminal, ""), piped);
+}
+
+// /COLOR always and never decide alone; auto is the terminal's rule, which the environment
+// turns: NO_COLOR (set to something) off, over FORCE_COLOR and CLICOLOR_FORCE (not "0"), which
+// turn it on, over a dumb terminal, which turns it off. Coloured or not, the text is the same.
+TEST_F(RunTest, ColourIsChosenOnTheCommandLineOrByTheEnvironment) {
+  const StandardStreams pipe = StandardStreams::Captured, terminal = StandardStreams::Terminal;
+  struct ColourCase {
+    std::vector<std::string> options;
+    StandardStreams streams;
+    EnvironmentChanges environment;
+    bool coloured;
+  } cases[] = {
+      {{}, pipe, {}, false},
+      {{}, terminal, {}, true},
+      {{}, pipe, {{"FORCE_COLOR", "1"}}, true},
+      {{}, pipe, {{"FORCE_COLOR", ""}}, false},
+      {{}, pipe, {{"CLICOLOR_FORCE", "1"}}, true},
+      {{}, pipe, {{"CLICOLOR_FORCE", "0"}}, false},
+      {{}, pipe, {{"FORCE_COLOR", "1"}, {"NO_COLOR", "1"}}, false},
+      {{}, pipe, {{"CLICOLOR_FORCE", "1"}, {"NO_COLOR", "1"}}, false},
+      {{}, pipe, {{"FORCE_COLOR", "1"}, {"NO_COLOR", ""}}, true},
+      {{}, terminal, {{"TERM", "dumb"}}, false},
+      {{}, terminal, {{"TERM", "xterm-256color"}}, true},
+      {{}, terminal, {{"TERM", "dumb"}, {"FORCE_COLOR", "1"}}, true},
+      {{"/COLOR", "auto"}, terminal, {{"NO_COLOR", "1"}}, false},
+      {{"/color", "never"}, terminal, {}, false},
+      {{"--color", "never"}, pipe, {{"FORCE_COLOR", "1"}}, false},
+      {{"--color", "always"}, pipe, {}, true},
+      {{"/COLOR", "ALWAYS"}, pipe, {{"NO_COLOR", "1"}, {"TERM", "dumb"}}, true},
+  };
+  std::string plain;
+  for (const ColourCase& c : cases) {
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"/VERBOSE", "pass/text.kl"});
+    const Outcome outcome = Run({"colour", arguments, 0, c.environment, kFixtures, c.streams});
+    std::string trace = c.streams == terminal ? "terminal" : "pipe";
+    for (const std::string& option : c.options) trace += " " + option;
+    for (const auto& [name, value] : c.environment) trace += " " + name + "=" + value;
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, "");
+    const std::string out = Normalized(outcome.out, scratch_.Path());
+    EXPECT_EQ(out.find("\x1B[") != std::string::npos, c.coloured) << out;
+    if (plain.empty()) plain = out;
+    EXPECT_EQ(WithoutCodes(out), plain);
+  }
+}
+
+// /DURATIONS n lists the n slowest tests after the statistics, and the report every test's time.
+// The tests of speeds.kl take about 0, 2 and 5 seconds: seconds apart, their order is sure; the
+// times themselves are not compared. The file is tested twice at once: a file whose events are
+// passed on after it has ended keeps the times it took.
+TEST_F(RunTest, DurationsListTheSlowestTests) {
+  const std::string report = scratch_.Path() + "report.html";
+  const Outcome outcome = Run({"durations",
+                               {"/DURATIONS", "4", "/REPORT", report, "/JOBS", "2",
+                                "durations/speeds.kl", "durations/speeds.kl", "pass/text.kl"},
+                               0});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, "");
+  const std::regex milliseconds(R"(( +)\d+ ms  )");
+  ExpectMatchesFile(
+      std::regex_replace(Normalized(outcome.out, scratch_.Path()), milliseconds, "  N ms  "),
+      "durations");
+  ExpectMatchesFile(
+      std::regex_replace(ReportOutline(report, scratch_.Path()), milliseconds, "  N ms  "),
+      "durations-report-outline");
 }
 
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {

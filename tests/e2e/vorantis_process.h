@@ -15,6 +15,15 @@
 
 namespace vorantis::test_support {
 
+/// The variables that decide whether a console run is coloured. No run sees them unless its test
+/// sets them, through the shell or not, so that the outputs compared with expected files do not
+/// depend on the environment the tests were started from (a CI log that forces colours, a dumb
+/// terminal).
+inline const bool kColourEnvironmentCleared = [] {
+  for (const char* name : {"NO_COLOR", "FORCE_COLOR", "CLICOLOR_FORCE", "TERM"}) unsetenv(name);
+  return true;
+}();
+
 /// How one run of the vorantis binary ended.
 struct Outcome {
   int exitCode = -1;

@@ -27,7 +27,9 @@ list(SORT examples)
 file(READ ${TOP}/tests/e2e/expected/examples.txt expected_output)
 
 function(run_examples how)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${OUT}/tmp KORVALANG_SEED=7 ${ARGN}
+  # Colours forced by the environment (a CI log) would change every line.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=FORCE_COLOR --unset=CLICOLOR_FORCE
+                          TMPDIR=${OUT}/tmp KORVALANG_SEED=7 ${ARGN}
                           ${prefix}/bin/vorantis /VERBOSE ${examples}
                   WORKING_DIRECTORY ${TOP} TIMEOUT 100
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
