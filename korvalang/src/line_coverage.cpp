@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 namespace kl {
 namespace {
@@ -92,6 +91,13 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+sigset_t TermSignal() {
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  return term;
+}
+
 }  // namespace
 
 void MarkExecutableLines(Program& program) {
@@ -162,19 +168,30 @@ void LineCounts::Instrument(Program& program) {
 // SIGTERM is blocked in every thread of the run (they are started after this) and taken by a
 // thread of its own, which writes the counts, then ends the process by the signal as before.
 void LineCounts::WaitForTerm() {
-  sigset_t term;
-  sigemptyset(&term);
-  sigaddset(&term, SIGTERM);
+  sigset_t term = TermSignal();
   pthread_sigmask(SIG_BLOCK, &term, nullptr);
-  std::thread([this, term] {
-    int signal = 0;
-    while (sigwait(&term, &signal) != 0) {}
-    std::lock_guard<std::mutex> lock(writing_);
-    WriteLocked();
-    ::signal(SIGTERM, SIG_DFL);
-    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
-    raise(SIGTERM);
-  }).detach();
+  auto wait = [](void* self) -> void* {
+    static_cast<LineCounts*>(self)->OnTerm();
+    return nullptr;
+  };
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, wait, this) == 0) {
+    pthread_detach(thread);
+    return;
+  }
+  pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+  Complain("no thread to wait for SIGTERM: the counts are not written if it ends the program");
+}
+
+void LineCounts::OnTerm() {
+  sigset_t term = TermSignal();
+  int signal = 0;
+  while (sigwait(&term, &signal) != 0) {}
+  std::lock_guard<std::mutex> lock(writing_);
+  WriteLocked();
+  ::signal(SIGTERM, SIG_DFL);
+  pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+  raise(SIGTERM);
 }
 
 void LineCounts::Write() {

@@ -41,6 +41,7 @@ class LineCounts {
   void WriteLocked();
   std::string Text() const;
   void WaitForTerm();
+  void OnTerm();
 
   const Program& program_;
   std::string path_;

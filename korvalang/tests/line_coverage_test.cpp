@@ -214,8 +214,9 @@ TEST_F(LineCoverage, SigtermWritesTheCountsBeforeItEndsTheProgram) {
   Counts counts = ParseCounts(ReadFile(countsFile));
   std::map<int, uint64_t>& main = counts[mainPath];
   EXPECT_EQ(1u, main[21]);
-  EXPECT_EQ(1u, main[22]);
-  EXPECT_EQ(1u, main.count(23));  // how often the loop ran depends on when the signal came
+  // Whether the loop after "ready" began before the signal came is the machine's choice.
+  EXPECT_EQ(1u, main.count(22));
+  EXPECT_EQ(1u, main.count(23));
   EXPECT_EQ(0u, main[26]);
   EXPECT_EQ(0u, counts[libPath][8]);
   ExpectOnlyTheCountsFile();
