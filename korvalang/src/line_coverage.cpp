@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 namespace kl {
 namespace {
@@ -73,11 +74,12 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? path : absolute;
 }
 
-void Complain(const std::string& text) {
-  std::string line = "Korvalang coverage: " + text + "\n";
-  ssize_t ignored = ::write(2, line.data(), line.size());
+void ToStandardError(std::string_view text) {
+  ssize_t ignored = ::write(2, text.data(), text.size());
   (void)ignored;
 }
+
+void Complain(const std::string& text) { ToStandardError("Korvalang coverage: " + text + "\n"); }
 
 // All of `text` into `fd`; false with errno set when a write fails.
 bool WriteAll(int fd, const std::string& text) {
@@ -135,8 +137,6 @@ LineCounts::LineCounts(const Program& program, std::string path)
   counters_ = std::make_unique<std::atomic<uint64_t>[]>(total);
 }
 
-// A body of one ProcedureReturn is run without a walk through its statements: with a probe it
-// has two, and is walked.
 void LineCounts::Instrument(Program& program) {
   bool debugger = program.options.debugger;
   ForEachBlock(program, [&](Block& b, const Pos* outer) {
@@ -151,6 +151,7 @@ void LineCounts::Instrument(Program& program) {
         const Pos& at = b[k]->pos;
         const std::vector<int>& lines = program.executableLines[static_cast<size_t>(at.file)].lines;
         auto line = std::lower_bound(lines.begin(), lines.end(), at.line);
+        // A line the list lacks (only in an image made by hand) is not counted.
         if (line != lines.end() && *line == at.line) {
           Stmt* probe = program.ast.NewStmt(StmtKind::Probe, at);
           probe->index = static_cast<int>(firstCounter_[static_cast<size_t>(at.file)] +
@@ -162,6 +163,8 @@ void LineCounts::Instrument(Program& program) {
     }
     b = std::move(probed);
   });
+  // A body of one ProcedureReturn is run without a walk through its statements: with its probe
+  // it has two, and is walked.
   for (ProcInfo& proc : program.procs) proc.returnsAtOnce = false;
 }
 
@@ -199,7 +202,16 @@ void LineCounts::Write() {
   WriteLocked();
 }
 
+// Memory may have run out in the program: then the counts are lost, not its exit code.
 void LineCounts::WriteLocked() {
+  try {
+    WriteFile();
+  } catch (const std::bad_alloc&) {
+    ToStandardError("Korvalang coverage: out of memory, the line counts are not written\n");
+  }
+}
+
+void LineCounts::WriteFile() {
   std::string temporary = path_ + "." + std::to_string(getpid()) + ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0)

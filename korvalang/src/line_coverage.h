@@ -39,6 +39,7 @@ class LineCounts {
   LineCounts(const Program& program, std::string path);
   void Instrument(Program& program);
   void WriteLocked();
+  void WriteFile();
   std::string Text() const;
   void WaitForTerm();
   void OnTerm();

@@ -34,7 +34,7 @@ const char* kLibrary =
     "EndProcedure\n";
 
 // The first program argument says how it ends: 0 at the end of its main code, 1 by End,
-// 2 by a runtime error, 3 waits for a signal after "ready".
+// 2 by a runtime error, 3 waits for a signal after "ready", 4 by a runtime error with a handler.
 const char* kMain =
     "; Counted by hand\n"
     "XIncludeFile \"lib.kli\"\n"
@@ -60,8 +60,15 @@ const char* kMain =
     "    Repeat\n"
     "      Delay(20)\n"
     "    ForEver\n"
+    "  Case 4\n"
+    "    OnErrorCall(@Handler())\n"
+    "    total = total / zero\n"
     "EndSelect\n"
-    "PrintN(\"done\")\n";
+    "PrintN(\"done\")\n"
+    "\n"
+    "Procedure Handler()\n"
+    "  PrintN(\"handled: \" + ErrorMessage())\n"
+    "EndProcedure\n";
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -180,20 +187,21 @@ class LineCoverage : public testing::Test {
 struct Ending {
   const char* what;
   const char* mode;
-  int exitCode, signal;
+  int exitCode;
   std::map<int, uint64_t> changed;  // main.kl lines whose count differs from the plain run
 };
 
 const Ending kEndings[] = {
-    {"the end of the main code", "0", 0, 0, {}},
-    {"End", "1", 5, 0, {{17, 1}, {26, 0}}},
-    {"a runtime error", "2", 3, 0, {{19, 1}, {26, 0}}},
+    {"the end of the main code", "0", 0, {}},
+    {"End", "1", 5, {{17, 1}, {29, 0}}},
+    {"a runtime error", "2", 3, {{19, 1}, {29, 0}}},
+    {"a runtime error with a handler", "4", 1, {{26, 1}, {27, 1}, {29, 0}, {32, 1}}},
 };
 
 TEST_F(LineCoverage, CountsEveryExecutableLineHoweverTheProgramEnds) {
-  const std::map<int, uint64_t> plain = {{4, 1},  {6, 1},  {7, 4},  {9, 1},  {10, 0},
-                                         {12, 1}, {14, 1}, {15, 1}, {17, 0}, {19, 0},
-                                         {21, 0}, {22, 0}, {23, 0}, {26, 1}};
+  const std::map<int, uint64_t> plain = {{4, 1},  {6, 1},  {7, 4},  {9, 1},  {10, 0}, {12, 1},
+                                         {14, 1}, {15, 1}, {17, 0}, {19, 0}, {21, 0}, {22, 0},
+                                         {23, 0}, {26, 0}, {27, 0}, {29, 1}, {32, 0}};
   for (const Ending& e : kEndings) {
     fs::remove(countsFile);
     Launch r = Run(e.mode, countsFile.c_str());
@@ -217,7 +225,7 @@ TEST_F(LineCoverage, SigtermWritesTheCountsBeforeItEndsTheProgram) {
   // Whether the loop after "ready" began before the signal came is the machine's choice.
   EXPECT_EQ(1u, main.count(22));
   EXPECT_EQ(1u, main.count(23));
-  EXPECT_EQ(0u, main[26]);
+  EXPECT_EQ(0u, main[29]);
   EXPECT_EQ(0u, counts[libPath][8]);
   ExpectOnlyTheCountsFile();
 }
