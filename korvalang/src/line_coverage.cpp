@@ -128,9 +128,9 @@ LineCounts* LineCounts::Start(Program& program) {
 }
 
 LineCounts::LineCounts(const Program& program, std::string path)
-    : program_(program), path_(std::move(path)) {
+    : path_(std::move(path)), files_(program.executableLines) {
   size_t total = 0;
-  for (const ExecutableLines& file : program.executableLines) {
+  for (const ExecutableLines& file : files_) {
     firstCounter_.push_back(total);
     total += file.lines.size();
   }
@@ -233,8 +233,8 @@ void LineCounts::WriteFile() {
 std::string LineCounts::Text() const {
   std::vector<std::pair<std::string, std::map<int, uint64_t>>> sections;
   std::map<std::string, size_t> sectionOf;
-  for (size_t f = 0; f < program_.executableLines.size(); ++f) {
-    const ExecutableLines& file = program_.executableLines[f];
+  for (size_t f = 0; f < files_.size(); ++f) {
+    const ExecutableLines& file = files_[f];
     if (file.path.find_first_of("\r\n") != std::string::npos) continue;
     auto [at, added] = sectionOf.emplace(file.path, sections.size());
     if (added) sections.emplace_back(file.path, std::map<int, uint64_t>());

@@ -44,9 +44,10 @@ class LineCounts {
   void WaitForTerm();
   void OnTerm();
 
-  const Program& program_;
   std::string path_;
-  std::vector<size_t> firstCounter_;  // per file of the program
+  // A copy: a SIGTERM may come after the program is gone, just before the process ends.
+  std::vector<ExecutableLines> files_;
+  std::vector<size_t> firstCounter_;  // per file
   std::unique_ptr<std::atomic<uint64_t>[]> counters_;
   std::mutex writing_;
 };
