@@ -199,6 +199,9 @@ enum class StmtKind : uint8_t {
   SubInt,
   AddDouble,
   SubDouble,
+  // Counts a run of its line (index: the line's counter); only in the tree of a run that
+  // counts lines, never in a program image.
+  Probe,
   Count,  // the number of kinds (for a program image's check)
 };
 

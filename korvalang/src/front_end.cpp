@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "checker.h"
+#include "line_coverage.h"
 #include "parser.h"
 #include "preprocessor.h"
 
@@ -27,6 +28,7 @@ std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProv
     return nullptr;
   }
   if (!Check(*program, diags)) return nullptr;
+  MarkExecutableLines(*program);
   return program;
 }
 

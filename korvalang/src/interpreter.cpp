@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "builtins.h"
+#include "line_coverage.h"
 
 namespace kl {
 
@@ -135,6 +136,7 @@ int Interpreter::Run() {
   Guarded([this] { RunMain(); });
   FlushOutput();
   CloseFiles();
+  if (lineCounts) lineCounts->Write();
   return 0;
 }
 
@@ -211,6 +213,7 @@ void Interpreter::AfterError() {
 void Interpreter::Finish(int code) {
   FlushOutput();
   CloseFiles();
+  if (lineCounts) lineCounts->Write();
   _exit(code);
 }
 
@@ -278,6 +281,7 @@ Interpreter::Flow Interpreter::ExecOne(const Stmt* s) {
     case StmtKind::Restore: dataPos_ = static_cast<size_t>(s->index); return Flow::Next;
     case StmtKind::Read: Read(s); return Flow::Next;
     case StmtKind::Debug: Debug(s); return Flow::Next;
+    case StmtKind::Probe: lineCounts->Count(s->index); return Flow::Next;
     default: return Flow::Next;
   }
 }

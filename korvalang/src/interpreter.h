@@ -10,6 +10,8 @@
 
 namespace kl {
 
+class LineCounts;
+
 /// Runs one checked program. Its whole state lives here; the library functions
 /// reach it through the reference they are given.
 class Interpreter {
@@ -59,6 +61,7 @@ class Interpreter {
   std::string errorMessage, errorFile;
   int64_t errorLine = 0;
   const Program& program;
+  LineCounts* lineCounts = nullptr;  // set when the run counts lines (its tree has probes)
 
  private:
   enum class Flow { Next, Break, Continue, Return };

@@ -86,7 +86,8 @@ int RunEmbedded(EmbeddedProgram& embedded, int argc, char** argv) {
       return 1;
     }
   }
-  return RunProgram(*program, std::vector<std::string>(argv + 1, argv + argc));
+  return RunProgram(*program, std::vector<std::string>(argv + 1, argv + argc),
+                    LineCounts::Start(*program));
 }
 
 int ByHand(const CommandLine& cl) {
@@ -114,7 +115,7 @@ int ByHand(const CommandLine& cl) {
     PrintDiagnostics(diags);
     return 1;
   }
-  if (cl.run) return RunProgram(*program, cl.programArgs);
+  if (cl.run) return RunProgram(*program, cl.programArgs, LineCounts::Start(*program));
   std::string target = cl.output;
   if (target.empty()) {
     size_t dot = cl.source.rfind('.');

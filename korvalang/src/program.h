@@ -37,7 +37,7 @@ struct ProcInfo {
   std::string key, text;
   Pos pos;
   Signature sig;
-  const Block* body = nullptr;
+  Block* body = nullptr;
   int nLocals = 0;
   std::vector<std::pair<int, Type>> structLocals;  // slots needing a fresh structure per call
   bool defined = false;
@@ -48,6 +48,13 @@ struct ProcInfo {
 struct DataValue {
   Type type;
   Expr* value = nullptr;
+};
+
+/// The lines of one source file that hold code to run, for line coverage: statements, not
+/// comments, blank lines, declarations without an initial value or block ends.
+struct ExecutableLines {
+  std::string path;        // the file's full path when it was compiled
+  std::vector<int> lines;  // ascending
 };
 
 constexpr int64_t kProcAddressBase = 0x4B4C000000;
@@ -68,6 +75,7 @@ struct Program {
   std::vector<std::pair<int, Type>> staticStructs;
   // NewList and NewMap statements of the main code: their collections exist before it runs.
   std::vector<const Stmt*> mainCollections;
+  std::vector<ExecutableLines> executableLines;  // one per file of `table`
 };
 
 }  // namespace kl

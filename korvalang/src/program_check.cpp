@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "builtins.h"
 
@@ -57,6 +58,7 @@ class ProgramCheck {
         stmtOpen_(p.ast.stmts.size(), false) {}
 
   bool Run() {
+    if (!LinesFit()) return false;
     if (p_.nGlobals < 0 || p_.nGlobals > kMaxSlots || !StructuresAreFinite()) return false;
     int globals = p_.nGlobals;
     if (!SlotsFit(p_.structGlobals, globals) || !SlotsFit(p_.staticStructs, globals)) return false;
@@ -84,6 +86,17 @@ class ProgramCheck {
   std::vector<bool> exprOpen_;
   std::vector<int> stmtCheckedFor_, stmtHeight_;
   std::vector<bool> stmtOpen_;
+
+  // One list of executable lines per file, each ascending: a run that counts lines finds a
+  // statement's counter by searching its file's list.
+  bool LinesFit() const {
+    if (p_.executableLines.size() != p_.table.paths.size()) return false;
+    return std::all_of(p_.executableLines.begin(), p_.executableLines.end(), [](const auto& f) {
+      return std::adjacent_find(f.lines.begin(), f.lines.end(), std::greater_equal<int>()) ==
+                 f.lines.end() &&
+             (f.lines.empty() || f.lines.front() > 0);
+    });
+  }
 
   bool SlotsFit(const std::vector<std::pair<int, Type>>& slots, int frame) const {
     return std::all_of(slots.begin(), slots.end(), [&](const auto& slot) {
@@ -192,6 +205,7 @@ class ProgramCheck {
                            [](const VarDecl& d) { return d.target && !d.dims.empty(); });
       case StmtKind::NewList:
       case StmtKind::NewMap: return !s.decls.empty() && s.decls[0].target;
+      case StmtKind::Probe: return false;  // added to a run's tree, with its counters
       default: return true;
     }
   }

@@ -8,7 +8,7 @@ namespace kl {
 namespace {
 
 // The stamp at the start of an image; the number changes with the layout below.
-constexpr std::string_view kStamp = "KLIMAGE1";
+constexpr std::string_view kStamp = "KLIMAGE2";
 
 // Numbers as variable-length integers (7 bits a byte), signed ones zig-zag encoded.
 class Writer {
@@ -135,6 +135,12 @@ class ImageWriter {
     }
     w_.Unsigned(p_.mainCollections.size());
     for (const Stmt* s : p_.mainCollections) WriteRef(s);
+    w_.Unsigned(p_.executableLines.size());
+    for (const ExecutableLines& file : p_.executableLines) {
+      w_.Str(file.path);
+      w_.Unsigned(file.lines.size());
+      for (int line : file.lines) w_.Signed(line);
+    }
     return complete_ ? std::move(w_.out) : std::string();
   }
 
@@ -268,6 +274,12 @@ class ImageReader {
     }
     p_->mainCollections.resize(r_.Count());
     for (const Stmt*& s : p_->mainCollections) s = ReadStmtRef();
+    p_->executableLines.resize(r_.Count());
+    for (ExecutableLines& file : p_->executableLines) {
+      file.path = r_.Str();
+      file.lines.resize(r_.Count());
+      for (int& line : file.lines) line = static_cast<int>(r_.Signed());
+    }
     if (!r_.ok || !r_.AtEnd() || !ProgramHoldsTogether(*p_)) return nullptr;
     return std::move(p_);
   }

@@ -13,6 +13,7 @@ constexpr size_t kStackBytes = size_t(1) << 30;
 struct Job {
   const Program* program;
   const std::vector<std::string>* args;
+  LineCounts* counts;
   int code = 0;
 };
 
@@ -24,14 +25,15 @@ Interpreter* finishedRun = nullptr;
 void* RunJob(void* p) {
   Job* job = static_cast<Job*>(p);
   finishedRun = new Interpreter(*job->program, *job->args);
+  finishedRun->lineCounts = job->counts;
   job->code = finishedRun->Run();
   return nullptr;
 }
 
 }  // namespace
 
-int RunProgram(const Program& program, const std::vector<std::string>& args) {
-  Job job{&program, &args};
+int RunProgram(const Program& program, const std::vector<std::string>& args, LineCounts* counts) {
+  Job job{&program, &args, counts};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kStackBytes);

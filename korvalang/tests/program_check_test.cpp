@@ -83,6 +83,16 @@ const HandMade kCases[] = {
        kl::Stmt* s = First(p, kl::StmtKind::If);
        s->blocks[0].push_back(s);
      }},
+    // A probe's counter exists only in a run that counts lines.
+    {"a line probe", "x = 1\nPrintN(Str(x))\n",
+     [](kl::Program& p) { First(p, kl::StmtKind::AssignInt)->kind = kl::StmtKind::Probe; }},
+    {"executable lines out of order", "x = 1\nPrintN(Str(x))\n",
+     [](kl::Program& p) {
+       std::vector<int>& lines = p.executableLines[static_cast<size_t>(p.table.mainFile)].lines;
+       std::swap(lines.front(), lines.back());
+     }},
+    {"a file without its list of executable lines", "x = 1\n",
+     [](kl::Program& p) { p.executableLines.pop_back(); }},
 };
 
 TEST(ProgramCheck, ImagesChangedByHandAreRefused) {

@@ -238,7 +238,7 @@ TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
   // toolchain would write it), is compiled again from the sources the executable carries.
   std::fstream exe(dir / "ok", std::ios::in | std::ios::out | std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(exe), {});
-  size_t stamp = bytes.rfind("KLIMAGE1");
+  size_t stamp = bytes.rfind("KLIMAGE2");
   ASSERT_NE(std::string::npos, stamp);
   bytes[stamp + 7] = 'X';
   Reseal(bytes);
