@@ -102,12 +102,17 @@ CoverageTotal TotalOf(const std::vector<FileCoverage>& files) {
   return total;
 }
 
+std::string PercentRun(int covered, int lines) {
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.1f %%", lines > 0 ? 100.0 * covered / lines : 0.0);
+  return percent;
+}
+
 std::string CoverageFigures(const std::vector<FileCoverage>& files) {
   const auto [lines, covered] = TotalOf(files);
-  char percent[32];
-  std::snprintf(percent, sizeof percent, "%.1f", lines > 0 ? 100.0 * covered / lines : 0.0);
-  return std::to_string(covered) + " of " + std::to_string(lines) + " lines (" + percent +
-         " %) in " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
+  return std::to_string(covered) + " of " + std::to_string(lines) + " lines (" +
+         PercentRun(covered, lines) + ") in " + std::to_string(files.size()) +
+         (files.size() == 1 ? " file" : " files");
 }
 
 }  // namespace vorantis

@@ -33,6 +33,9 @@ struct CoverageTotal {
 };
 CoverageTotal TotalOf(const std::vector<FileCoverage>& files);
 
+/// "77.7 %": the share of `lines` that ran, to a tenth.
+std::string PercentRun(int covered, int lines);
+
 /// "412 of 530 lines (77.7 %) in 6 files".
 std::string CoverageFigures(const std::vector<FileCoverage>& files);
 
