@@ -99,7 +99,7 @@ bool Launch::Start() {
   }
   std::string error;
   const std::string countsFile =
-      MeasuresCoverage(out_.Settings) ? ReserveCountsFile(target_.Executable) : "";
+      MeasuresCoverage(out_.Settings) ? ReserveCountsFile(target_.CountsDirectory) : "";
   if (!StartTestProgram(target_.Executable, target_.InputFile, variant_.ExclusionList,
                         out_.Settings.Seed, pipe_, program_, &error, countsFile)) {
     Raise(LaunchFailed{LaunchProblem::CannotStart, target_.VariantLabel, target_.InputFile});

@@ -18,9 +18,9 @@ std::vector<std::string> TestProgramArguments(const std::string& executable,
 std::string CountsFileEnding() { return "." + std::to_string(::getpid()) + ".counts"; }
 
 // The toolchain renames its own file over this one; until then it holds no counts.
-std::string ReserveCountsFile(const std::string& executable) {
+std::string ReserveCountsFile(const std::string& directory) {
   const std::string ending = CountsFileEnding();
-  std::string name = executable + ".XXXXXX" + ending;
+  std::string name = directory + "Vorantis_Counts.XXXXXX" + ending;
   const int file = ::mkostemps(name.data(), static_cast<int>(ending.size()), O_CLOEXEC);
   if (file < 0) return "";
   ::close(file);

@@ -31,9 +31,9 @@ inline constexpr const char* kCoverageVariable = "KORVALANG_COVERAGE";
 /// so that a run that must share a temporary directory takes up only its own.
 std::string CountsFileEnding();
 
-/// A new empty file for the line counts of one launch of `executable`, next to it; "" when
+/// A new empty file in `directory` (ending with "/") for the line counts of one launch; "" when
 /// none can be made.
-std::string ReserveCountsFile(const std::string& executable);
+std::string ReserveCountsFile(const std::string& directory);
 
 /// Starts the compiled test program for one launch, in the directory of `inputFile`, its
 /// standard output and standard error one pipe (Process::OutputDescriptor), which must be read
