@@ -1023,9 +1023,9 @@ TEST_F(RunTest, TestProgramsInheritOnlyTheirStreamsAndThePipe) {
   EXPECT_EQ(outcome.err, "");
 }
 
-// /DEBUG and /REPORT replace the file at their name, but never a test source: not an input file
-// (by its name or, through a link, by identity), and not a source that a shell pattern handed to
-// the option (`/DEBUG tests/*.kl`). Nothing runs and nothing is overwritten.
+// /DEBUG, /REPORT and the other outputs replace the file at their name, but never a test source:
+// not an input file (by its name or, through a link, by identity), and not a source that a shell
+// pattern handed to the option (`/DEBUG tests/*.kl`). Nothing runs and nothing is overwritten.
 TEST_F(RunTest, OutputsNeverReplaceTestSources) {
   const std::string source = ReadFile(kFixtures + "pass/text.kl");
   const std::string tests = scratch_.MakeDirectory("tests");
@@ -1038,6 +1038,8 @@ TEST_F(RunTest, OutputsNeverReplaceTestSources) {
       {"report-over-input", {"/REPORT", "tests/b.kl", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
       {"debug-over-linked-input", {"/DEBUG", "tests/link.kl", "tests/a.kl"}, 1, {}, here},
       {"junit-over-input", {"/JUNIT", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
+      {"coverage-over-input", {"/COVERAGE", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
+      {"cobertura-over-input", {"/COBERTURA", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
   };
   for (const Case& c : cases) Check(c);
   EXPECT_EQ(ReadFile(tests + "a.kl"), source);
