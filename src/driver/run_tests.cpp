@@ -373,16 +373,19 @@ void TestRun::EndRun(bool cancelled) {
 
 // Every launch, relaunch and variant, of every worker, left its counts file in the run's
 // directory; they are added up once all have ended. A file without counts is a launch that
-// wrote none: one killed, or a compiler other than the bundled toolchain.
+// wrote none: one killed, or a compiler other than the bundled toolchain. A run without any
+// launch (every file failed to compile, say) counted no line, and says so.
 void TestRun::MeasureCoverage() {
   if (!MeasuresCoverage(settings_)) return;
   LineCounts all;
+  bool launched = false;
   bool counted = false;
   const std::string ending = CountsFileEnding();
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory_.Path(), error)) {
     const std::string name = entry.path().string();
     if (!name.ends_with(ending)) continue;
+    launched = true;
     counted = AddCountsFile(name, all) || counted;
     ::unlink(name.c_str());
   }
@@ -390,6 +393,7 @@ void TestRun::MeasureCoverage() {
       settings_.CoverTestFiles ? std::vector<std::string>{} : settings_.InputFiles;
   const LineCounts counts =
       FilesUnderTest(all, testFiles, directory_.Path(), settings_.BaseDirectory);
+  counted = counted || !launched;
   Raise(CoverageMeasured{CoverageOf(counts), counted});
   if (!counted) return;
   if (const std::string& lcov = settings_.CoverageFile; !lcov.empty())

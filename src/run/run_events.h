@@ -276,8 +276,8 @@ struct FileCoverage {
 };
 
 /// After the statistics, the run's line coverage of the files under test; `counted` is false
-/// when no test program wrote counts (a compiler other than the bundled toolchain), and then
-/// no coverage file is written.
+/// when test programs ran but none wrote counts (a compiler other than the bundled toolchain),
+/// and then no coverage file is written.
 struct CoverageMeasured {
   std::vector<FileCoverage> files{};
   bool counted = false;

@@ -608,6 +608,7 @@ TEST_F(RunTest, CoverageAddsUpTheCountsOfEveryLaunch) {
 }
 
 // A compiler whose programs write no counts is warned about, and no coverage file is written;
+// a run where no program ran counted no line, which is no warning;
 // without coverage asked for, a KORVALANG_COVERAGE of the user's never reaches a test program.
 TEST_F(RunTest, CoverageWithoutCountsWarnsAndAUsersVariableNeverLeaks) {
   const std::string lcov = scratch_.Path() + "coverage.info";
@@ -617,6 +618,8 @@ TEST_F(RunTest, CoverageWithoutCountsWarnsAndAUsersVariableNeverLeaks) {
          0,
          {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "normal"}}});
   EXPECT_FALSE(std::filesystem::exists(lcov));
+  Check({"coverage-nothing-ran", {"/COVERAGE", lcov, "include/uses_broken.kl"}, 1});
+  EXPECT_EQ(ReadFile(lcov), "TN:\n");
   Check({"coverage-not-asked", {"pass/text.kl"}, 0, {{"KORVALANG_COVERAGE", leaked.c_str()}}});
   EXPECT_FALSE(std::filesystem::exists(leaked));
 }
