@@ -14,7 +14,7 @@ targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libexpat1-dev xvfb xauth python3)
+          qt6-base-dev libexpat1-dev xvfb xauth python3 lcov)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

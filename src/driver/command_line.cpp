@@ -45,6 +45,9 @@ enum class OptionId {
   Timings,
   Json,
   Watch,
+  Coverage,
+  Cobertura,
+  CoverTests,
 };
 
 struct Option {
@@ -56,19 +59,35 @@ struct Option {
 
 // In the order the forms are tried.
 constexpr Option kOptions[] = {
-    {OptionId::Compiler, "-c", "--compiler", true}, {OptionId::Gui, "-g", "--gui", false},
-    {OptionId::Verbose, "-v", "--verbose", false},  {OptionId::Quiet, "-q", "--quiet", false},
-    {OptionId::Ignore, "-i", "--ignore", false},    {OptionId::Report, "-r", "--report", true},
-    {OptionId::Debug, "-d", "--debug", true},       {OptionId::Files, "-f", "--files", true},
-    {OptionId::Version, "", "--version", false},    {OptionId::Help, "-h", "--help", false},
-    {OptionId::Timeout, "-t", "--timeout", true},   {OptionId::Junit, "-x", "--junit", true},
-    {OptionId::Seed, "-s", "--seed", true},         {OptionId::Test, "-k", "--test", true},
-    {OptionId::Jobs, "-j", "--jobs", true},         {OptionId::Shard, "", "--shard", true},
-    {OptionId::Slow, "", "--slow", true},           {OptionId::List, "-l", "--list", false},
-    {OptionId::Exclude, "-e", "--exclude", true},   {OptionId::Failed, "", "--failed", false},
-    {OptionId::Retries, "", "--retries", true},     {OptionId::Durations, "", "--durations", true},
-    {OptionId::Colour, "", "--color", true},        {OptionId::Timings, "", "--timings", true},
-    {OptionId::Json, "", "--json", true},           {OptionId::Watch, "-w", "--watch", false},
+    {OptionId::Compiler, "-c", "--compiler", true},
+    {OptionId::Gui, "-g", "--gui", false},
+    {OptionId::Verbose, "-v", "--verbose", false},
+    {OptionId::Quiet, "-q", "--quiet", false},
+    {OptionId::Ignore, "-i", "--ignore", false},
+    {OptionId::Report, "-r", "--report", true},
+    {OptionId::Debug, "-d", "--debug", true},
+    {OptionId::Files, "-f", "--files", true},
+    {OptionId::Version, "", "--version", false},
+    {OptionId::Help, "-h", "--help", false},
+    {OptionId::Timeout, "-t", "--timeout", true},
+    {OptionId::Junit, "-x", "--junit", true},
+    {OptionId::Seed, "-s", "--seed", true},
+    {OptionId::Test, "-k", "--test", true},
+    {OptionId::Jobs, "-j", "--jobs", true},
+    {OptionId::Shard, "", "--shard", true},
+    {OptionId::Slow, "", "--slow", true},
+    {OptionId::List, "-l", "--list", false},
+    {OptionId::Exclude, "-e", "--exclude", true},
+    {OptionId::Failed, "", "--failed", false},
+    {OptionId::Retries, "", "--retries", true},
+    {OptionId::Durations, "", "--durations", true},
+    {OptionId::Colour, "", "--color", true},
+    {OptionId::Timings, "", "--timings", true},
+    {OptionId::Json, "", "--json", true},
+    {OptionId::Watch, "-w", "--watch", false},
+    {OptionId::Coverage, "", "--coverage", true},
+    {OptionId::Cobertura, "", "--cobertura", true},
+    {OptionId::CoverTests, "", "--cover-tests", false},
 };
 
 struct SlashForm {
@@ -104,6 +123,9 @@ constexpr SlashForm kSlashForms[] = {
     {"/TIMINGS", "--timings"},
     {"/JSON", "--json"},
     {"/WATCH", "-w"},
+    {"/COVERAGE", "--coverage"},
+    {"/COBERTURA", "--cobertura"},
+    {"/COVERTESTS", "--cover-tests"},
 };
 
 std::string_view WithoutSlashForm(std::string_view parameter) {
@@ -305,6 +327,15 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
       settings.JsonFile = argument;
       break;
     case OptionId::Watch: settings.Watch = true; break;
+    case OptionId::Coverage:
+      if (!Needs(argument, given, "lcov file", result)) return false;
+      settings.CoverageFile = argument;
+      break;
+    case OptionId::Cobertura:
+      if (!Needs(argument, given, "XML file", result)) return false;
+      settings.CoberturaFile = argument;
+      break;
+    case OptionId::CoverTests: settings.CoverTestFiles = true; break;
     case OptionId::Failed: settings.RerunFailed = true; break;
     case OptionId::Retries: {
       int retries = 0;
@@ -343,6 +374,9 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
   settings.Durations.reset();
   settings.Colour = ColourChoice::Auto;
   settings.TimingsFile.clear();
+  settings.CoverageFile.clear();
+  settings.CoberturaFile.clear();
+  settings.CoverTestFiles = false;
   CommandLineResult result;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < parameters.size(); ++i) {

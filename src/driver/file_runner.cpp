@@ -39,10 +39,11 @@ class ScanEvents : public TestProgramReporter {
 FileRunner::FileRunner(const RunSettings& settings, const RunControl& control,
                        std::string temporaryDirectory, const std::vector<FileSelection>& files,
                        RunListener& events, CompilerMaker makeCompiler,
-                       std::unique_ptr<CompilerControl> ready)
+                       std::unique_ptr<CompilerControl> ready, std::string countsDirectory)
     : settings_(settings),
       control_(control),
       temporaryDirectory_(std::move(temporaryDirectory)),
+      countsDirectory_(countsDirectory.empty() ? temporaryDirectory_ : std::move(countsDirectory)),
       files_(files),
       events_(events),
       makeCompiler_(std::move(makeCompiler)),
@@ -85,7 +86,8 @@ bool FileRunner::TestFile(const FileSelection& file, FileOutcome& outcome) {
     if (!settings_.DebugSourceFile.empty()) ReadToEnd(source, &outcome.DebugSource);
     for (int v = 0; v < count; ++v) {
       const CompilerVariantSetup setup = SetUpCompilerVariant(variants_[v]);
-      RunVariant(file, setup, {executable, path, setup.Label, v, count, fixtures, testNames},
+      RunVariant(file, setup,
+                 {executable, path, setup.Label, v, count, fixtures, testNames, countsDirectory_},
                  source, outcome);
       if (ShouldStop(counters)) break;
     }

@@ -47,10 +47,13 @@ class FileRunner {
  public:
   /// `settings`, `control`, `files`, `events` and `makeCompiler` must outlive the runner; the
   /// temporary files go into `temporaryDirectory` (ending with "/"). `ready`, when given, is a
-  /// running compiler started without options, taken as the first one of those options.
+  /// running compiler started without options, taken as the first one of those options. The
+  /// launches' line counts go into `countsDirectory` ("" for `temporaryDirectory`), which must
+  /// outlast the run, to be added up at its end.
   FileRunner(const RunSettings& settings, const RunControl& control, std::string temporaryDirectory,
              const std::vector<FileSelection>& files, RunListener& events,
-             CompilerMaker makeCompiler, std::unique_ptr<CompilerControl> ready = nullptr);
+             CompilerMaker makeCompiler, std::unique_ptr<CompilerControl> ready = nullptr,
+             std::string countsDirectory = "");
   /// Ends the compilers that are still running.
   ~FileRunner();
   FileRunner(const FileRunner&) = delete;
@@ -82,6 +85,7 @@ class FileRunner {
   const RunSettings& settings_;
   const RunControl& control_;
   std::string temporaryDirectory_;
+  std::string countsDirectory_;
   const std::vector<FileSelection>& files_;
   RunListener& events_;
   CompilerMaker makeCompiler_;

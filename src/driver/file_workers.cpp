@@ -67,8 +67,9 @@ void FileWorkers::Work(int worker, const RunSettings& settings,
     return;
   const RunControl& control = *controls_[worker];
   Recorder recorder(*this);
+  // The worker's directory goes when it ends; the counts stay for the end of the run.
   FileRunner runner(settings, control, workDirectory, files, recorder, makeCompiler,
-                    std::move(ready));
+                    std::move(ready), directory);
   for (int index; NextFile(worker, index);) {
     recorder.Begin(index);
     FileOutcome outcome = runner.Run(index);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "compiler/standby_compiler.h"
@@ -12,10 +13,12 @@
 #include "driver/output_targets.h"
 #include "driver/test_selection.h"
 #include "execution/run_test_program.h"
+#include "execution/test_launch.h"
 #include "platform/descriptor.h"
 #include "platform/private_directory.h"
 #include "platform/system_info.h"
 #include "platform/termination.h"
+#include "report/coverage_files.h"
 #include "report/failure_record.h"
 #include "report/html_report.h"
 #include "report/json_stream.h"
@@ -83,6 +86,7 @@ class TestRun {
   bool PassOnFile(FileWorkers& workers, int index);
   bool Settle(const FileOutcome& outcome);
   void EndRun(bool cancelled);
+  void MeasureCoverage();
   void TellFilesNotTakenUp();
   void KeepDebugCopy(const std::string& text);
   void Raise(const RunEvent& event) { events_.OnEvent(event); }
@@ -156,6 +160,8 @@ bool TestRun::CheckOutputTargets() {
       {"/REPORT", settings_.ReportFile, kReportStart, false, "a Vorantis report"},
       {"/JUNIT", settings_.JunitFile, kJunitStart, false, "a JUnit file"},
       {"/JSON", jsonFile, kJsonStreamStart, false, "a JSON event stream"},
+      {"/COVERAGE", settings_.CoverageFile, kLcovStart, false, "an lcov tracefile"},
+      {"/COBERTURA", settings_.CoberturaFile, kCoberturaStart, false, "a Cobertura file"},
   };
   for (const Output& output : outputs) {
     const TargetProblem problem =
@@ -356,12 +362,45 @@ void TestRun::EndRun(bool cancelled) {
                                : RunStatus::RunCompleted;
   Raise(RunFinished{failures, counters_.PassedTests, counters_.TestedFiles, testingTime, status,
                     settings_.Seed, startTime_, compilerVersion_});
+  MeasureCoverage();
   const std::string& path = settings_.ReportFile;
   if (!path.empty()) Raise(ReportWritten{path, reports_.Html.WriteReport(path)});
   const std::string& junitPath = settings_.JunitFile;
   if (!junitPath.empty()) Raise(JunitWritten{junitPath, reports_.Junit.Write(junitPath)});
   WriteFailureRecord();
   Raise(RunEnded{reports_.Html, directory_.Path()});
+}
+
+// Every launch, relaunch and variant, of every worker, left its counts file in the run's
+// directory; they are added up once all have ended. A file without counts is a launch that
+// wrote none: one killed, or a compiler other than the bundled toolchain. A run without any
+// launch (every file failed to compile, say) counted no line, and says so.
+void TestRun::MeasureCoverage() {
+  if (!MeasuresCoverage(settings_)) return;
+  LineCounts all;
+  bool launched = false;
+  bool counted = false;
+  const std::string ending = CountsFileEnding();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_.Path(), error)) {
+    const std::string name = entry.path().string();
+    if (!name.ends_with(ending)) continue;
+    launched = true;
+    counted = AddCountsFile(name, all) || counted;
+    ::unlink(name.c_str());
+  }
+  const std::vector<std::string> testFiles =
+      settings_.CoverTestFiles ? std::vector<std::string>{} : settings_.InputFiles;
+  const LineCounts counts =
+      FilesUnderTest(all, testFiles, directory_.Path(), settings_.BaseDirectory);
+  counted = counted || !launched;
+  Raise(CoverageMeasured{CoverageOf(counts), counted});
+  if (!counted) return;
+  if (const std::string& lcov = settings_.CoverageFile; !lcov.empty())
+    Raise(CoverageWritten{"/COVERAGE", lcov, WriteLcovFile(lcov, counts)});
+  if (const std::string& xml = settings_.CoberturaFile; !xml.empty())
+    Raise(CoverageWritten{"/COBERTURA", xml,
+                          WriteCoberturaFile(xml, counts, settings_.BaseDirectory, startTime_)});
 }
 
 // Only the JUnit file lists what never ran, and only there must a file be read once more.

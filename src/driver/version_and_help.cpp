@@ -83,6 +83,13 @@ std::vector<std::string_view> HelpText() {
       "          to standard error).",
       "/WATCH    Run, then run again the files whose sources or",
       "          includes change, until Ctrl-C.",
+      "/COVERAGE <lcov file>",
+      "          Write which lines of the test files' includes the",
+      "          tests ran, as an lcov tracefile.",
+      "/COBERTURA <xml file>",
+      "          Write the same as Cobertura XML (GitLab, Jenkins).",
+      "/COVERTESTS",
+      "          Count the lines of the test files themselves too.",
       "",
   };
 }

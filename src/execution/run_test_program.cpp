@@ -98,8 +98,10 @@ bool Launch::Start() {
     return false;
   }
   std::string error;
+  const std::string countsFile =
+      MeasuresCoverage(out_.Settings) ? ReserveCountsFile(target_.CountsDirectory) : "";
   if (!StartTestProgram(target_.Executable, target_.InputFile, variant_.ExclusionList,
-                        out_.Settings.Seed, pipe_, program_, &error)) {
+                        out_.Settings.Seed, pipe_, program_, &error, countsFile)) {
     Raise(LaunchFailed{LaunchProblem::CannotStart, target_.VariantLabel, target_.InputFile});
     pipe_.CloseResultPipe();
     ++counters_.Failures;

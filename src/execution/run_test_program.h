@@ -30,6 +30,7 @@ struct LaunchTarget {
   int VariantCount = 1;
   std::vector<FixtureProcedure> Fixtures{};
   std::vector<std::string> TestNames{};  ///< the tests the launches may run
+  std::string CountsDirectory{};         ///< where each launch gets its counts file (/COVERAGE)
 };
 
 /// What a launch reads and where it reports to: the settings, what stops the run, and the

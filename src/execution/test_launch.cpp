@@ -1,5 +1,8 @@
 #include "test_launch.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 
@@ -12,19 +15,34 @@ std::vector<std::string> TestProgramArguments(const std::string& executable,
   return argv;
 }
 
+std::string CountsFileEnding() { return "." + std::to_string(::getpid()) + ".counts"; }
+
+// The toolchain renames its own file over this one; until then it holds no counts.
+std::string ReserveCountsFile(const std::string& directory) {
+  const std::string ending = CountsFileEnding();
+  std::string name = directory + "Vorantis_Counts.XXXXXX" + ending;
+  const int file = ::mkostemps(name.data(), static_cast<int>(ending.size()), O_CLOEXEC);
+  if (file < 0) return "";
+  ::close(file);
+  return name;
+}
+
 bool StartTestProgram(const std::string& executable, const std::string& inputFile,
                       const std::vector<std::string>& exclusions, std::uint64_t seed,
-                      ResultPipe& pipe, Process& program, std::string* error) {
-  bool started =
-      program.Start({.argv = TestProgramArguments(executable, exclusions),
-                     .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
-                     .input = StreamSetup::Null,
-                     .output = StreamSetup::Pipe,
-                     .error = StreamSetup::Pipe,
-                     .handedDescriptor = pipe.ChildDescriptor(),
-                     .environment = {pipe.EnvironmentEntry(),
-                                     std::string(kSeedVariable) + "=" + std::to_string(seed)}},
-                    error);
+                      ResultPipe& pipe, Process& program, std::string* error,
+                      const std::string& countsFile) {
+  const std::string coverage =
+      countsFile.empty() ? kCoverageVariable : std::string(kCoverageVariable) + "=" + countsFile;
+  bool started = program.Start(
+      {.argv = TestProgramArguments(executable, exclusions),
+       .workingDirectory = std::filesystem::path(inputFile).parent_path().string(),
+       .input = StreamSetup::Null,
+       .output = StreamSetup::Pipe,
+       .error = StreamSetup::Pipe,
+       .handedDescriptor = pipe.ChildDescriptor(),
+       .environment = {pipe.EnvironmentEntry(),
+                       std::string(kSeedVariable) + "=" + std::to_string(seed), coverage}},
+      error);
   pipe.ReleaseChildDescriptor();
   return started;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "report/line_coverage.h"
 #include "report/record_texts.h"
 #include "run/version_banner.h"
 #include "sources/path_helpers.h"
@@ -230,6 +231,24 @@ void ConsoleListener::Show(const JunitWritten& e) {
     Line("Cannot create JUnit file: " + e.path);
   } else if (settings_.Verbose) {
     Line("JUnit file written to: " + e.path);
+  }
+}
+
+// Asked for, so shown with /QUIET too.
+void ConsoleListener::Show(const CoverageMeasured& e) {
+  if (e.counted)
+    Line("Coverage: " + CoverageFigures(e.files));
+  else
+    Line(
+        "Warning: no test program wrote line counts (is the compiler the bundled toolchain?); "
+        "no coverage file is written.");
+}
+
+void ConsoleListener::Show(const CoverageWritten& e) {
+  if (!e.written) {
+    Line("Cannot create " + e.option + " file: " + e.path);
+  } else if (settings_.Verbose) {
+    Line(e.option + " file written to: " + e.path);
   }
 }
 

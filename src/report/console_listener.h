@@ -54,6 +54,8 @@ class ConsoleListener : public RunListener {
   void Show(const DebugCopyFailed& e);
   void Show(const ReportWritten& e);
   void Show(const JunitWritten& e);
+  void Show(const CoverageMeasured& e);
+  void Show(const CoverageWritten& e);
   void Show(const ProgramOutput& e);
   void Show(const TestSkipped& e);
   void Show(const TestFlaky& e);

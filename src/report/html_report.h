@@ -46,6 +46,7 @@ class HtmlReport : public RunListener, public ReportWriter {
   void Keep(const VariantStarted& e) { variant_ = e.label; }
   void Keep(const TestSkipped& e);
   void Keep(const TestFlaky& e);
+  void Keep(const CoverageMeasured& e) { coverage_ = e; }
   /// Events the report does not keep.
   template <typename Event>
   void Keep(const Event&) {}
@@ -56,6 +57,7 @@ class HtmlReport : public RunListener, public ReportWriter {
   std::string StatisticsRows() const;
   std::string TestShown(const std::string& name) const;
   std::string TestTimesBlock() const;
+  std::string CoverageBlock() const;
 
   const RunSettings& settings_;
   ReportState& state_;
@@ -64,6 +66,7 @@ class HtmlReport : public RunListener, public ReportWriter {
   DebugBound debug_;  ///< of the test running, or of what ran since the last one
   std::vector<std::string> failureOutput_;  ///< for the failure that comes next
   std::string variant_;                     ///< the label of the variant compiled last
+  CoverageMeasured coverage_;               ///< with /COVERAGE or /COBERTURA
 };
 
 /// The operating system as the report names it: "Linux " and the kernel release.

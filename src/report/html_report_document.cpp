@@ -6,6 +6,7 @@
 #include "platform/system_info.h"
 #include "report/html_fragments.h"
 #include "report/html_report.h"
+#include "report/line_coverage.h"
 #include "run/version_banner.h"
 
 namespace vorantis {
@@ -86,6 +87,23 @@ std::string HtmlReport::TestTimesBlock() const {
   return BlockIfAny("<b>Test times:</b>", lines);
 }
 
+// With /COVERAGE or /COBERTURA: each file under test, the share of its lines that ran and the
+// lines that never did.
+std::string HtmlReport::CoverageBlock() const {
+  if (!coverage_.counted) return "";
+  std::string rows;
+  for (const FileCoverage& file : coverage_.files) {
+    std::string text = PercentRun(file.covered, file.lines) + " (" + std::to_string(file.covered) +
+                       " of " + std::to_string(file.lines) + " lines)";
+    for (std::size_t i = 0; i < file.neverRun.size(); ++i)
+      text += (i == 0 ? "; never run: " : ", ") + std::to_string(file.neverRun[i]);
+    rows += TextRow(file.file, text, file.neverRun.empty() ? kPlainCell : kWarningCell);
+  }
+  return "<b>Coverage: " + HtmlEscape(CoverageFigures(coverage_.files)) +
+         "</b>\r\n<blockquote>\r\n" + TableStart() + rows + TableEnd() +
+         "</blockquote><br>\r\n\r\n";
+}
+
 bool HtmlReport::WriteReport(const std::string& path) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
@@ -113,7 +131,7 @@ bool HtmlReport::WriteReport(const std::string& path) {
                         state_.FailureSections, "failfiles")
        << SectionsIfAny("<HR><center><b>Parser warnings</b></center><hr><br>",
                         state_.WarningSections, "warnfiles")
-       << TestTimesBlock() << "<HR>\r\n</body></html>\r\n";
+       << TestTimesBlock() << CoverageBlock() << "<HR>\r\n</body></html>\r\n";
   // A report cut short (a full disk, /dev/full) is no report.
   file.close();
   return !file.fail();

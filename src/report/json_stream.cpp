@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "report/line_coverage.h"
 #include "run/version_banner.h"
 #include "sources/path_helpers.h"
 
@@ -256,6 +257,23 @@ void JsonStream::Write(const ReportWritten& e) {
 
 void JsonStream::Write(const JunitWritten& e) {
   Emit(JsonObject("junit_written").Text("path", e.path).Flag("written", e.written));
+}
+
+// The figures of the whole run; the files' own are in the coverage files.
+void JsonStream::Write(const CoverageMeasured& e) {
+  const CoverageTotal total = TotalOf(e.files);
+  Emit(JsonObject("coverage")
+           .Flag("counted", e.counted)
+           .Number("lines", total.lines)
+           .Number("covered", total.covered)
+           .Number("files", static_cast<std::int64_t>(e.files.size())));
+}
+
+void JsonStream::Write(const CoverageWritten& e) {
+  Emit(JsonObject("coverage_written")
+           .Text("option", e.option)
+           .Text("path", e.path)
+           .Flag("written", e.written));
 }
 
 // The last line of the stream; a file that could not take every line is told, as the report's

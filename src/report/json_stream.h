@@ -71,6 +71,8 @@ class JsonStream : public RunListener {
   void Write(const ReportWritten& e);
   void Write(const JunitWritten& e);
   void Write(const RunEnded&);
+  void Write(const CoverageMeasured& e);
+  void Write(const CoverageWritten& e);
   // Raised before the run starts, when there is no stream yet.
   void Write(const NoInputFiles&) {}
   void Write(const CompilerMissing&) {}

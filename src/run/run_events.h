@@ -267,6 +267,29 @@ struct FailureRecordNotWritten {
   std::string reason;
 };
 
+/// The line counts of one file under test over the whole run (/COVERAGE, /COBERTURA).
+struct FileCoverage {
+  std::string file;             ///< relative to the base directory
+  int lines = 0;                ///< its executable lines
+  int covered = 0;              ///< those that ran at least once
+  std::vector<int> neverRun{};  ///< the line numbers of the others, ascending
+};
+
+/// After the statistics, the run's line coverage of the files under test; `counted` is false
+/// when test programs ran but none wrote counts (a compiler other than the bundled toolchain),
+/// and then no coverage file is written.
+struct CoverageMeasured {
+  std::vector<FileCoverage> files{};
+  bool counted = false;
+};
+
+/// The coverage file `path` (`option` /COVERAGE or /COBERTURA) was written, or could not be.
+struct CoverageWritten {
+  std::string option;
+  std::string path;
+  bool written = false;
+};
+
 /// The report file `path` was written, or could not be.
 struct ReportWritten {
   std::string path;
@@ -295,6 +318,6 @@ using RunEvent =
                  ProgramRestarted, FileFinished, Cancelled, RunFinished, ReportWritten,
                  JunitWritten, RunEnded, NoTestMatches, DebugCopyFailed, TestSlow, ProgramOutput,
                  FileNotTakenUp, TestListed, TestSkipped, TestFlaky, TestRerunsFailed, RerunningAll,
-                 FailureRecordNotWritten>;
+                 FailureRecordNotWritten, CoverageMeasured, CoverageWritten>;
 
 }  // namespace vorantis

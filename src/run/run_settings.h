@@ -62,6 +62,17 @@ struct RunSettings {
   ColourChoice Colour = ColourChoice::Auto;  ///< /COLOR
   /// /TIMINGS: a JUnit file of an earlier run whose times balance the shares; "" for none.
   std::string TimingsFile;
+  /// /COVERAGE: the lcov tracefile of the run's line counts; "" for none.
+  std::string CoverageFile;
+  /// /COBERTURA: the same as Cobertura XML; "" for none.
+  std::string CoberturaFile;
+  /// /COVERTESTS: the test files' own lines are counted too, not only their includes'.
+  bool CoverTestFiles = false;
 };
+
+/// Whether the test programs count their lines: a coverage file is asked for.
+inline bool MeasuresCoverage(const RunSettings& settings) {
+  return !settings.CoverageFile.empty() || !settings.CoberturaFile.empty();
+}
 
 }  // namespace vorantis

@@ -32,6 +32,9 @@ std::string Summary(const CommandLineResult& result, const RunSettings& s,
   if (s.Colour != ColourChoice::Auto)
     text += s.Colour == ColourChoice::Always ? " color=always" : " color=never";
   if (!s.TimingsFile.empty()) text += " timings=" + s.TimingsFile;
+  if (!s.CoverageFile.empty()) text += " coverage=" + s.CoverageFile;
+  if (!s.CoberturaFile.empty()) text += " cobertura=" + s.CoberturaFile;
+  if (s.CoverTestFiles) text += " cover-tests";
   if (!s.CompilerPath.empty()) text += " compiler=" + s.CompilerPath;
   if (!s.ReportFile.empty()) text += " report=" + s.ReportFile;
   if (!s.DebugSourceFile.empty()) text += " debug=" + s.DebugSourceFile;
@@ -83,6 +86,9 @@ TEST_P(CommandLineTest, ReadsOptionsAndFilesInOrder) {
   settings.Durations = 3;
   settings.Colour = ColourChoice::Never;
   settings.TimingsFile = "stale.xml";
+  settings.CoverageFile = "stale.info";
+  settings.CoberturaFile = "stale.xml";
+  settings.CoverTestFiles = true;
   Lines parameters = c.parameters;
   for (std::string& p : parameters) {
     if (p.starts_with("{dir}")) p = dir.Path() + p.substr(5);
@@ -297,8 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "run timings=u.xml a.kl"},
         CommandLineCase{{"-T", "t.xml", "--TIMINGS"}, "argument(Unknown option: -T)"},
         CommandLineCase{{"a.kl", "/TIMINGS"}, "argument(Missing JUnit file after /TIMINGS) a.kl"},
-        CommandLineCase{{"--timings", "", "a.kl"},
-                        "argument(Missing JUnit file after --timings)"}));
+        CommandLineCase{{"--timings", "", "a.kl"}, "argument(Missing JUnit file after --timings)"},
+        // Coverage files, and the test files' own lines.
+        CommandLineCase{{"/Coverage", "c.info", "/cobertura", "c.xml", "/COVERTESTS", "a.kl"},
+                        "run coverage=c.info cobertura=c.xml cover-tests a.kl"},
+        CommandLineCase{{"--coverage=c.info", "--cobertura=c.xml", "--cover-tests"},
+                        "run coverage=c.info cobertura=c.xml cover-tests"},
+        CommandLineCase{{"--COVERAGE", "c.info"}, "argument(Unknown option: --COVERAGE)"},
+        CommandLineCase{{"a.kl", "/COVERAGE"}, "argument(Missing lcov file after /COVERAGE) a.kl"},
+        CommandLineCase{{"--cobertura="}, "argument(Missing XML file after --cobertura)"}));
 
 }  // namespace
 

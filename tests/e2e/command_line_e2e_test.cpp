@@ -101,6 +101,13 @@ const std::string kHelp = std::string(VersionBanner()) + "\n" +
                           "          to standard error).\n"
                           "/WATCH    Run, then run again the files whose sources or\n"
                           "          includes change, until Ctrl-C.\n"
+                          "/COVERAGE <lcov file>\n"
+                          "          Write which lines of the test files' includes the\n"
+                          "          tests ran, as an lcov tracefile.\n"
+                          "/COBERTURA <xml file>\n"
+                          "          Write the same as Cobertura XML (GitLab, Jenkins).\n"
+                          "/COVERTESTS\n"
+                          "          Count the lines of the test files themselves too.\n"
                           "\n";
 
 class VorantisCommandTest : public testing::Test {

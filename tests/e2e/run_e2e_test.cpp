@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -545,6 +546,84 @@ TEST_F(RunTest, TheJunitFileHoldsTheWholeRun) {
   ExpectMatchesFile(JunitOutline(junit, scratch_.Path()), "junit-outline");
 }
 
+// The outline of a Cobertura file (cobertura_outline.py), read with an XML parser, each broken
+// rule of its readers a "RULE:" line.
+std::string CoberturaOutline(const std::string& xml, const std::string& scratch) {
+  const std::string outline = scratch + "cobertura-outline.txt";
+  const std::string command =
+      "python3 " E2E_SOURCE_DIR "/cobertura_outline.py '" + xml + "' > '" + outline + "'";
+  if (std::system(command.c_str()) != 0) return "cobertura_outline.py failed on " + xml;
+  return ReadFile(outline);
+}
+
+// lcov's own readers take the tracefile without a word of warning, run where its paths are
+// relative to. Skipped where lcov is not installed (scripts/setup.sh installs it).
+void ExpectLcovAccepts(const std::string& tracefile, const std::string& scratch) {
+  if (std::system("command -v lcov >/dev/null && command -v genhtml >/dev/null") != 0) {
+    std::cout << "lcov is not installed: the tracefile is not checked with it\n";
+    return;
+  }
+  const std::string messages = scratch + "lcov-messages.txt";
+  const std::string command = "cd '" + kFixtures + "' && lcov --summary '" + tracefile + "' > '" +
+                              messages + "' 2>&1 && genhtml -q -o '" + scratch + "html' '" +
+                              tracefile + "' >> '" + messages + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(messages);
+  const std::string said = ReadFile(messages);
+  EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+  EXPECT_NE(said.find("lines......: "), std::string::npos) << said;
+}
+
+// The counts of coverage/lib/counter.kli, by hand: counter.kl runs Fails() first (seed 7), in
+// both variants, so line 5 (a For head) counts 2 and its body (line 6) 6; line 18 runs only in
+// the launches after the failure, which /IGNORE makes; line 12 only in the threaded variant, 14
+// only in the plain one; line 22 only when calls_the_rest.kl runs too, on a worker of its own
+// (twice: it has the two variants of a file without options).
+// The test files' own lines count only with /COVERTESTS, the framework's and the resident's never.
+TEST_F(RunTest, CoverageAddsUpTheCountsOfEveryLaunch) {
+  const std::string lcov = scratch_.Path() + "coverage.info";
+  const std::string xml = scratch_.Path() + "coverage.xml";
+  const std::string report = scratch_.Path() + "report.html";
+  const std::string counter = "coverage/tests/counter.kl";
+  const std::string rest = "coverage/tests/calls_the_rest.kl";
+  const Case cases[] = {
+      {"coverage-stops-at-failure", {"/COVERAGE", lcov, "/COBERTURA", xml, counter}, 1},
+      {"coverage-relaunched",
+       {"/IGNORE", "/COVERAGE", lcov, "/COBERTURA", xml, "/REPORT", report, counter},
+       1},
+      {"coverage-two-workers",
+       {"/JOBS", "2", "/IGNORE", "--coverage=" + lcov, "--cobertura", xml, counter, rest},
+       1},
+      {"coverage-test-files",
+       {"/IGNORE", "/COVERTESTS", "/COVERAGE", lcov, "/COBERTURA", xml, rest},
+       0},
+  };
+  for (const Case& c : cases) {
+    Check(c);
+    ExpectMatchesFile(ReadFile(lcov), c.name + "-lcov");
+    ExpectMatchesFile(CoberturaOutline(xml, scratch_.Path()), c.name + "-cobertura");
+    ExpectLcovAccepts(lcov, scratch_.Path());
+  }
+  EXPECT_NE(ReadFile(report).find("<td bgcolor=#F0D30F>85.7 % (6 of 7 lines); never run: 22</td>"),
+            std::string::npos);
+}
+
+// A compiler whose programs write no counts is warned about, and no coverage file is written;
+// a run where no program ran counted no line, which is no warning;
+// without coverage asked for, a KORVALANG_COVERAGE of the user's never reaches a test program.
+TEST_F(RunTest, CoverageWithoutCountsWarnsAndAUsersVariableNeverLeaks) {
+  const std::string lcov = scratch_.Path() + "coverage.info";
+  const std::string leaked = scratch_.Path() + "leaked-counts";
+  Check({"coverage-no-counts",
+         {"/COMPILER", "{standin}", "/COVERAGE", lcov, "mixed/second.kl"},
+         0,
+         {{"E2E_COMPILER", "program"}, {"STANDIN_SCENARIO", "normal"}}});
+  EXPECT_FALSE(std::filesystem::exists(lcov));
+  Check({"coverage-nothing-ran", {"/COVERAGE", lcov, "include/uses_broken.kl"}, 1});
+  EXPECT_EQ(ReadFile(lcov), "TN:\n");
+  Check({"coverage-not-asked", {"pass/text.kl"}, 0, {{"KORVALANG_COVERAGE", leaked.c_str()}}});
+  EXPECT_FALSE(std::filesystem::exists(leaked));
+}
+
 // A failing start-up, before, after or shut-down procedure is told as what it is and, for a
 // before or after procedure, with the test it ran for: on the console, in the report and in the
 // JUnit file, where an after procedure's failure is an error of the test it followed and the
@@ -947,9 +1026,9 @@ TEST_F(RunTest, TestProgramsInheritOnlyTheirStreamsAndThePipe) {
   EXPECT_EQ(outcome.err, "");
 }
 
-// /DEBUG and /REPORT replace the file at their name, but never a test source: not an input file
-// (by its name or, through a link, by identity), and not a source that a shell pattern handed to
-// the option (`/DEBUG tests/*.kl`). Nothing runs and nothing is overwritten.
+// /DEBUG, /REPORT and the other outputs replace the file at their name, but never a test source:
+// not an input file (by its name or, through a link, by identity), and not a source that a shell
+// pattern handed to the option (`/DEBUG tests/*.kl`). Nothing runs and nothing is overwritten.
 TEST_F(RunTest, OutputsNeverReplaceTestSources) {
   const std::string source = ReadFile(kFixtures + "pass/text.kl");
   const std::string tests = scratch_.MakeDirectory("tests");
@@ -962,6 +1041,8 @@ TEST_F(RunTest, OutputsNeverReplaceTestSources) {
       {"report-over-input", {"/REPORT", "tests/b.kl", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
       {"debug-over-linked-input", {"/DEBUG", "tests/link.kl", "tests/a.kl"}, 1, {}, here},
       {"junit-over-input", {"/JUNIT", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
+      {"coverage-over-input", {"/COVERAGE", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
+      {"cobertura-over-input", {"/COBERTURA", "tests/a.kl", "tests/b.kl"}, 1, {}, here},
   };
   for (const Case& c : cases) Check(c);
   EXPECT_EQ(ReadFile(tests + "a.kl"), source);
