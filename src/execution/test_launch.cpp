@@ -15,7 +15,12 @@ std::vector<std::string> TestProgramArguments(const std::string& executable,
   return argv;
 }
 
-std::string CountsFileEnding() { return "." + std::to_string(::getpid()) + ".counts"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
+std::string CountsFileEnding() {
+  std::string ending(".");
+  ending.append(std::to_string(::getpid())).append(".counts");
+  return ending;
+}
 
 // The toolchain renames its own file over this one; until then it holds no counts.
 std::string ReserveCountsFile(const std::string& directory) {

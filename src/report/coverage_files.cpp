@@ -43,10 +43,6 @@ struct Figures {
   }
 };
 
-std::string Attribute(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=\"" + XmlAttribute(value) + "\"";
-}
-
 std::string ClassXml(const std::string& file, const std::map<int, std::int64_t>& counts) {
   Figures figures;
   figures.Add(counts);

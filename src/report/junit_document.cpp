@@ -22,17 +22,6 @@ std::string Seconds(std::chrono::milliseconds time) {
   return text;
 }
 
-std::string Attribute(std::string_view name, std::string_view value) {
-  // Appended piece by piece: GCC 12 warns falsely of an overlapping copy (-Wrestrict) in
-  // `" " + std::string(name) + ...`.
-  std::string attribute = " ";
-  attribute += name;
-  attribute += "=\"";
-  attribute += XmlAttribute(value);
-  attribute += '"';
-  return attribute;
-}
-
 bool IsNumber(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {

@@ -37,4 +37,15 @@ std::string Escaped(std::string_view text, bool attribute) {
 std::string XmlText(std::string_view text) { return Escaped(text, false); }
 std::string XmlAttribute(std::string_view text) { return Escaped(text, true); }
 
+std::string Attribute(std::string_view name, std::string_view value) {
+  // Appended piece by piece: GCC 12 warns falsely of an overlapping copy (-Wrestrict) in
+  // `" " + std::string(name) + ...`.
+  std::string attribute = " ";
+  attribute += name;
+  attribute += "=\"";
+  attribute += XmlAttribute(value);
+  attribute += '"';
+  return attribute;
+}
+
 }  // namespace vorantis

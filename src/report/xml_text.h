@@ -16,4 +16,7 @@ std::string XmlText(std::string_view text);
 /// references too, since a parser would otherwise read them as spaces.
 std::string XmlAttribute(std::string_view text);
 
+/// ` name="value"`, the value escaped as XmlAttribute does: one attribute of an element.
+std::string Attribute(std::string_view name, std::string_view value);
+
 }  // namespace vorantis
