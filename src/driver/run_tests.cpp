@@ -217,6 +217,7 @@ class ListedFileErrors : public ParserProblemReporter {
 // The list goes to the console and, with /JSON, into the stream; no report and no JUnit file.
 RunResult TestRun::ListTests() {
   if (!CheckOutputTargets() || !SelectFiles() || !events_.OpenOutput()) return {.Failures = 1};
+  if (!rerunAllReason_.empty()) Raise(RerunningAll{rerunAllReason_});  // as a run says it
   ListedFileErrors errors(events_);
   int listedFiles = 0;
   for (const FileSelection& file : files_) {

@@ -4,6 +4,7 @@
 
 #include "compiler/compiler_discovery.h"
 #include "driver/run_seed.h"
+#include "platform/termination.h"
 #include "platform/text.h"
 #include "run/version_banner.h"
 #include "sources/input_files.h"
@@ -99,8 +100,10 @@ bool StartWindowDialog::HandleEvent(const ToolkitEvent& event) {
   return true;
 }
 
+// A run that a termination signal stopped ends the window too: the signal was meant for the
+// program, and no wait for the user lasts once one has come.
 void StartWindowDialog::RunUntilQuit() {
-  while (HandleEvent(toolkit_.WaitEvent())) {}
+  while (TerminationSignal() == 0 && HandleEvent(toolkit_.WaitEvent())) {}
   SaveChoices();  // a file that cannot be written loses the choices silently
 }
 
@@ -170,7 +173,8 @@ int StartWindow(QtToolkit& toolkit, RunSettings& settings, const WindowRun& run)
   StartWindowDialog dialog(toolkit, settings, run);
   if (!dialog.Open(SettingsFolder() + kPrefsFileName)) return 1;
   dialog.RunUntilQuit();
-  return 0;
+  const int signal = TerminationSignal();
+  return signal ? 128 + signal : 0;
 }
 
 }  // namespace vorantis

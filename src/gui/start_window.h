@@ -57,7 +57,8 @@ class StartWindowDialog {
 
 /// The whole interactive session: opens the start window, runs until the user quits (each
 /// Start through `run`) and saves the choices to SettingsFolder() + "Vorantis.prefs". Returns
-/// the exit code: 0, or 1 when the window cannot be created.
+/// the exit code: 0, 1 when the window cannot be created, or 128 + the signal when a
+/// termination signal stopped a run (the session ends with it).
 int StartWindow(QtToolkit& toolkit, RunSettings& settings, const WindowRun& run);
 
 }  // namespace vorantis

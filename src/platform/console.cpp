@@ -57,9 +57,10 @@ void PrintLine(std::ostream& out, std::string_view text) {
   out.clear();
 }
 
-// NO_COLOR, set to anything, wins; FORCE_COLOR and CLICOLOR_FORCE are for logs that are no
-// terminal but show colours (CI pages), CLICOLOR_FORCE=0 meaning "do not force" by its own
-// convention; a dumb terminal takes no escape codes.
+// NO_COLOR with a value wins; FORCE_COLOR and CLICOLOR_FORCE are for logs that are no terminal
+// but show colours (CI pages), CLICOLOR_FORCE=0 meaning "do not force" by its own convention; a
+// dumb terminal takes no escape codes; an empty NO_COLOR still turns off a terminal's colours,
+// as it always did.
 bool ColourWanted(int fd) {
   if (!Variable("NO_COLOR").empty()) return false;
   const std::string_view clicolorForce = Variable("CLICOLOR_FORCE");

@@ -832,6 +832,14 @@ TEST_F(RunTest, TheListNamesTheSelectedTestsAndRunsNothing) {
   };
   for (const Case& c : cases) Check(c);
   EXPECT_FALSE(std::filesystem::exists(report)) << "a list writes no report";
+  // With /FAILED and nothing recorded, the list says that it takes every test, as a run does.
+  const std::string cache = scratch_.Path() + "empty-cache/";
+  Check({"list-failed-none-recorded",
+         {"/LIST", "/FAILED", "pass/text.kl"},
+         0,
+         {{"KORVALANG_HOME", nullptr},
+          {"PATH", "/nonexistent"},
+          {"VORANTIS_CACHE_DIR", cache.c_str()}}});
 }
 
 // With /JSON the list is in the stream too, one event per test, in the console's order, and the

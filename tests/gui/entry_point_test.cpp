@@ -122,6 +122,18 @@ TEST_F(EntryPoint, ATerminationSignalEndsTheWaitForClose) {
   TerminationSignals forget;  // the next run starts without the signal
 }
 
+// After a run from the start window that a signal stopped, the start window ends as well, with
+// the signal's exit code, instead of waiting for the user (its waits end at once then).
+TEST_F(EntryPoint, AStartWindowEndsAfterARunStoppedByASignal) {
+  test_support::EnvironmentVariable config("XDG_CONFIG_HOME", (temp.Path() + "config").c_str());
+  {
+    TerminationSignals duringTheRun;
+    ::raise(SIGTERM);
+  }
+  EXPECT_EQ(Run({}), 128 + SIGTERM);  // would spin for ever
+  TerminationSignals forget;          // the next run starts without the signal
+}
+
 TEST_F(EntryPoint, NoArgumentsOpenTheStartWindowAndQuittingSavesTheChoices) {
   test_support::EnvironmentVariable config("XDG_CONFIG_HOME", (temp.Path() + "config").c_str());
   std::string title;
