@@ -88,10 +88,9 @@ bool StandbyCompiler::CompileProgram(const std::string& source, const std::strin
   }
   // A compiler that has died cannot take the lines; its silence shows in the response below.
   StartClock();
-  process_.WriteLine("SOURCE\t" + source);
-  process_.WriteLine("INCLUDEPATH\t" + includeDirectory);
-  process_.WriteLine("TARGET\t" + target);
-  process_.WriteLine("COMPILE" + threadFlag + "\tONERROR");
+  // One write for the whole request: the compiler wakes once, and so does Vorantis.
+  process_.Write("SOURCE\t" + source + "\nINCLUDEPATH\t" + includeDirectory + "\nTARGET\t" +
+                 target + "\nCOMPILE" + threadFlag + "\tONERROR\n");
   std::string response = ReadResponse();
   if (response == "SUCCESS") return true;
   if (response.starts_with("ERROR\tSYNTAX")) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sigpipe_block.h"
+#include "platform/signal_defaults.h"
 
 namespace vorantis {
 
@@ -51,7 +51,7 @@ std::string ConsoleText(std::string_view text) {
 
 void PrintLine(std::ostream& out, std::string_view text) {
   // `vorantis ... | head` must not end the run half-way, with its temporary files left behind.
-  vorantis::SigpipeBlock block;
+  vorantis::IgnoreBrokenPipes();
   out << text << '\n';
   out.flush();
   out.clear();

@@ -5,11 +5,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 
-#include "platform/sigpipe_block.h"
+#include "platform/signal_defaults.h"
 
 namespace vorantis {
 
@@ -110,7 +108,7 @@ ReadResult ReadAvailable(int fd, char* buffer, std::size_t capacity,
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
-  SigpipeBlock block;
+  IgnoreBrokenPipes();
   while (size > 0) {
     ssize_t written = ::write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 
 #include "orphans.h"
 #include "pipe.h"
+#include "signal_defaults.h"
 #include "termination.h"
 
 namespace vorantis {
@@ -119,16 +121,16 @@ VORANTIS_CHILD_CODE bool MoveTo(const FileDescriptor& fd, int target) {
   return ::dup2(fd.Get(), target) == target;
 }
 
-// Every caught signal gets its ordinary handling, as exec would give it, before any is let in:
-// a handler of Vorantis must never run in the child.
+// The signals Vorantis changed get their ordinary handling before any is let in: a handler of
+// Vorantis must never run in the child, and a signal Vorantis ignores for itself is not ignored
+// by the program. Every other caught one is reset by exec; one ignored when Vorantis started
+// stays so, as it would for any program started from there.
 VORANTIS_CHILD_CODE void RestoreSignals(const sigset_t& mask) {
   struct sigaction ordinary {};
   ordinary.sa_handler = SIG_DFL;
+  const std::uint64_t changed = ChangedSignals();
   for (int signal = 1; signal < NSIG; ++signal) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0) continue;
-    if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
-      ::sigaction(signal, &ordinary, nullptr);
+    if ((changed >> (signal - 1)) & 1) ::sigaction(signal, &ordinary, nullptr);
   }
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
@@ -397,10 +399,14 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   return true;
 }
 
+bool Process::Write(std::string_view text) {
+  return input_.IsOpen() && WriteAll(input_.Get(), text.data(), text.size());
+}
+
 bool Process::WriteLine(std::string_view line) {
   std::string text(line);
   text += '\n';
-  return input_.IsOpen() && WriteAll(input_.Get(), text.data(), text.size());
+  return Write(text);
 }
 
 // The limit holds only while the program runs; after its end the grace bounds the reading.

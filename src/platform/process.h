@@ -68,6 +68,9 @@ class Process {
   bool Start(const ProcessOptions& options, std::string* error);
   /// True between a successful Start and Release.
   bool IsStarted() const { return pid_ > 0; }
+  /// Writes `text` as it is to the program's input pipe, in one write where the pipe takes it
+  /// whole. False when the program has gone.
+  bool Write(std::string_view text);
   /// Writes `line` and one LF to the program's input pipe. False when the program has gone.
   bool WriteLine(std::string_view line);
   /// Closes the input pipe, so the program reads end-of-file.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "signal_defaults.h"
+
 namespace vorantis {
 
 namespace {
@@ -66,6 +68,7 @@ TerminationSignals::TerminationSignals() {
     ::sigaction(kSignals[i], nullptr, &previous[i]);
     if (previous[i].sa_handler == SIG_IGN) continue;
     handled[i] = true;
+    NoteSignalChanged(kSignals[i]);
     ::sigaction(kSignals[i], &action, nullptr);
   }
 }

@@ -4,6 +4,9 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -14,6 +17,7 @@
 #include "../support/temp_dir.h"
 #include "platform/orphans.h"
 #include "platform/pipe.h"
+#include "platform/signal_defaults.h"
 #include "platform/termination.h"
 
 namespace vorantis {
@@ -446,6 +450,55 @@ TEST(Process, ReadsALongLineWholeWhateverPiecesItComesIn) {
                             &error));
   EXPECT_EQ(process.ReadLine(), std::string(300000, '0'));
   EXPECT_EQ(process.ReadLine(), "next");
+}
+
+std::uint64_t Bit(int signal) { return std::uint64_t{1} << (signal - 1); }
+
+// One of the signal sets of /proc/<pid>/status ("SigBlk", "SigIgn", "SigCgt"), as the started
+// program's own copy of that file shows it.
+std::uint64_t SignalSet(const std::vector<std::string>& status, const std::string& name) {
+  for (const std::string& line : status)
+    if (line.starts_with(name + ":")) return std::stoull(line.substr(name.size() + 1), nullptr, 16);
+  return ~std::uint64_t{0};
+}
+
+// What a started program holds of Vorantis's signal handling: the signals Vorantis handles or
+// ignores for itself (SIGPIPE, and SIGURG here) come back to their default handling, a signal
+// that was ignored when Vorantis started stays ignored, and the starting thread's mask is the
+// program's. Forked, so that none of it stays in the test's process.
+TEST(ProcessDeathTest, AProgramGetsTheSignalHandlingVorantisWasStartedWith) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        struct sigaction ordinary {};
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &ordinary, nullptr);
+        ::sigaction(SIGUSR2, &ignore, nullptr);  // as if ignored by whoever started Vorantis
+        NoteSignalChanged(SIGURG);
+        ::sigaction(SIGURG, &ignore, nullptr);
+        TerminationSignals handled;
+        // SIGPIPE stays ignored in the program only when it was so before Vorantis ignored it.
+        const std::uint64_t inherited = (ChangedSignals() & Bit(SIGPIPE)) ? 0 : Bit(SIGPIPE);
+        sigset_t mask;
+        sigemptyset(&mask);
+        sigaddset(&mask, SIGUSR1);
+        ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+        Process cat;
+        std::string error;
+        if (!cat.Start({.argv = {"cat", "/proc/self/status"}, .output = StreamSetup::Pipe}, &error))
+          ::_exit(2);
+        const std::vector<std::string> status = ReadAllLines(cat);
+        const std::uint64_t looked =
+            Bit(SIGPIPE) | Bit(SIGINT) | Bit(SIGTERM) | Bit(SIGHUP) | Bit(SIGURG) | Bit(SIGUSR2);
+        const bool right = SignalSet(status, "SigBlk") == Bit(SIGUSR1) &&
+                           (SignalSet(status, "SigIgn") & looked) == (Bit(SIGUSR2) | inherited) &&
+                           SignalSet(status, "SigCgt") == 0;
+        for (const std::string& line : status)
+          if (line.starts_with("Sig")) std::fprintf(stderr, "%s\n", line.c_str());
+        ::_exit(right ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
