@@ -117,6 +117,10 @@ std::unique_ptr<Program> Checked(std::unique_ptr<Program> program, bool parsed,
     return nullptr;
   }
   if (!Check(*program, diags)) return nullptr;
+  // The checked data values are the program's now; a file of many tests holds several items
+  // per test.
+  std::vector<DataItem>().swap(program->ast.data);
+  std::map<std::string, size_t>().swap(program->ast.dataLabels);
   MarkExecutableLines(*program);
   return program;
 }
