@@ -11,25 +11,219 @@
 
 namespace kl {
 
-std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProvider& files,
-                                       Diagnostics& diags) {
-  auto program = std::make_unique<Program>();
-  program->options = request.options;
-  Preprocessor pre(files, program->table, program->ast.names, diags, request.options);
-  if (!pre.begin(request.residents, request.mainFile, request.includePath)) return nullptr;
-  // The parser pulls statements from the preprocessor as it goes. The preprocessor's errors
-  // come first: when it finds any, the parser's are not reported (as if it had not run).
-  Diagnostics parseErrors;
-  bool parsed = Parse([&pre](Tokens& out) { return pre.Next(out); }, program->table, program->ast,
-                      parseErrors);
+namespace {
+
+constexpr size_t kKeptPrefixes = 4;  // option sets of one session (THREAD is per request)
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The files every compile of a request reads first: its main source and the residents.
+struct StartFiles {
+  std::string main;  // as read
+  std::vector<std::string> residents;
+};
+
+bool ReadStart(const CompileRequest& request, SourceProvider& files, StartFiles& start) {
+  if (!files.Read(request.mainFile, start.main)) return false;
+  for (const std::string& path : request.residents)
+    if (!files.Read(path, start.residents.emplace_back())) return false;
+  return true;
+}
+
+// Serves the start files as they were read, so that the bytes compiled are the bytes a prefix
+// is kept by, and reads every other file through `files`.
+class StartSources : public SourceProvider {
+ public:
+  StartSources(const CompileRequest& request, StartFiles& start, SourceProvider& files)
+      : request_(request), start_(start), files_(files) {}
+  bool Read(const std::string& path, std::string& bytes) override {
+    if (path == request_.mainFile && !mainServed_) {
+      mainServed_ = true;
+      bytes = std::move(start_.main);
+      return true;
+    }
+    for (size_t k = 0; k < request_.residents.size(); ++k)
+      if (path == request_.residents[k]) {
+        bytes = start_.residents[k];
+        return true;
+      }
+    return files_.Read(path, bytes);
+  }
+
+ private:
+  const CompileRequest& request_;
+  StartFiles& start_;
+  SourceProvider& files_;
+  bool mainServed_ = false;
+};
+
+// The nodes of `from` into the empty tree `to`, at the same numbers and with the same links.
+void CopyNodes(const Ast& from, Ast& to) {
+  auto expr = [&](Expr* e) { return e ? &to.exprs[e->id] : nullptr; };
+  auto stmt = [&](Stmt* s) { return s ? &to.stmts[s->id] : nullptr; };
+  auto exprs = [&](std::vector<Expr*>& list) { std::ranges::transform(list, list.begin(), expr); };
+  auto block = [&](Block& b) { std::ranges::transform(b, b.begin(), stmt); };
+  auto params = [&](std::vector<ParamDecl>& list) {
+    for (ParamDecl& p : list) p.def = expr(p.def);
+  };
+  for (size_t k = 0; k < from.exprs.size(); ++k) to.exprs.Add() = from.exprs[k];
+  for (size_t k = 0; k < from.stmts.size(); ++k) to.stmts.Add() = from.stmts[k];
+  std::vector<Expr*> args;
+  for (size_t k = 0; k < to.exprs.size(); ++k) {
+    Expr& e = to.exprs[k];
+    e.left = expr(e.left);
+    e.right = expr(e.right);
+    args.assign(e.args.begin(), e.args.end());
+    exprs(args);
+    e.args = ExprList{};  // the copied list is the prefix's own storage
+    if (!args.empty()) to.SetArgs(&e, args);
+  }
+  for (size_t k = 0; k < to.stmts.size(); ++k) {
+    Stmt& s = to.stmts[k];
+    exprs(s.exprs);
+    for (Block& b : s.blocks) block(b);
+    for (VarDecl& d : s.decls) {
+      d.init = expr(d.init);
+      d.target = expr(d.target);
+      exprs(d.dims);
+    }
+    for (auto& cases : s.cases)
+      for (auto& [low, high] : cases) low = expr(low), high = expr(high);
+  }
+  to.main = from.main;
+  block(to.main);
+  to.procs = from.procs;
+  for (ProcAst& p : to.procs) params(p.params), block(p.body);
+  to.structs = from.structs;
+  to.protos = from.protos;
+  for (ProtoAst& p : to.protos) params(p.params);
+  to.data = from.data;
+  for (DataItem& d : to.data) d.value = expr(d.value);
+  to.dataLabels = from.dataLabels;
+}
+
+bool ParseFrom(Preprocessor& pre, Program& program, Diagnostics& parseErrors) {
+  return Parse([&pre](Tokens& out) { return pre.Next(out); }, program.table, program.ast,
+               parseErrors);
+}
+
+// The parser pulls statements from the preprocessor as it goes. The preprocessor's errors
+// come first: when it found any (in `diags`), the parser's are not reported (as if it had not
+// run).
+std::unique_ptr<Program> Checked(std::unique_ptr<Program> program, bool parsed,
+                                 const Diagnostics& parseErrors, Diagnostics& diags) {
   if (diags.Any()) return nullptr;
   if (!parsed) {
     for (const Diagnostic& d : parseErrors.List()) diags.Add(d);
     return nullptr;
   }
   if (!Check(*program, diags)) return nullptr;
+  // The checked data values are the program's now; a file of many tests holds several items
+  // per test.
+  std::vector<DataItem>().swap(program->ast.data);
+  std::map<std::string, size_t>().swap(program->ast.dataLabels);
   MarkExecutableLines(*program);
   return program;
+}
+
+}  // namespace
+
+struct PrefixCache::Entry {
+  CompileOptions options;
+  std::vector<std::string> residentPaths;
+  std::vector<std::string> residents;  // their bytes
+  std::string mainStart;               // the main source's bytes before the pause
+  Preprocessor::Pause pause;
+  PreprocessorState known;
+  std::unique_ptr<Program> parsed;  // the table and the syntax tree of the start, not checked
+
+  bool Fits(const CompileRequest& request, const StartFiles& start) const {
+    return options == request.options && residentPaths == request.residents &&
+           residents == start.residents && start.main.starts_with(mainStart);
+  }
+};
+
+PrefixCache::PrefixCache() = default;
+PrefixCache::~PrefixCache() = default;
+
+namespace {
+
+// The compile of a request whose start `entry` holds: only the rest of the main source is read.
+std::unique_ptr<Program> GoOn(const std::shared_ptr<const PrefixCache::Entry>& entry,
+                              const CompileRequest& request, SourceProvider& files,
+                              std::string main, Diagnostics& diags) {
+  auto program = std::make_unique<Program>();
+  program->options = request.options;
+  program->table = entry->parsed->table;
+  program->table.paths[program->table.mainFile] = request.mainFile;
+  program->ast.names.GoOnFrom(std::shared_ptr<const Names>(entry, &entry->parsed->ast.names));
+  CopyNodes(entry->parsed->ast, program->ast);
+  Preprocessor pre(files, program->table, program->ast.names, diags, request.options, entry->known);
+  DecodeSourceText(main);
+  pre.GoOn(std::move(main), entry->pause, request.mainFile, request.includePath);
+  Diagnostics parseErrors;
+  bool parsed = ParseFrom(pre, *program, parseErrors);
+  return Checked(std::move(program), parsed, parseErrors, diags);
+}
+
+// The start of a compile that paused, kept.
+std::shared_ptr<const PrefixCache::Entry> Kept(const CompileRequest& request, StartFiles& start,
+                                               bool bom, const Preprocessor& pre,
+                                               std::unique_ptr<Program> parsed) {
+  auto entry = std::make_shared<PrefixCache::Entry>();
+  entry->options = request.options;
+  entry->residentPaths = request.residents;
+  entry->residents = std::move(start.residents);
+  entry->pause = *pre.Paused();
+  entry->mainStart = (bom ? std::string(kByteOrderMark) : "") + entry->pause.text;
+  entry->known = pre.Known();
+  entry->parsed = std::move(parsed);
+  return entry;
+}
+
+}  // namespace
+
+std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProvider& files,
+                                       Diagnostics& diags, PrefixCache* cache) {
+  StartFiles start;
+  if (cache && ReadStart(request, files, start)) {
+    auto& entries = cache->entries_;
+    auto fits =
+        std::ranges::find_if(entries, [&](const auto& e) { return e->Fits(request, start); });
+    if (fits != entries.end()) {
+      std::rotate(entries.begin(), fits, fits + 1);
+      return GoOn(entries.front(), request, files, std::move(start.main), diags);
+    }
+  } else {
+    cache = nullptr;  // an unreadable file is reported as always
+  }
+  auto program = std::make_unique<Program>();
+  program->options = request.options;
+  StartSources served(request, start, files);
+  SourceProvider& source = cache ? static_cast<SourceProvider&>(served) : files;
+  bool bom = std::string_view(start.main).starts_with(kByteOrderMark);
+  Diagnostics found;
+  Preprocessor pre(source, program->table, program->ast.names, found, request.options);
+  if (cache) pre.PauseBeforeInclude();
+  if (!pre.begin(request.residents, request.mainFile, request.includePath)) {
+    for (const Diagnostic& d : found.List()) diags.Add(d);
+    return nullptr;
+  }
+  Diagnostics parseErrors;
+  bool parsed = ParseFrom(pre, *program, parseErrors);
+  if (pre.Paused()) {
+    // Errors before the pause are reported as a compile without the cache finds them, with
+    // what comes after them.
+    if (!parsed || found.Any()) return CompileSource(request, files, diags);
+    auto& entries = cache->entries_;
+    entries.insert(entries.begin(), Kept(request, start, bom, pre, std::move(program)));
+    if (entries.size() > kKeptPrefixes) entries.pop_back();
+    StartFiles again;
+    if (!ReadStart(request, files, again) || !entries.front()->Fits(request, again))
+      return CompileSource(request, files, diags);  // changed meanwhile
+    return GoOn(entries.front(), request, files, std::move(again.main), diags);
+  }
+  for (const Diagnostic& d : found.List()) diags.Add(d);
+  return Checked(std::move(program), parsed, parseErrors, diags);
 }
 
 std::vector<std::string> FindResidents(const std::string& home) {

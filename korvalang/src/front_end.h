@@ -18,10 +18,31 @@ struct CompileRequest {
   CompileOptions options;
 };
 
+/// The preprocessed and parsed start that the compiles of one standby session share: the
+/// residents and the main source up to its first include statement (in a generated test
+/// program, the framework before the test file). It is used again only for the same options,
+/// residents (path and bytes) and main source bytes up to there, so a changed file is never
+/// served stale; whatever follows is read and everything is checked again in every compile.
+class PrefixCache {
+ public:
+  PrefixCache();
+  ~PrefixCache();
+  PrefixCache(const PrefixCache&) = delete;
+  PrefixCache& operator=(const PrefixCache&) = delete;
+
+  struct Entry;
+
+ private:
+  friend std::unique_ptr<Program> CompileSource(const CompileRequest&, SourceProvider&,
+                                                Diagnostics&, PrefixCache*);
+  std::vector<std::shared_ptr<const Entry>> entries_;  // the one used last first
+};
+
 /// Runs lexer, preprocessor, parser and checker; each stage that reports errors
-/// stops the pipeline. Returns the checked program, or null with `diags` filled.
+/// stops the pipeline. Returns the checked program, or null with `diags` filled. With a
+/// cache, the same program comes out, with the start it shares with earlier compiles read once.
 std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProvider& files,
-                                       Diagnostics& diags);
+                                       Diagnostics& diags, PrefixCache* cache = nullptr);
 
 /// The residents of an installation: `<home>/residents/*.res` in name order.
 std::vector<std::string> FindResidents(const std::string& home);

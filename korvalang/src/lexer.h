@@ -19,6 +19,18 @@ class Lexer {
   /// The next token; End once the text is used up, and End again after that.
   Token Next();
 
+  std::string_view Text() const { return s_; }
+  /// Where the next token's text begins or the space before it, and its line.
+  size_t Offset() const { return pos_; }
+  int Line() const { return line_; }
+  /// True at the start of a line: lexing from here needs nothing read before.
+  bool AtLineStart() const { return pos_ == 0 || s_[pos_ - 1] == '\n' || s_[pos_ - 1] == '\r'; }
+  /// Goes on from `offset`, the start of line `line` of the text.
+  void StartAt(size_t offset, int line) {
+    pos_ = offset;
+    line_ = line;
+  }
+
  private:
   std::string s_;
   int file_;

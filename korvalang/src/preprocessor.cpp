@@ -51,9 +51,11 @@ Token ValueToken(const ConstValue& v, const Token& where, Names& names) {
 Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Names& names,
                            Diagnostics& diags, const CompileOptions& options)
     : files_(files), table_(table), names_(names), diags_(diags), options_(options) {
-  auto def = [&](const char* name, int64_t v) { constants_[name] = {ConstValue::Int, v, 0, ""}; };
+  auto def = [&](const char* name, int64_t v) {
+    known_.constants[name] = {ConstValue::Int, v, 0, ""};
+  };
   auto defs = [&](const char* name, const char* s) {
-    constants_[name] = {ConstValue::Str, 0, 0, s};
+    known_.constants[name] = {ConstValue::Str, 0, 0, s};
   };
   def("true", 1);
   def("false", 0);
@@ -82,14 +84,30 @@ Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Names& nam
   def("kl_round_nearest", 0);
   def("kl_round_down", 1);
   def("kl_round_up", 2);
+  BindContext();
+}
+
+Preprocessor::Preprocessor(SourceProvider& files, SourceTable& table, Names& names,
+                           Diagnostics& diags, const CompileOptions& options,
+                           PreprocessorState known)
+    : files_(files),
+      table_(table),
+      names_(names),
+      diags_(diags),
+      options_(options),
+      known_(std::move(known)) {
+  BindContext();
+}
+
+void Preprocessor::BindContext() {
   ctx_.constant = [this](const Token& name, ConstValue& out) { return ConstantValue(name, out); };
   ctx_.defined = [this](const std::string& key, int64_t kind) {
     if (kind == kKindConstant) {
       std::string k = key[0] == '#' ? key.substr(1) : key;
-      return constants_.count(k) > 0;
+      return known_.constants.count(k) > 0;
     }
     if (kind == kKindVariable && localVariables_.count(key)) return true;
-    return kind > 0 && kind < 6 && defined_[kind].count(key) > 0;
+    return kind > 0 && kind < 6 && known_.defined[kind].count(key) > 0;
   };
 }
 
@@ -99,6 +117,7 @@ void Preprocessor::Error(const Token& at, const std::string& message) {
 
 bool Preprocessor::ConstantValue(const Token& name, ConstValue& out) const {
   if (name.Key() == "kl_compiler_file") {
+    mainPathAsked_ = mainPathAsked_ || name.file == table_.mainFile;
     out = {ConstValue::Str, 0, 0, table_.paths[name.file]};
     return true;
   }
@@ -110,8 +129,8 @@ bool Preprocessor::ConstantValue(const Token& name, ConstValue& out) const {
     out = {ConstValue::Str, 0, 0, currentProcedure_};
     return true;
   }
-  auto it = constants_.find(name.Key());
-  if (it == constants_.end()) return false;
+  auto it = known_.constants.find(name.Key());
+  if (it == known_.constants.end()) return false;
   out = it->second;
   return true;
 }
@@ -128,9 +147,24 @@ bool Preprocessor::begin(const std::vector<std::string>& residents, const std::s
   return true;
 }
 
+void Preprocessor::GoOn(std::string mainText, Pause at, const std::string& mainFile,
+                        const std::string& includePath) {
+  includePath_ = initialIncludePath_ = includePath;
+  onceFiles_.insert(NormalisedPath(mainFile));
+  Source src;
+  src.lexer = std::make_unique<Lexer>(std::move(mainText), table_.mainFile, names_);
+  src.lexer->StartAt(at.offset, at.line);
+  src.leadLine = -1;
+  stack_.push_back(std::move(src));
+}
+
 bool Preprocessor::Next(Tokens& out) {
   size_t before = out.size();
   while (out.size() == before) {
+    if (paused_) {
+      out.push_back(Token{});
+      return false;
+    }
     if (!NextStatement(statement_)) {
       Finish(out);
       return false;
@@ -185,6 +219,10 @@ bool Preprocessor::NextStatement(Tokens& st) {
   while (!stack_.empty()) {
     Source& src = stack_.back();
     if (src.lexer) {
+      if (st.empty() && stack_.size() == 1) {
+        statementStart_ = {src.lexer->Offset(), src.lexer->Line(), {}};
+        statementOwnLine_ = src.lexer->AtLineStart();
+      }
       for (Token t = src.lexer->Next(); t.kind != Tok::End; t = src.lexer->Next()) {
         t.mainLine = src.leadLine < 0 ? t.line : src.leadLine;
         st.push_back(t);
@@ -276,7 +314,7 @@ void Preprocessor::DefineMacro(const Tokens& head) {
   while (NextStatement(line)) {
     if (!line.empty() && line[0].IsWord("endmacro")) {
       if (!m.body.empty() && m.body.back().kind == Tok::Eos) m.body.pop_back();
-      macros_[name] = std::move(m);
+      known_.macros[name] = std::move(m);
       return;
     }
     if (!line.empty() && line[0].IsWord("macro")) return Error(line[0], "Macro inside a macro");
@@ -289,8 +327,8 @@ bool Preprocessor::ExpandMacros(Tokens& st) {
   for (size_t i = 0; i < st.size(); ++i) {
     const Token& t = st[i];
     if (t.kind != Tok::Ident) continue;
-    auto it = macros_.find(t.Key());
-    if (it == macros_.end()) continue;
+    auto it = known_.macros.find(t.Key());
+    if (it == known_.macros.end()) continue;
     if (i > 0 && (st[i - 1].IsWord("undefinemacro") || st[i - 1].IsOp("@"))) continue;
     if (i > 0 && st[i - 1].IsWord("defined")) continue;
     if (t.depth >= kMaxMacroDepth) {
@@ -404,6 +442,8 @@ bool Preprocessor::Directive(Tokens& st) {
   const std::string& k = w.Key();
   if (k == "compilerif" || k == "compilerelseif" || k == "compilerelse" || k == "compilerendif")
     CompilerIf(st);
+  else if ((k == "includefile" || k == "xincludefile" || k == "includepath") && PauseAt(st))
+    return true;
   else if (k == "includefile" || k == "xincludefile")
     Include(st, k == "xincludefile");
   else if (k == "includepath")
@@ -417,12 +457,25 @@ bool Preprocessor::Directive(Tokens& st) {
     else if (st[2].kind != Tok::Eos)
       Error(st[2], "Unexpected '" + st[2].Text() + "'");
     else
-      macros_.erase(st[1].Key());
+      known_.macros.erase(st[1].Key());
   } else if (k == "enumeration") {
     Enumeration(st, 1);
   } else {
     return false;
   }
+  return true;
+}
+
+// Only the first include statement may pause: after it, what is read depends on other files.
+bool Preprocessor::PauseAt(const Tokens& st) {
+  if (!pauseWanted_) return false;
+  pauseWanted_ = false;
+  bool ownLine = statementOwnLine_ && stack_.size() == 1 && st[0].file == table_.mainFile &&
+                 st[0].macroLine == 0;
+  if (!ownLine || mainPathAsked_ || !conditions_.empty() || !currentProcedure_.empty())
+    return false;
+  paused_ = statementStart_;
+  paused_->text = stack_.back().lexer->Text().substr(0, paused_->offset);
   return true;
 }
 
@@ -526,10 +579,10 @@ void Preprocessor::DefineConstant(Tokens& st, size_t at, bool enumerated) {
     return Error(name, isString ? "A string constant needs a string value: #" + name.Text()
                                 : "A numeric constant needs a numeric value: #" + name.Text());
   if (enumerated) enumNext_ = v.i + enumStep_;
-  auto it = constants_.find(name.Key());
-  if (it != constants_.end() && !(it->second == v))
+  auto it = known_.constants.find(name.Key());
+  if (it != known_.constants.end() && !(it->second == v))
     return Error(name, "Constant already declared with another value: #" + name.Text());
-  constants_[name.Key()] = v;
+  known_.constants[name.Key()] = v;
 }
 
 // Enumeration [start [, step]]: both integers, nothing after them.
@@ -587,16 +640,16 @@ void Preprocessor::Track(const Tokens& st) {
   };
   if (w.IsWord("procedure") || w.IsWord("declare")) {
     if (const Token* n = nameAfter(1)) {
-      defined_[kKindProcedure].insert(n->Key());
+      known_.defined[kKindProcedure].insert(n->Key());
       if (w.Key() == "procedure") currentProcedure_ = n->Text();
     }
   } else if (w.IsWord("endprocedure")) {
     currentProcedure_.clear();
     localVariables_.clear();
   } else if (w.IsWord("structure")) {
-    if (st[1].kind == Tok::Ident) defined_[kKindStructure].insert(st[1].Key());
+    if (st[1].kind == Tok::Ident) known_.defined[kKindStructure].insert(st[1].Key());
   } else if (w.IsWord("prototype")) {
-    if (const Token* n = nameAfter(1)) defined_[kKindPrototype].insert(n->Key());
+    if (const Token* n = nameAfter(1)) known_.defined[kKindPrototype].insert(n->Key());
   } else {
     TrackVariables(st);
   }
@@ -610,7 +663,7 @@ void Preprocessor::TrackVariables(const Tokens& st) {
   bool global = w.IsWord("global") || currentProcedure_.empty();
   auto add = [&](const Token& name) {
     if (name.kind == Tok::Ident)
-      (global ? defined_[kKindVariable] : localVariables_).insert(name.Key());
+      (global ? known_.defined[kKindVariable] : localVariables_).insert(name.Key());
   };
   auto typed = [&](size_t i) {
     return st[i].IsOp(".") && st[i + 1].kind == Tok::Ident ? i + 2 : i;

@@ -47,11 +47,11 @@ void ReportError(const Diagnostic& d) {
   Send("OUTPUT\tCOMPLETE");
 }
 
-void Compile(CompileRequest request, const std::string& target) {
+void Compile(CompileRequest request, const std::string& target, PrefixCache& cache) {
   DiskSources files;
   Diagnostics diags;
   request.residents = FindResidents(InstallationHome());
-  auto program = CompileSource(request, files, diags);
+  auto program = CompileSource(request, files, diags, &cache);
   if (!program) {
     Diagnostic d = diags.Any() ? diags.List().front()
                                : Diagnostic{request.mainFile, 0, true, 0, 0, "Compile failed"};
@@ -90,6 +90,8 @@ int RunStandby(const CompileOptions& options, const std::string& subsystem,
   Send("READY");
   CompileRequest request;
   request.options = options;
+  // The framework and the residents are the same from file to file.
+  PrefixCache cache;
   std::string target, line;
   while (ReadLine(line)) {
     if (line == "END") return 0;
@@ -101,7 +103,7 @@ int RunStandby(const CompileOptions& options, const std::string& subsystem,
       target = Field(line, 7);
     else if (line == "COMPILE" || line.rfind("COMPILE\t", 0) == 0) {
       request.options.thread = options.thread || line.find("\tTHREAD") != std::string::npos;
-      Compile(request, target);
+      Compile(request, target, cache);
     }
   }
   return 0;

@@ -25,7 +25,7 @@ std::string Quoted(const fs::path& p) {
 
 class Standby {
  public:
-  explicit Standby(std::vector<std::string> options) {
+  explicit Standby(std::vector<std::string> options, std::string compiler = KLCOMPILER) {
     int in[2], out[2];
     EXPECT_EQ(0, pipe(in));
     EXPECT_EQ(0, pipe(out));
@@ -35,10 +35,10 @@ class Standby {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      std::vector<char*> argv = {const_cast<char*>(KLCOMPILER), const_cast<char*>("/STANDBY")};
+      std::vector<char*> argv = {compiler.data(), const_cast<char*>("/STANDBY")};
       for (auto& o : options) argv.push_back(o.data());
       argv.push_back(nullptr);
-      execv(KLCOMPILER, argv.data());
+      execv(compiler.c_str(), argv.data());
       _exit(127);
     }
     close(in[0]);
@@ -87,12 +87,12 @@ class StandbyTest : public testing::Test {
     std::ofstream(dir / name) << text;
   }
 
-  std::vector<std::string> Compile(Standby& s, const std::string& source,
-                                   const std::string& target) {
+  std::vector<std::string> Compile(Standby& s, const std::string& source, const std::string& target,
+                                   const std::string& compile = "COMPILE\tONERROR") {
     s.Send("SOURCE\t" + (dir / source).string());
     s.Send("INCLUDEPATH\t" + dir.string() + "/");
     s.Send("TARGET\t" + target);
-    s.Send("COMPILE\tONERROR");
+    s.Send(compile);
     std::vector<std::string> lines = {s.Line()};
     if (lines[0] == "SUCCESS") return lines;
     while (lines.back() != "OUTPUT\tCOMPLETE" && !lines.back().empty()) lines.push_back(s.Line());
@@ -157,6 +157,134 @@ TEST_F(StandbyTest, ErrorAtTheEndOfAnExpansionHasAMacroBlock) {
   for (const Case& c : cases) {
     Write("macro_end.kl", c.source);
     EXPECT_EQ(c.answer, Compile(s, "macro_end.kl", (dir / "t").string())) << c.source;
+  }
+  s.Send("END");
+  EXPECT_EQ(0, s.Wait());
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One session compiles a main source whose start (up to its first include) and residents it
+// keeps from compile to compile: every change of a file it read is seen, errors in the kept
+// part keep their places, the options are part of the key, and each executable is the one a
+// compile by hand writes.
+TEST_F(StandbyTest, KeptStartSeesEveryChange) {
+  const fs::path compiler = CopyInstallation(dir / "home");
+  const fs::path resident = dir / "home" / "residents" / "Extra.res";
+  struct Step {
+    const char* what;
+    std::vector<std::pair<fs::path, std::string>> writes;
+    const char* source;
+    const char* compile;
+    std::vector<std::string> answer;  // empty: SUCCESS
+    const char* output;
+  };
+  auto main = [&](const std::string& text) { return std::pair{dir / "prog.kl", text}; };
+  auto part = [&](const std::string& text) { return std::pair{dir / "part.kli", text}; };
+  auto extra = [&](const std::string& text) { return std::pair{resident, text}; };
+  // Both names have 7 characters.
+  const std::string namesItself =
+      "Global Here$ = Right(#KL_Compiler_File, 7)\nProcedure.s Word()\n  ProcedureReturn Here$\n"
+      "EndProcedure\n\nXIncludeFile \"part.kli\"\nPrintN(Word() + Str(#Extra) + Part())\n";
+  const Step steps[] = {
+      {"first compile",
+       {main("Global Here$ = \"\"\nProcedure.s Word()\n  ProcedureReturn \"alpha\"\nEndProcedure\n"
+             "\nXIncludeFile \"part.kli\"\nPrintN(Word() + Str(#Extra) + Part())\n"),
+        part("Procedure.s Part()\n  ProcedureReturn \"p1\"\nEndProcedure\n"),
+        extra("#Extra = 1\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {},
+       "alpha1p1"},
+      {"the same again", {}, "prog.kl", "COMPILE\tONERROR", {}, "alpha1p1"},
+      {"an include changed",
+       {part("Procedure.s Part()\n  ProcedureReturn \"p2\"\nEndProcedure\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {},
+       "alpha1p2"},
+      {"the kept start changed",
+       {main("Global Here$ = \"\"\nProcedure.s Word()\n  ProcedureReturn \"beta\"\nEndProcedure\n"
+             "\nXIncludeFile \"part.kli\"\nPrintN(Word() + Str(#Extra) + Part())\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {},
+       "beta1p2"},
+      {"a resident changed", {extra("#Extra = 2\n")}, "prog.kl", "COMPILE\tONERROR", {}, "beta2p2"},
+      {"the start reads the options",
+       {main("Global T = #KL_Compiler_Thread\nProcedure.s Word()\n  ProcedureReturn Str(T)\n"
+             "EndProcedure\n\nXIncludeFile \"part.kli\"\nPrintN(Word() + Str(#Extra) + Part())\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {},
+       "02p2"},
+      {"other options", {}, "prog.kl", "COMPILE\tTHREAD\tONERROR", {}, "12p2"},
+      {"the first options again", {}, "prog.kl", "COMPILE\tONERROR", {}, "02p2"},
+      {"the start names its own file",
+       {main(namesItself)},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {},
+       "prog.kl2p2"},
+      {"the same bytes under another name",
+       {std::pair{dir / "copy.kl", namesItself}},
+       "copy.kl",
+       "COMPILE\tONERROR",
+       {},
+       "copy.kl2p2"},
+      {"the kept start calls what the include no longer has",
+       {main("Procedure.s Word()\n  ProcedureReturn Part() + Other()\nEndProcedure\n"
+             "\nXIncludeFile \"part.kli\"\nPrintN(Word() + Str(#Extra))\n"),
+        part("Procedure.s Part()\n  ProcedureReturn \"p\"\nEndProcedure\n"
+             "Procedure.s Other()\n  ProcedureReturn \"o\"\nEndProcedure\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {},
+       "po2"},
+      {"the include no longer has it",
+       {part("Procedure.s Part()\n  ProcedureReturn \"p\"\nEndProcedure\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {"ERROR\tSYNTAX\t2", "MESSAGE\tProcedure, array, list or map not found: Other()",
+        "OUTPUT\tCOMPLETE"},
+       ""},
+      {"an error in a kept resident",
+       {extra("#Extra = 2\nx = (\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {"ERROR\tSYNTAX\t0", "INCLUDEFILE\t" + resident.string() + "\t2",
+        "MESSAGE\tExpression expected at the end of the line", "OUTPUT\tCOMPLETE"},
+       ""},
+      {"an error in the include",
+       {extra("#Extra = 2\n"), part("y = )\n")},
+       "prog.kl",
+       "COMPILE\tONERROR",
+       {"ERROR\tSYNTAX\t5", "INCLUDEFILE\t" + (dir / "part.kli").string() + "\t1",
+        "MESSAGE\tSyntax error at ')'", "OUTPUT\tCOMPLETE"},
+       ""},
+  };
+  Standby s({}, compiler.string());
+  s.Line();
+  s.Line();
+  for (const Step& step : steps) {
+    for (const auto& [path, text] : step.writes) std::ofstream(path, std::ios::binary) << text;
+    const fs::path exe = dir / "kept", byHand = dir / "by_hand";
+    EXPECT_EQ(step.answer.empty() ? std::vector<std::string>{"SUCCESS"} : step.answer,
+              Compile(s, step.source, exe.string(), step.compile))
+        << step.what;
+    if (!step.answer.empty()) continue;
+    std::string run = Quoted(exe) + " > " + Quoted(dir / "out");
+    EXPECT_EQ(0, std::system(run.c_str())) << step.what;
+    std::string got = FileText(dir / "out");
+    EXPECT_EQ(std::string(step.output) + "\n", got) << step.what;
+    if (std::string(step.compile).find("THREAD") != std::string::npos) continue;
+    std::string compile =
+        Quoted(compiler) + " " + Quoted(dir / step.source) + " -o " + Quoted(byHand);
+    ASSERT_EQ(0, std::system(compile.c_str())) << step.what;
+    EXPECT_EQ(FileText(byHand), FileText(exe)) << step.what;
   }
   s.Send("END");
   EXPECT_EQ(0, s.Wait());
