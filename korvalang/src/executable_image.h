@@ -1,36 +1,43 @@
 #pragma once
-#include <map>
+#include <cstddef>
 #include <string>
-#include <vector>
-
-#include "front_end.h"
+#include <string_view>
 
 namespace kl {
 
-/// The program an executable carries: every source file read by the compile,
-/// keyed by the path it was read under, the request that compiled it, and the checked
-/// program (SaveProgramImage; "" when there is none, and the sources are compiled again).
-struct EmbeddedProgram {
-  CompileRequest request;
-  std::map<std::string, std::string> files;
-  std::string image;
-};
-
-/// Writes `target`: a copy of this program's own binary followed by the embedded program
-/// (the parts of an EmbeddedProgram) and a trailer, with its run bit. Returns false with
+/// Writes `target`: a copy of the runtime this compiler carries (the program klruntime,
+/// appended to klcompiler when it is built), marked as an executable, followed by the checked
+/// program `image` (SaveProgramImage) and a trailer, with its run bit. Returns false with
 /// `error` filled.
-bool WriteExecutable(const std::string& target, const CompileRequest& request,
-                     const std::map<std::string, std::string>& files, const std::string& image,
-                     std::string& error);
+bool WriteExecutable(const std::string& target, const std::string& image, std::string& error);
 
 enum class EmbeddedState {
-  kNone,     // the compiler itself: no program
+  kNone,     // the runtime alone: no program
   kLoaded,   // an executable, its program read
   kDamaged,  // an executable whose program cannot be read or fails its checksum
 };
 
+/// The checked program an executable carries, mapped from its own file (no copy).
+class EmbeddedProgram {
+ public:
+  EmbeddedProgram() = default;
+  EmbeddedProgram(const EmbeddedProgram&) = delete;
+  EmbeddedProgram& operator=(const EmbeddedProgram&) = delete;
+  ~EmbeddedProgram() { Release(); }
+
+  std::string_view Image() const { return image_; }
+  /// Unmaps the image once the program is loaded from it.
+  void Release();
+
+ private:
+  friend EmbeddedState ReadEmbeddedProgram(EmbeddedProgram& program);
+  void* mapping_ = nullptr;
+  size_t mappingLength_ = 0;
+  std::string_view image_;
+};
+
 /// Reads the embedded program from this process's own binary. An executable this toolchain
-/// wrote is never taken for the compiler, whatever part of it is damaged.
+/// wrote is never taken for the bare runtime, whatever part of it is damaged.
 EmbeddedState ReadEmbeddedProgram(EmbeddedProgram& program);
 
 }  // namespace kl

@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string_view>
 
@@ -68,10 +68,13 @@ void ForEachBlock(Program& program, Visit visit) {
     if (proc.body) ForEachBlock(*proc.body, nullptr, visit);
 }
 
+// Joined by hand: std::filesystem would bring the streams and locales into the runtime.
 std::string AbsolutePath(const std::string& path) {
-  std::error_code ec;
-  std::string absolute = std::filesystem::absolute(path, ec).string();
-  return ec ? path : absolute;
+  char directory[PATH_MAX];
+  if (path.empty() || path[0] == '/' || !getcwd(directory, sizeof directory)) return path;
+  std::string absolute = directory;
+  if (absolute.back() != '/') absolute += '/';
+  return absolute + path;
 }
 
 void ToStandardError(std::string_view text) {

@@ -1,9 +1,8 @@
 // klcompiler: the substitute Korvalang toolchain. By hand it compiles or runs a
-// source; with /STANDBY it serves the compile protocol; a copy of it with an
-// embedded program (an executable it wrote) runs that program.
+// source; with /STANDBY it serves the compile protocol. The executables it writes are copies
+// of the runtime it carries (runtime_main.cpp), not of itself.
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -73,23 +72,6 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The checked program the compiler stored runs at once; without one that loads, the
-// embedded sources are compiled again.
-int RunEmbedded(EmbeddedProgram& embedded, int argc, char** argv) {
-  auto program = LoadProgramImage(embedded.image);
-  if (!program) {
-    EmbeddedSources files(embedded.files);
-    Diagnostics diags;
-    program = CompileSource(embedded.request, files, diags);
-    if (!program) {
-      PrintDiagnostics(diags);
-      return 1;
-    }
-  }
-  return RunProgram(*program, std::vector<std::string>(argv + 1, argv + argc),
-                    LineCounts::Start(*program));
-}
-
 int ByHand(const CommandLine& cl) {
   if (!cl.badOption.empty()) {
     std::fprintf(stderr, "klcompiler: error: Unknown option: %s\n", cl.badOption.c_str());
@@ -123,7 +105,7 @@ int ByHand(const CommandLine& cl) {
                                                                         : cl.source.substr(0, dot);
   }
   std::string error;
-  if (!WriteExecutable(target, request, files.Files(), SaveProgramImage(*program), error)) {
+  if (!WriteExecutable(target, SaveProgramImage(*program), error)) {
     std::fprintf(stderr, "klcompiler: error: %s\n", error.c_str());
     return 1;
   }
@@ -132,18 +114,7 @@ int ByHand(const CommandLine& cl) {
 
 }  // namespace
 
-// An executable whose program is damaged runs nothing: any part of it may be wrong.
-constexpr int kDamagedExitCode = 4;
-
 int main(int argc, char** argv) {
-  EmbeddedProgram image;
-  switch (ReadEmbeddedProgram(image)) {
-    case EmbeddedState::kLoaded: return RunEmbedded(image, argc, argv);
-    case EmbeddedState::kDamaged:
-      std::fprintf(stderr, "Runtime error: the program in this executable is damaged\n");
-      return kDamagedExitCode;
-    case EmbeddedState::kNone: break;
-  }
   CommandLine cl = ParseCommandLine(argc, argv);
   if (cl.version) {
     std::printf("%s\n", VersionText().c_str());

@@ -251,9 +251,11 @@ class ImageReader {
     for (ProtoInfo& pr : p_->protos) pr.sig = ReadSignature();
     p_->procs.resize(r_.Count());
     exprs_.resize(r_.Count());
+    p_->ast.exprs.Reserve(exprs_.size());
     for (Expr*& e : exprs_) e = p_->ast.NewExpr(ExprKind::IntLit, Pos{});
     for (Expr* e : exprs_) ReadExpr(*e);
     stmts_.resize(r_.Count());
+    p_->ast.stmts.Reserve(stmts_.size());
     for (Stmt*& s : stmts_) s = p_->ast.NewStmt(StmtKind::Nop, Pos{});
     for (Stmt* s : stmts_) ReadStmt(*s);
     p_->ast.main = ReadBlock();

@@ -1,14 +1,31 @@
 #include "run_program.h"
 
+#include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "interpreter.h"
 
 namespace kl {
 namespace {
 
-// 10000 nested calls of a procedure need several hundred bytes of native stack each.
+// 10000 nested calls of a procedure need several hundred bytes of native stack each. Only
+// reserved: its pages cost nothing until a deep run touches them, and MAP_NORESERVE keeps the
+// reserve out of the system's commit count.
 constexpr size_t kStackBytes = size_t(1) << 30;
+
+// The thread's stack, with a guard page at its low end (a stack given to pthread gets none).
+void* ReserveStack() {
+  void* stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return nullptr;
+  if (mprotect(stack, static_cast<size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE) != 0) {
+    munmap(stack, kStackBytes);
+    return nullptr;
+  }
+  return stack;
+}
 
 struct Job {
   const Program* program;
@@ -33,10 +50,17 @@ void* RunJob(void* p) {
 }  // namespace
 
 int RunProgram(const Program& program, const std::vector<std::string>& args, LineCounts* counts) {
+  // One malloc arena: the run's thread allocates from the heap its program was loaded into
+  // (warm pages) instead of a fresh arena of its own.
+  mallopt(M_ARENA_MAX, 1);
   Job job{&program, &args, counts};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kStackBytes);
+  void* stack = ReserveStack();
+  if (stack)
+    pthread_attr_setstack(&attr, stack, kStackBytes);
+  else
+    pthread_attr_setstacksize(&attr, kStackBytes);
   pthread_t thread;
   if (pthread_create(&thread, &attr, RunJob, &job) != 0) {
     RunJob(&job);
@@ -44,6 +68,7 @@ int RunProgram(const Program& program, const std::vector<std::string>& args, Lin
     pthread_join(thread, nullptr);
   }
   pthread_attr_destroy(&attr);
+  if (stack) munmap(stack, kStackBytes);
   return job.code;
 }
 

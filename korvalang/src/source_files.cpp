@@ -26,7 +26,6 @@ bool DiskSources::Read(const std::string& path, std::string& bytes) {
   close(fd);
   if (!ok) return false;
   bytes.resize(done);
-  files_[path] = bytes;
   return true;
 }
 

@@ -5,8 +5,8 @@
 
 namespace kl {
 
-/// Where the front end reads source files from: the disk while compiling, the
-/// embedded copy when a written executable runs.
+/// Where the front end reads source files from: the disk while compiling, texts held in
+/// memory in tests and fuzzers.
 class SourceProvider {
  public:
   virtual ~SourceProvider() = default;
@@ -17,11 +17,6 @@ class SourceProvider {
 class DiskSources : public SourceProvider {
  public:
   bool Read(const std::string& path, std::string& bytes) override;
-  /// Every file read so far, by path (what an executable carries).
-  const std::map<std::string, std::string>& Files() const { return files_; }
-
- private:
-  std::map<std::string, std::string> files_;
 };
 
 class EmbeddedSources : public SourceProvider {

@@ -309,6 +309,25 @@ TEST_F(StandbyTest, ExecutableRunsAfterToolchainIsRenamed) {
   EXPECT_NE(fs::perms::none, fs::status(dir / "unit").permissions() & fs::perms::owner_exec);
 }
 
+// klcompiler carries the runtime it copies into executables at its end; a compiler that lost
+// it (cut short here) says so as a compile error and writes nothing.
+TEST_F(StandbyTest, ACompilerWithoutItsRuntimeWritesNoExecutable) {
+  fs::path compiler = CopyInstallation(dir / "home");
+  fs::resize_file(compiler, fs::file_size(compiler) - 1);
+  Write("ok.kl", "PrintN(\"never\")\n");
+  std::string compile = Quoted(compiler) + " " + Quoted(dir / "ok.kl") + " -o " +
+                        Quoted(dir / "ok") + " 2> " + Quoted(dir / "err");
+  EXPECT_EQ(1, WEXITSTATUS(std::system(compile.c_str())));
+  std::ifstream in(dir / "err");
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ(
+      "klcompiler: error: Cannot read the runtime that this compiler carries: the compiler is "
+      "incomplete",
+      got);
+  EXPECT_FALSE(fs::exists(dir / "ok"));
+}
+
 // The runtime is copied inside the kernel; onto another file system it takes another way.
 TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
   struct stat shm {
@@ -333,8 +352,6 @@ TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
   EXPECT_EQ("elsewhere", got);
 }
 
-// An executable starts from the checked program it carries; when that does not load (here
-// its format stamp is changed), it compiles the sources it carries and runs the same.
 // Writes the checksum of an executable's embedded program again after a change: the trailer
 // is the payload's length, its FNV-1a checksum and the magic number, 8 bytes each.
 void Reseal(std::string& exe) {
@@ -345,8 +362,11 @@ void Reseal(std::string& exe) {
   std::memcpy(exe.data() + exe.size() - 16, &sum, 8);
 }
 
-TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
-  Write("ok.kl", "PrintN(\"ran \" + Str(6 * 7))\n");
+// An executable carries its checked program and no source text: the runtime in it cannot
+// compile. An image that does not load (here its format stamp is changed, and sealed with a
+// correct checksum, as another version of the toolchain would write it) is refused as damaged.
+TEST_F(StandbyTest, AnExecutableCarriesNoSourcesAndRefusesAnImageThatDoesNotLoad) {
+  Write("ok.kl", "PrintN(\"ran \" + Str(6 * 7)) ; a comment only the source holds\n");
   Standby s({});
   s.Line();
   s.Line();
@@ -354,18 +374,18 @@ TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
   s.Send("END");
   EXPECT_EQ(0, s.Wait());
   auto run = [&] {
-    std::string command = Quoted(dir / "ok") + " > " + Quoted(dir / "out");
-    EXPECT_EQ(0, std::system(command.c_str()));
+    std::string command = Quoted(dir / "ok") + " > " + Quoted(dir / "out") + " 2>&1";
+    int status = std::system(command.c_str());
     std::ifstream in(dir / "out");
     std::string got;
     std::getline(in, got);
-    return got;
+    return std::make_pair(WEXITSTATUS(status), got);
   };
-  EXPECT_EQ("ran 42", run());
-  // An image of another format, sealed with a correct checksum (as another version of the
-  // toolchain would write it), is compiled again from the sources the executable carries.
+  EXPECT_EQ(std::make_pair(0, std::string("ran 42")), run());
   std::fstream exe(dir / "ok", std::ios::in | std::ios::out | std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(exe), {});
+  EXPECT_EQ(std::string::npos, bytes.find("a comment only the source holds"));
+  EXPECT_EQ(std::string::npos, bytes.find("ProcedureUnit"));  // nor the resident's
   size_t stamp = bytes.rfind("KLIMAGE2");
   ASSERT_NE(std::string::npos, stamp);
   bytes[stamp + 7] = 'X';
@@ -373,7 +393,9 @@ TEST_F(StandbyTest, AnExecutableWhoseProgramDoesNotLoadCompilesItsSources) {
   exe.seekp(0);
   exe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   exe.close();
-  EXPECT_EQ("ran 42", run());
+  EXPECT_EQ(
+      std::make_pair(4, std::string("Runtime error: the program in this executable is damaged")),
+      run());
 }
 
 TEST_F(StandbyTest, CompileErrorsAnswerWithTheirDetails) {
