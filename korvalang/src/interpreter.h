@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,32 @@
 namespace kl {
 
 class LineCounts;
+
+/// The procedures' frames, in chunks that never move: a reference into a frame stays valid
+/// while the calls below it take more room. It starts small, as most programs never nest
+/// deeply, and each new chunk is twice the size of the one before.
+class FrameStack {
+ public:
+  struct Mark {
+    size_t chunk, top;
+  };
+  Mark Top() const { return {chunk_, top_}; }
+  /// `n` adjacent slots above the top, holding whatever they held before.
+  Slot* Push(size_t n);
+  void PopTo(Mark m) {
+    chunk_ = m.chunk;
+    top_ = m.top;
+  }
+
+ private:
+  static constexpr size_t kFirstChunk = 64;
+  struct Chunk {
+    std::unique_ptr<Slot[]> slots;
+    size_t size;
+  };
+  std::vector<Chunk> chunks_;
+  size_t chunk_ = 0, top_ = 0;
+};
 
 /// Runs one checked program. Its whole state lives here; the library functions
 /// reach it through the reference they are given.
@@ -66,11 +93,9 @@ class Interpreter {
  private:
   enum class Flow { Next, Break, Continue, Return };
 
-  static constexpr size_t kMainFrame = SIZE_MAX;  // base_ while the main code runs
   std::vector<Slot> globals_;
-  std::vector<Slot> stack_;
+  FrameStack stack_;
   Slot* locals_ = nullptr;
-  size_t base_ = 0, top_ = 0;
   int depth_ = 0;
   int breakLevels_ = 0;
   const Stmt* cur_ = nullptr;
@@ -139,6 +164,10 @@ class Interpreter {
   }
 
   Slot* Ref(const Expr* e);
+  /// The number a place holds; also an element of a list of numbers, which has no Slot.
+  Number* NumRef(const Expr* e);
+  /// The list a ListCur names, with a current element; raises when there is none.
+  ListValue* CurrentListElement(const Expr* e);
   Slot* ArrayElement(const Expr* e);
   int64_t EvalI(const Expr* e);
   double EvalF(const Expr* e);
