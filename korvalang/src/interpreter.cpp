@@ -294,37 +294,19 @@ void Interpreter::CallStatement(const Expr* e) {
     CallBuiltin(e, ignored);
 }
 
-// x = x + e: x is read before e is evaluated (e may change it), and found again after (a
-// call in e may move the frame).
+// x = x + e: x is read before e is evaluated (e may change it). Its slot stays where it is
+// while e runs: frames never move, and neither do the globals.
 void Interpreter::Update(const Stmt* s) {
   const Expr* x = s->exprs[0];
-  auto slot = [&]() -> Slot& {
-    return x->kind == ExprKind::Global ? globals_[x->slot] : locals_[x->slot];
-  };
-  switch (s->kind) {
-    case StmtKind::AddInt: {
-      int64_t a = slot().i;
-      int64_t v = OpI(s->exprs[1]);
-      slot().i = Add(a, v);
-      break;
-    }
-    case StmtKind::SubInt: {
-      int64_t a = slot().i;
-      int64_t v = OpI(s->exprs[1]);
-      slot().i = Sub(a, v);
-      break;
-    }
-    case StmtKind::AddDouble: {
-      double a = slot().d;
-      double v = OpF(s->exprs[1]);
-      slot().d = a + v;
-      break;
-    }
-    default: {
-      double a = slot().d;
-      double v = OpF(s->exprs[1]);
-      slot().d = a - v;
-    }
+  Slot& v = x->kind == ExprKind::Global ? globals_[x->slot] : locals_[x->slot];
+  if (s->kind == StmtKind::AddInt || s->kind == StmtKind::SubInt) {
+    int64_t a = v.i;
+    int64_t b = OpI(s->exprs[1]);
+    v.i = s->kind == StmtKind::AddInt ? Add(a, b) : Sub(a, b);
+  } else {
+    double a = v.d;
+    double b = OpF(s->exprs[1]);
+    v.d = s->kind == StmtKind::AddDouble ? a + b : a - b;
   }
 }
 
@@ -835,6 +817,14 @@ double Interpreter::EvalF(const Expr* e) {
       auto [a, b] = OperandsF(e);
       return a / b;
     }
+    case ExprKind::FAddLK:
+    case ExprKind::FSubLK:
+    case ExprKind::FMulLK:
+    case ExprKind::FDivLK:
+    case ExprKind::FAddLL:
+    case ExprKind::FSubLL:
+    case ExprKind::FMulLL:
+    case ExprKind::FDivLL: return FusedF(e);
     case ExprKind::FNeg: return -OpF(e->left);
     case ExprKind::ToFloat: return static_cast<double>(OpI(e->left));
     case ExprKind::FieldAt:

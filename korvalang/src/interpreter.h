@@ -149,7 +149,23 @@ class Interpreter {
       case ExprKind::Local: return locals_[e->slot].d;
       case ExprKind::FloatLit: return e->fval;
       case ExprKind::Global: return globals_[e->slot].d;
-      default: return EvalF(e);
+      default:
+        if (e->kind >= ExprKind::FAddLK && e->kind <= ExprKind::FDivLL) return FusedF(e);
+        return EvalF(e);
+    }
+  }
+  // A float operation on a local and a constant or another local (fused by the checker).
+  [[gnu::always_inline]] double FusedF(const Expr* e) {
+    double a = locals_[e->slot].d;
+    switch (e->kind) {
+      case ExprKind::FAddLK: return a + e->fval;
+      case ExprKind::FSubLK: return a - e->fval;
+      case ExprKind::FMulLK: return a * e->fval;
+      case ExprKind::FDivLK: return a / e->fval;
+      case ExprKind::FAddLL: return a + locals_[e->ival].d;
+      case ExprKind::FSubLL: return a - locals_[e->ival].d;
+      case ExprKind::FMulLL: return a * locals_[e->ival].d;
+      default: return a / locals_[e->ival].d;
     }
   }
 
