@@ -925,21 +925,23 @@ void Interpreter::StoreArg(Slot& dst, const Expr* arg, Type type) {
   }
 }
 
-Slot* FrameStack::Push(size_t n) {
-  if (chunks_.empty()) chunks_.push_back({std::make_unique<Slot[]>(kFirstChunk), kFirstChunk});
-  if (top_ + n > chunks_[chunk_].size) {
-    size_t size = std::max(chunks_[chunk_].size * 2, n);
-    ++chunk_;
-    top_ = 0;
-    // A chunk above the top holds no live frame: one too small for this frame is replaced.
-    if (chunk_ == chunks_.size())
-      chunks_.push_back({std::make_unique<Slot[]>(size), size});
-    else if (chunks_[chunk_].size < n)
-      chunks_[chunk_] = {std::make_unique<Slot[]>(size), size};
-  }
-  Slot* frame = chunks_[chunk_].slots.get() + top_;
-  top_ += n;
-  return frame;
+// Moves the top to the start of the next chunk, which takes at least `n` slots.
+void FrameStack::NextChunk(size_t n) {
+  size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+  size_t size = std::max(chunks_.empty() ? kFirstChunk : size_ * 2, n);
+  // A chunk above the top holds no live frame: one too small for this frame is replaced.
+  if (next == chunks_.size())
+    chunks_.push_back({std::make_unique<Slot[]>(size), size});
+  else if (chunks_[next].size < n)
+    chunks_[next] = {std::make_unique<Slot[]>(size), size};
+  Enter(next);
+  top_ = 0;
+}
+
+void FrameStack::Enter(size_t chunk) {
+  chunk_ = chunk;
+  slots_ = chunks_[chunk].slots.get();
+  size_ = chunks_[chunk].size;
 }
 
 void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {

@@ -23,9 +23,14 @@ class FrameStack {
   };
   Mark Top() const { return {chunk_, top_}; }
   /// `n` adjacent slots above the top, holding whatever they held before.
-  Slot* Push(size_t n);
+  Slot* Push(size_t n) {
+    if (top_ + n > size_) NextChunk(n);
+    Slot* frame = slots_ + top_;
+    top_ += n;
+    return frame;
+  }
   void PopTo(Mark m) {
-    chunk_ = m.chunk;
+    if (m.chunk != chunk_) Enter(m.chunk);
     top_ = m.top;
   }
 
@@ -37,6 +42,11 @@ class FrameStack {
   };
   std::vector<Chunk> chunks_;
   size_t chunk_ = 0, top_ = 0;
+  Slot* slots_ = nullptr;  // of the chunk in use
+  size_t size_ = 0;
+
+  void NextChunk(size_t n);
+  void Enter(size_t chunk);
 };
 
 /// Runs one checked program. Its whole state lives here; the library functions
