@@ -99,6 +99,16 @@ enum class ExprKind : uint8_t {
   LMulK,
   LModK,
   IModK,
+  // Floating-point operations on a local (slot) and a constant (fval) or another local (its
+  // slot in ival).
+  FAddLK,
+  FSubLK,
+  FMulLK,
+  FDivLK,
+  FAddLL,
+  FSubLL,
+  FMulLL,
+  FDivLL,
   Count,  // the number of kinds (for a program image's check)
 };
 

@@ -933,8 +933,30 @@ class Checker {
   }
 };
 
+// A float operation on a local and a constant or another local: read without a call.
+void FuseFloat(Expr& e) {
+  static const std::map<ExprKind, std::pair<ExprKind, ExprKind>> fused = {
+      {ExprKind::FAdd, {ExprKind::FAddLK, ExprKind::FAddLL}},
+      {ExprKind::FSub, {ExprKind::FSubLK, ExprKind::FSubLL}},
+      {ExprKind::FMul, {ExprKind::FMulLK, ExprKind::FMulLL}},
+      {ExprKind::FDiv, {ExprKind::FDivLK, ExprKind::FDivLL}}};
+  auto it = fused.find(e.kind);
+  if (it == fused.end() || e.left->kind != ExprKind::Local || !e.left->type.IsFloat()) return;
+  if (e.right->kind == ExprKind::FloatLit) {
+    e.kind = it->second.first;
+    e.fval = e.right->fval;
+  } else if (e.right->kind == ExprKind::Local && e.right->type.IsFloat()) {
+    e.kind = it->second.second;
+    e.ival = e.right->slot;
+  } else {
+    return;
+  }
+  e.slot = e.left->slot;
+}
+
 // Replaces common shapes by one node, saving dispatches in hot loops and calls.
 void Fuse(Expr& e) {
+  if (e.right && e.left->type.IsFloat()) FuseFloat(e);
   if (!e.right || e.right->kind != ExprKind::IntLit || !e.left->type.IsInt()) return;
   if (e.kind == ExprKind::IMod && e.right->ival != 0 && e.right->ival != -1) {
     e.kind = e.left->kind == ExprKind::Local ? ExprKind::LModK : ExprKind::IModK;

@@ -142,9 +142,7 @@ int Interpreter::Run() {
 
 void Interpreter::RunMain() {
   globals_.resize(static_cast<size_t>(program.nGlobals));
-  stack_.resize(4096);
   // The main code's variables are its locals: its frame is the globals.
-  base_ = kMainFrame;
   locals_ = globals_.data();
   StartGlobals();
   Exec(program.ast.main);
@@ -296,37 +294,19 @@ void Interpreter::CallStatement(const Expr* e) {
     CallBuiltin(e, ignored);
 }
 
-// x = x + e: x is read before e is evaluated (e may change it), and found again after (a
-// call in e may move the frame).
+// x = x + e: x is read before e is evaluated (e may change it). Its slot stays where it is
+// while e runs: frames never move, and neither do the globals.
 void Interpreter::Update(const Stmt* s) {
   const Expr* x = s->exprs[0];
-  auto slot = [&]() -> Slot& {
-    return x->kind == ExprKind::Global ? globals_[x->slot] : locals_[x->slot];
-  };
-  switch (s->kind) {
-    case StmtKind::AddInt: {
-      int64_t a = slot().i;
-      int64_t v = OpI(s->exprs[1]);
-      slot().i = Add(a, v);
-      break;
-    }
-    case StmtKind::SubInt: {
-      int64_t a = slot().i;
-      int64_t v = OpI(s->exprs[1]);
-      slot().i = Sub(a, v);
-      break;
-    }
-    case StmtKind::AddDouble: {
-      double a = slot().d;
-      double v = OpF(s->exprs[1]);
-      slot().d = a + v;
-      break;
-    }
-    default: {
-      double a = slot().d;
-      double v = OpF(s->exprs[1]);
-      slot().d = a - v;
-    }
+  Slot& v = x->kind == ExprKind::Global ? globals_[x->slot] : locals_[x->slot];
+  if (s->kind == StmtKind::AddInt || s->kind == StmtKind::SubInt) {
+    int64_t a = v.i;
+    int64_t b = OpI(s->exprs[1]);
+    v.i = s->kind == StmtKind::AddInt ? Add(a, b) : Sub(a, b);
+  } else {
+    double a = v.d;
+    double b = OpF(s->exprs[1]);
+    v.d = s->kind == StmtKind::AddDouble ? a + b : a - b;
   }
 }
 
@@ -359,9 +339,7 @@ void Interpreter::NewCollection(const Stmt* s) {
   if (*s->word == "static" && Ref(s->decls[0].target)->o) return;  // kept between calls
   std::shared_ptr<Object> made;
   if (s->kind == StmtKind::NewList) {
-    auto l = std::make_shared<ListValue>();
-    l->elem = s->decls[0].target->type;
-    made = std::move(l);
+    made = std::make_shared<ListValue>(s->decls[0].target->type);
   } else {
     auto m = std::make_shared<MapValue>();
     m->elem = s->decls[0].target->type;
@@ -437,11 +415,11 @@ Interpreter::Flow Interpreter::ForFloat(const Stmt* s) {
   double to = isFloat ? EvalF(s->exprs[2]) : static_cast<double>(EvalI(s->exprs[2]));
   double step = isFloat ? s->fstep : static_cast<double>(s->step);
   auto load = [&]() {
-    Slot* x = Ref(var);
+    Number* x = NumRef(var);
     return isFloat ? x->d : static_cast<double>(x->i);
   };
   auto store = [&](double v) {
-    Slot* x = Ref(var);
+    Number* x = NumRef(var);
     if (isFloat)
       x->d = var->type.base == Base::Float ? static_cast<float>(v) : v;
     else
@@ -464,12 +442,12 @@ Interpreter::Flow Interpreter::ForEach(const Stmt* s) {
   if (s->exprs[0]->collection == kList) {
     auto* l = ObjectAs<ListValue>(keep.get());
     if (!l) return Flow::Next;
-    for (l->cur = 0; l->cur < static_cast<int64_t>(l->items.size()); ++l->cur) {
+    for (l->cur = 0; l->cur < l->Size(); ++l->cur) {
       bool stop = false;
       Flow f = LoopBody(s->blocks[0], stop);
       if (stop) return f;
     }
-    if (l->cur >= static_cast<int64_t>(l->items.size())) l->cur = -1;
+    if (l->cur >= l->Size()) l->cur = -1;
     return Flow::Next;
   }
   auto* m = ObjectAs<MapValue>(keep.get());
@@ -524,10 +502,10 @@ void Interpreter::Assign(const Expr* target, const Expr* value) {
     Ref(target)->s = std::move(v);
   } else if (t.IsFloat()) {
     double v = EvalF(value);
-    Ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
+    NumRef(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
   } else {
     int64_t v = EvalI(value);
-    Ref(target)->i = WrapInt(t.base, v);
+    NumRef(target)->i = WrapInt(t.base, v);
   }
 }
 
@@ -584,15 +562,15 @@ void Interpreter::Read(const Stmt* s) {
       // A text item read into a number is converted as ValD() would.
       double v = ParseDecimal(EvalS(item.value));
       if (t.IsFloat())
-        Ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
+        NumRef(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
       else
-        Ref(target)->i = WrapInt(t.base, RoundToInt(v));
+        NumRef(target)->i = WrapInt(t.base, RoundToInt(v));
     } else if (t.IsFloat()) {
       double v = item.type.IsFloat() ? EvalF(item.value) : static_cast<double>(EvalI(item.value));
-      Ref(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
+      NumRef(target)->d = t.base == Base::Float ? static_cast<float>(v) : v;
     } else {
       int64_t v = item.type.IsFloat() ? RoundToInt(EvalF(item.value)) : EvalI(item.value);
-      Ref(target)->i = WrapInt(t.base, v);
+      NumRef(target)->i = WrapInt(t.base, v);
     }
   }
 }
@@ -642,19 +620,19 @@ Slot* Interpreter::Ref(const Expr* e) {
     }
     case ExprKind::ArrayElem: return ArrayElement(e);
     case ExprKind::ListCur: {
-      auto* l = ObjectAs<ListValue>(Collection(e->left)->o.get());
-      if (!l || l->cur < 0 || l->cur >= static_cast<int64_t>(l->items.size()))
-        Raise("The list has no current element");
+      ListValue* l = CurrentListElement(e);
+      if (l->elem.IsNumeric()) Raise("Invalid memory access");  // a number has no Slot
       return &l->items[static_cast<size_t>(l->cur)];
     }
     case ExprKind::MapElem: {
+      // The key first: a call in it may replace the map (NewMap runs again).
+      std::string key = e->args.size() == 1 ? std::string() : EvalS(e->right);
       auto* m = ObjectAs<MapValue>(Collection(e->left)->o.get());
       if (!m) Raise("The list has no current element");
       if (e->args.size() == 1) {
         if (!m->hasCur || m->cur == m->items.end()) Raise("The list has no current element");
         return &m->cur->second;
       }
-      std::string key = EvalS(e->right);
       auto [it, added] = m->items.try_emplace(key);
       if (added) InitSlot(it->second, m->elem);
       m->cur = it;
@@ -662,6 +640,25 @@ Slot* Interpreter::Ref(const Expr* e) {
       return &it->second;
     }
     default: Raise("Invalid memory access");
+  }
+}
+
+ListValue* Interpreter::CurrentListElement(const Expr* e) {
+  auto* l = ObjectAs<ListValue>(Collection(e->left)->o.get());
+  if (!l || l->cur < 0 || l->cur >= l->Size()) Raise("The list has no current element");
+  return l;
+}
+
+Number* Interpreter::NumRef(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::Local: return &locals_[e->slot];
+    case ExprKind::Global: return &globals_[e->slot];
+    case ExprKind::ListCur: {
+      ListValue* l = CurrentListElement(e);
+      size_t at = static_cast<size_t>(l->cur);
+      return l->elem.IsNumeric() ? &l->numbers[at] : &l->items[at];
+    }
+    default: return Ref(e);
   }
 }
 
@@ -790,7 +787,7 @@ int64_t Interpreter::EvalI(const Expr* e) {
     case ExprKind::ToInt: return RoundToInt(OpF(e->left));
     case ExprKind::FieldAt:
     case ExprKind::ArrayElem:
-    case ExprKind::ListCur: return Ref(e)->i;
+    case ExprKind::ListCur: return NumRef(e)->i;
     case ExprKind::MapElem: return MapElementValue(e).i;
     case ExprKind::CallProc: CallProc(e->slot, e, 0, ret_); return ret_.i;
     case ExprKind::CallPtr: CallPointer(e, ret_); return ret_.i;
@@ -820,11 +817,19 @@ double Interpreter::EvalF(const Expr* e) {
       auto [a, b] = OperandsF(e);
       return a / b;
     }
+    case ExprKind::FAddLK:
+    case ExprKind::FSubLK:
+    case ExprKind::FMulLK:
+    case ExprKind::FDivLK:
+    case ExprKind::FAddLL:
+    case ExprKind::FSubLL:
+    case ExprKind::FMulLL:
+    case ExprKind::FDivLL: return FusedF(e);
     case ExprKind::FNeg: return -OpF(e->left);
     case ExprKind::ToFloat: return static_cast<double>(OpI(e->left));
     case ExprKind::FieldAt:
     case ExprKind::ArrayElem:
-    case ExprKind::ListCur: return Ref(e)->d;
+    case ExprKind::ListCur: return NumRef(e)->d;
     case ExprKind::MapElem: return MapElementValue(e).d;
     case ExprKind::CallProc: CallProc(e->slot, e, 0, ret_); return ret_.d;
     case ExprKind::CallPtr: CallPointer(e, ret_); return ret_.d;
@@ -920,44 +925,58 @@ void Interpreter::StoreArg(Slot& dst, const Expr* arg, Type type) {
   }
 }
 
+// Moves the top to the start of the next chunk, which takes at least `n` slots.
+void FrameStack::NextChunk(size_t n) {
+  size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+  size_t size = std::max(chunks_.empty() ? kFirstChunk : size_ * 2, n);
+  // A chunk above the top holds no live frame: one too small for this frame is replaced.
+  if (next == chunks_.size())
+    chunks_.push_back({std::make_unique<Slot[]>(size), size});
+  else if (chunks_[next].size < n)
+    chunks_[next] = {std::make_unique<Slot[]>(size), size};
+  Enter(next);
+  top_ = 0;
+}
+
+void FrameStack::Enter(size_t chunk) {
+  chunk_ = chunk;
+  slots_ = chunks_[chunk].slots.get();
+  size_ = chunks_[chunk].size;
+}
+
 void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
-  size_t frame = top_, n = static_cast<size_t>(proc.nLocals);
-  if (stack_.size() < frame + n + 1) {
-    stack_.resize((frame + n + 1) * 2);
-    if (base_ != kMainFrame) locals_ = stack_.data() + base_;
-  }
-  top_ = frame + n;
+  size_t n = static_cast<size_t>(proc.nLocals);
+  FrameStack::Mark mark = stack_.Top();
+  Slot* frame = stack_.Push(n);
   size_t nParams = proc.sig.params.size();
-  // Arguments are evaluated in the caller's frame; nested calls use the stack above `top_`.
+  // Arguments are evaluated in the caller's frame; nested calls take frames above this one.
   for (size_t k = 0; k < nParams; ++k) {
     const Expr* a = e->args[firstArg + k];
     Type t = proc.sig.params[k];
     if (t.IsInt() && a->kind != ExprKind::CollectionRef) {
       int64_t v = WrapInt(t.base, OpI(a));
-      stack_[frame + k].i = v;
+      frame[k].i = v;
       continue;
     }
     Slot tmp;
     StoreArg(tmp, a, t);
-    Slot& dst = stack_[frame + k];
+    Slot& dst = frame[k];
     dst.i = tmp.i;
     dst.s.swap(tmp.s);
     dst.o = std::move(tmp.o);
   }
   for (size_t k = nParams; k < n; ++k) {
-    Slot& x = stack_[frame + k];
+    Slot& x = frame[k];
     x.i = 0;
     if (!x.s.empty()) x.s.clear();
     if (x.o) x.o.reset();
   }
-  for (auto& [slot, type] : proc.structLocals)
-    InitSlot(stack_[frame + static_cast<size_t>(slot)], type);
-  size_t savedBase = base_;
+  for (auto& [slot, type] : proc.structLocals) InitSlot(frame[static_cast<size_t>(slot)], type);
+  Slot* savedLocals = locals_;
   const Stmt* savedStmt = cur_;
-  base_ = frame;
-  locals_ = stack_.data() + frame;
+  locals_ = frame;
   ++depth_;
   ret_.i = 0;
   ret_.s.clear();
@@ -975,10 +994,9 @@ void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     ret_.i = WrapInt(proc.sig.ret.base, ret_.i);
   if (proc.holdsObjects)
     for (size_t k = 0; k < n; ++k)
-      if (stack_[frame + k].o) stack_[frame + k].o.reset();
-  base_ = savedBase;
-  locals_ = base_ == kMainFrame ? globals_.data() : stack_.data() + base_;
-  top_ = frame;
+      if (frame[k].o) frame[k].o.reset();
+  locals_ = savedLocals;
+  stack_.PopTo(mark);
   cur_ = savedStmt;
   if (&ret != &ret_) {
     ret.i = ret_.i;

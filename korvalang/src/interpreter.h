@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,42 @@
 namespace kl {
 
 class LineCounts;
+
+/// The procedures' frames, in chunks that never move: a reference into a frame stays valid
+/// while the calls below it take more room. It starts small, as most programs never nest
+/// deeply, and each new chunk is twice the size of the one before.
+class FrameStack {
+ public:
+  struct Mark {
+    size_t chunk, top;
+  };
+  Mark Top() const { return {chunk_, top_}; }
+  /// `n` adjacent slots above the top, holding whatever they held before.
+  Slot* Push(size_t n) {
+    if (top_ + n > size_) NextChunk(n);
+    Slot* frame = slots_ + top_;
+    top_ += n;
+    return frame;
+  }
+  void PopTo(Mark m) {
+    if (m.chunk != chunk_) Enter(m.chunk);
+    top_ = m.top;
+  }
+
+ private:
+  static constexpr size_t kFirstChunk = 64;
+  struct Chunk {
+    std::unique_ptr<Slot[]> slots;
+    size_t size;
+  };
+  std::vector<Chunk> chunks_;
+  size_t chunk_ = 0, top_ = 0;
+  Slot* slots_ = nullptr;  // of the chunk in use
+  size_t size_ = 0;
+
+  void NextChunk(size_t n);
+  void Enter(size_t chunk);
+};
 
 /// Runs one checked program. Its whole state lives here; the library functions
 /// reach it through the reference they are given.
@@ -66,11 +103,9 @@ class Interpreter {
  private:
   enum class Flow { Next, Break, Continue, Return };
 
-  static constexpr size_t kMainFrame = SIZE_MAX;  // base_ while the main code runs
   std::vector<Slot> globals_;
-  std::vector<Slot> stack_;
+  FrameStack stack_;
   Slot* locals_ = nullptr;
-  size_t base_ = 0, top_ = 0;
   int depth_ = 0;
   int breakLevels_ = 0;
   const Stmt* cur_ = nullptr;
@@ -124,7 +159,23 @@ class Interpreter {
       case ExprKind::Local: return locals_[e->slot].d;
       case ExprKind::FloatLit: return e->fval;
       case ExprKind::Global: return globals_[e->slot].d;
-      default: return EvalF(e);
+      default:
+        if (e->kind >= ExprKind::FAddLK && e->kind <= ExprKind::FDivLL) return FusedF(e);
+        return EvalF(e);
+    }
+  }
+  // A float operation on a local and a constant or another local (fused by the checker).
+  [[gnu::always_inline]] double FusedF(const Expr* e) {
+    double a = locals_[e->slot].d;
+    switch (e->kind) {
+      case ExprKind::FAddLK: return a + e->fval;
+      case ExprKind::FSubLK: return a - e->fval;
+      case ExprKind::FMulLK: return a * e->fval;
+      case ExprKind::FDivLK: return a / e->fval;
+      case ExprKind::FAddLL: return a + locals_[e->ival].d;
+      case ExprKind::FSubLL: return a - locals_[e->ival].d;
+      case ExprKind::FMulLL: return a * locals_[e->ival].d;
+      default: return a / locals_[e->ival].d;
     }
   }
 
@@ -139,6 +190,10 @@ class Interpreter {
   }
 
   Slot* Ref(const Expr* e);
+  /// The number a place holds; also an element of a list of numbers, which has no Slot.
+  Number* NumRef(const Expr* e);
+  /// The list a ListCur names, with a current element; raises when there is none.
+  ListValue* CurrentListElement(const Expr* e);
   Slot* ArrayElement(const Expr* e);
   int64_t EvalI(const Expr* e);
   double EvalF(const Expr* e);

@@ -262,6 +262,14 @@ class ProgramCheck {
       case ExprKind::LGeK:
       case ExprKind::LMulK: return local();
       case ExprKind::LModK: return local() && divisor();
+      case ExprKind::FAddLK:
+      case ExprKind::FSubLK:
+      case ExprKind::FMulLK:
+      case ExprKind::FDivLK: return local();
+      case ExprKind::FAddLL:
+      case ExprKind::FSubLL:
+      case ExprKind::FMulLL:
+      case ExprKind::FDivLL: return local() && e.ival >= 0 && e.ival < frame;
       case ExprKind::IModK: return n >= 1 && divisor();
       case ExprKind::INeg:
       case ExprKind::FNeg:

@@ -18,14 +18,16 @@ MapValue& Map(Interpreter& rt, Slot& s) {
   return *m;
 }
 
-int64_t Size(const ListValue& l) { return static_cast<int64_t>(l.items.size()); }
+int64_t Size(const ListValue& l) { return l.Size(); }
 
 // A new element is empty already; only a structure needs its fields made.
 void Insert(Interpreter& rt, ListValue& l, int64_t at) {
-  if (at == Size(l))
-    l.items.emplace_back();
-  else
-    l.items.emplace(l.items.begin() + at);
+  l.Elements([&](auto& items) {
+    if (at == Size(l))
+      items.emplace_back();
+    else
+      items.emplace(items.begin() + at);
+  });
   if (l.elem.IsStruct()) rt.InitSlot(l.items[static_cast<size_t>(at)], l.elem);
   l.cur = at;
 }
@@ -47,13 +49,13 @@ void AddCollectionFunctions(BuiltinTable& t) {
       {"deleteelement", 'i', "L|i", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
          ListValue& l = List(rt, a[0]);
          if (l.cur < 0 || l.cur >= Size(l)) rt.Raise("The list has no current element");
-         l.items.erase(l.items.begin() + l.cur);
+         l.Elements([&](auto& items) { items.erase(items.begin() + l.cur); });
          --l.cur;
          r.i = l.cur >= 0;
        }});
   t.push_back({"clearlist", 'v', "L", [](Interpreter& rt, Slot* a, int, Slot&, const Expr*) {
                  ListValue& l = List(rt, a[0]);
-                 l.items.clear();
+                 l.Elements([](auto& items) { items.clear(); });
                  l.cur = -1;
                }});
   t.push_back({"resetlist", 'v', "L",
@@ -71,12 +73,12 @@ void AddCollectionFunctions(BuiltinTable& t) {
        }});
   t.push_back({"firstelement", 'i', "L", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
                  ListValue& l = List(rt, a[0]);
-                 r.i = !l.items.empty();
+                 r.i = Size(l) > 0;
                  if (r.i) l.cur = 0;
                }});
   t.push_back({"lastelement", 'i', "L", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
                  ListValue& l = List(rt, a[0]);
-                 r.i = !l.items.empty();
+                 r.i = Size(l) > 0;
                  if (r.i) l.cur = Size(l) - 1;
                }});
   t.push_back({"selectelement", 'i', "Li", [](Interpreter& rt, Slot* a, int, Slot& r, const Expr*) {
@@ -94,8 +96,10 @@ void AddCollectionFunctions(BuiltinTable& t) {
                  ListValue& l = List(rt, a[0]);
                  if (a[1].i < 0 || a[2].i < 0 || a[1].i >= Size(l) || a[2].i >= Size(l))
                    rt.Raise("The list has no current element");
-                 std::swap(l.items[static_cast<size_t>(a[1].i)],
-                           l.items[static_cast<size_t>(a[2].i)]);
+                 l.Elements([&](auto& items) {
+                   std::swap(items[static_cast<size_t>(a[1].i)],
+                             items[static_cast<size_t>(a[2].i)]);
+                 });
                }});
   t.push_back({"arraysize", 'i', "A|i", [](Interpreter&, Slot* a, int n, Slot& r, const Expr*) {
                  auto* arr = ObjectAs<ArrayValue>(CollectionArg(a[0]));

@@ -20,16 +20,19 @@ struct Object {
   const ObjectKind kind;
 };
 
-/// Storage of one variable, field or element: a number, a string or an object
-/// (structure, array, list or map), by its static type.
-struct Slot {
+/// A number as a variable, field or element holds it, by its static type.
+struct Number {
   union {
-    int64_t i;
+    int64_t i = 0;
     double d;
   };
+};
+
+/// Storage of one variable, field or element: a number, a string or an object
+/// (structure, array, list or map), by its static type.
+struct Slot : Number {
   std::string s;
   std::shared_ptr<Object> o;
-  Slot() : i(0) {}
 };
 
 struct StructValue : Object {
@@ -46,12 +49,25 @@ struct ArrayValue : Object {
   std::vector<Slot> items;
 };
 
+/// A list of numbers keeps them as numbers alone, in an eighth of the room of a Slot each
+/// (a million-element list takes 8 MB instead of 56); other lists keep Slots. Both grow at
+/// either end without moving their elements.
 struct ListValue : Object {
   static constexpr ObjectKind kKind = ObjectKind::kList;
-  ListValue() : Object(kKind) {}
-  Type elem;
-  std::deque<Slot> items;  // grows without moving its elements
+  explicit ListValue(Type t) : Object(kKind), elem(t) {}
+  const Type elem;
+  std::deque<Slot> items;      // strings and structures
+  std::deque<Number> numbers;  // numbers
   int64_t cur = -1;
+
+  int64_t Size() const {
+    return static_cast<int64_t>(elem.IsNumeric() ? numbers.size() : items.size());
+  }
+  /// Calls `f` with the element container in use.
+  template <typename F>
+  decltype(auto) Elements(F f) {
+    return elem.IsNumeric() ? f(numbers) : f(items);
+  }
 };
 
 struct MapValue : Object {
