@@ -354,29 +354,15 @@ bool ApplyOption(OptionId id, std::string_view given, const std::string& argumen
 
 CommandLineResult ReadCommandLine(const std::vector<std::string>& parameters,
                                   RunSettings& settings) {
-  settings.CompilerPath.clear();
-  settings.ReportFile.clear();
-  settings.DebugSourceFile.clear();
-  settings.JunitFile.clear();
-  settings.GuiMode = settings.Verbose = settings.IgnoreErrors = settings.HideWarnings = false;
-  settings.TimeoutSeconds = 0;
-  settings.SlowSeconds = RunSettings().SlowSeconds;
-  settings.Seed = 0;
-  settings.TestPatterns.clear();
-  settings.Jobs = 1;
-  settings.ShardIndex = settings.ShardCount = 0;
-  settings.ListTests = false;
-  settings.ExcludePatterns.clear();
-  settings.JsonFile.clear();
-  settings.Watch = false;
-  settings.RerunFailed = false;
-  settings.Retries = 0;
-  settings.Durations.reset();
-  settings.Colour = ColourChoice::Auto;
-  settings.TimingsFile.clear();
-  settings.CoverageFile.clear();
-  settings.CoberturaFile.clear();
-  settings.CoverTestFiles = false;
+  // Every switch starts from its default, so that one added later cannot be forgotten here; the
+  // process's own directories and the inputs gathered so far stay.
+  RunSettings fresh;
+  fresh.BaseDirectory = std::move(settings.BaseDirectory);
+  fresh.TemporaryDirectory = std::move(settings.TemporaryDirectory);
+  fresh.FailureRecordDirectory = std::move(settings.FailureRecordDirectory);
+  fresh.InputFiles = std::move(settings.InputFiles);
+  fresh.InputDirectories = std::move(settings.InputDirectories);
+  settings = std::move(fresh);
   CommandLineResult result;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < parameters.size(); ++i) {

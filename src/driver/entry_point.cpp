@@ -124,20 +124,21 @@ RunResult RunOnConsole(const Start& start, const RunSettings& settings) {
 }
 
 // The command line read again, for the files its patterns match now.
-std::vector<std::string> InputFilesNow(const Start& start, const FileTimes& times) {
+WatchedInputs InputsNow(const Start& start, const FileTimes& times) {
   RunSettings now = start.settings;
   now.InputFiles.clear();
+  now.InputDirectories.clear();
   if (ReadCommandLine(start.parameters, now).Action != CommandAction::Run)
-    return start.settings.InputFiles;
-  return now.ShardCount == 0
-             ? now.InputFiles
-             : vorantis::ShareOf(now.InputFiles, now.ShardIndex, now.ShardCount, times);
+    return {start.settings.InputFiles, start.settings.InputDirectories};
+  if (now.ShardCount != 0)
+    now.InputFiles = vorantis::ShareOf(now.InputFiles, now.ShardIndex, now.ShardCount, times);
+  return {std::move(now.InputFiles), std::move(now.InputDirectories)};
 }
 
 int Watch(const Start& start, const FileTimes& times) {
   const WatchedRuns runs{
       [&start](const RunSettings& settings) { return ExitCode(RunOnConsole(start, settings)); },
-      [&start, &times] { return InputFilesNow(start, times); }};
+      [&start, &times] { return InputsNow(start, times); }};
   return WatchAndRun(start.settings, runs, start.out);
 }
 

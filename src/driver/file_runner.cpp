@@ -197,30 +197,39 @@ void FileRunner::RunLaunches(const LaunchTarget& target, const std::vector<std::
 bool FileRunner::RunLaunch(const LaunchTarget& target, const std::vector<std::string>& excluded,
                            VariantState& variant, RunCounters& counters, bool& endedEarly) {
   if (settings_.Retries == 0) return RunTestProgram(target, variant, fields_, counters, reporting_);
-  FailureHold hold(events_);
+  FailureHold hold(events_, reporting_.LimitClock);
   LaunchReporting reporting{settings_, control_, hold, reporting_.LimitClock};
   RunCounters launch;
   RunTestProgram(target, variant, fields_, launch, reporting);
-  if (hold.Holding() && !control_.Cancelled()) {
-    const std::string& test = hold.FailedTest();
-    std::vector<FailedAttempt> failures{hold.Failure()};
-    const int attempt = RetryTest(target, excluded, test, failures);
-    const int attempts = settings_.Retries + 1;
-    if (attempt > 0) {
-      launch.Failures -= hold.ReleaseWithout(
-          {TestFlaky{test, attempt, attempts, std::move(failures)}, TestPassed{}});
-      ++launch.PassedTests;
-      endedEarly = true;
-    } else if (!control_.Cancelled()) {
-      hold.Release();
-      failures.erase(failures.begin());
-      Raise(TestRerunsFailed{test, attempts, std::move(failures)});
-    }
-  }
-  hold.Release();
+  if (hold.Holding() && !control_.Cancelled())
+    endedEarly = RetryHeldTest(target, excluded, hold, launch);
+  else
+    hold.Release();
   counters.Failures += launch.Failures;
   counters.PassedTests += launch.PassedTests;
   return launch.Failures > 0;
+}
+
+// Runs the test whose failure `hold` holds again and passes on what is held: as a flaky test
+// that passed (returning true, with `launch` counting it passed instead of failed), or, when
+// every run failed, as it came, followed by the failures of the runs again.
+bool FileRunner::RetryHeldTest(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                               FailureHold& hold, RunCounters& launch) {
+  const std::string test = hold.FailedTest();
+  const std::int64_t firstRun = hold.FailedAfter().count();
+  const int attempts = settings_.Retries + 1;
+  std::vector<FailedAttempt> failures{hold.Failure()};
+  if (const int attempt = RetryTest(target, excluded, test, failures); attempt > 0) {
+    launch.Failures -= hold.ReleaseWithout(
+        {TestFlaky{test, attempt, attempts, std::move(failures), firstRun}, TestPassed{}});
+    ++launch.PassedTests;
+    return true;
+  }
+  hold.Release();
+  if (control_.Cancelled()) return false;
+  failures.erase(failures.begin());
+  Raise(TestRerunsFailed{test, attempts, std::move(failures), firstRun});
+  return false;
 }
 
 // Runs `test` again, alone, in fresh launches, up to Retries times, adding the failure of each

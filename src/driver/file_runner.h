@@ -18,6 +18,8 @@
 
 namespace vorantis {
 
+class FailureHold;
+
 /// Makes a standby compiler that is not running yet, whose waits end when `control` is
 /// cancelled (it must outlive the compiler).
 using CompilerMaker = std::function<std::unique_ptr<CompilerControl>(const RunControl& control)>;
@@ -75,6 +77,8 @@ class FileRunner {
                    RunCounters& counters);
   bool RunLaunch(const LaunchTarget& target, const std::vector<std::string>& excluded,
                  VariantState& variant, RunCounters& counters, bool& endedEarly);
+  bool RetryHeldTest(const LaunchTarget& target, const std::vector<std::string>& excluded,
+                     FailureHold& hold, RunCounters& launch);
   int RetryTest(const LaunchTarget& target, const std::vector<std::string>& excluded,
                 const std::string& test, std::vector<FailedAttempt>& failures);
   void RecordCompilerError(const std::string& label, const std::string& error,

@@ -78,7 +78,7 @@ class TestRun {
   bool SelectFiles();
   RunResult ListTests();
   void KeepFailedOnly(TestSelection& selection);
-  void WriteFailureRecord();
+  void UpdateFailureRecord();
   std::string FailureRecordFile() const;
   std::unique_ptr<CompilerControl> CheckCompiler();
   void RunInOrder(std::unique_ptr<CompilerControl> ready);
@@ -259,14 +259,13 @@ void TestRun::KeepFailedOnly(TestSelection& selection) {
 }
 
 // A record that cannot be written loses nothing of this run; the outputs decide whether to say so.
-void TestRun::WriteFailureRecord() {
+void TestRun::UpdateFailureRecord() {
   if (settings_.FailureRecordDirectory.empty()) return;
   const std::string path = FailureRecordFile();
   std::vector<FailedTest> earlier;
   std::string error;
   ReadFailureRecord(path, settings_.BaseDirectory, &earlier, &error);
-  if (!vorantis::WriteFailureRecord(path, settings_.BaseDirectory, recorder_.Merged(earlier),
-                                    &error))
+  if (!WriteFailureRecord(path, settings_.BaseDirectory, recorder_.Merged(earlier), &error))
     Raise(FailureRecordNotWritten{path, error});
 }
 
@@ -368,7 +367,7 @@ void TestRun::EndRun(bool cancelled) {
   if (!path.empty()) Raise(ReportWritten{path, reports_.Html.WriteReport(path)});
   const std::string& junitPath = settings_.JunitFile;
   if (!junitPath.empty()) Raise(JunitWritten{junitPath, reports_.Junit.Write(junitPath)});
-  WriteFailureRecord();
+  UpdateFailureRecord();
   Raise(RunEnded{reports_.Html, directory_.Path()});
 }
 

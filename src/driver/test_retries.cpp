@@ -9,7 +9,10 @@ void FailureHold::OnEvent(const RunEvent& event) {
     held_.push_back(event);
     return;
   }
-  if (const auto* started = std::get_if<TestStarted>(&event)) runningTest_ = started->name;
+  if (const auto* started = std::get_if<TestStarted>(&event)) {
+    runningTest_ = started->name;
+    testStarted_ = clock_.Now();
+  }
   if (std::holds_alternative<TestPassed>(event) || std::holds_alternative<TestSkipped>(event))
     runningTest_.clear();
   // The output that leads to a failure comes just before it; it waits to see which failure.
@@ -20,6 +23,8 @@ void FailureHold::OnEvent(const RunEvent& event) {
   const auto* failed = std::get_if<TestFailed>(&event);
   if (failed && !runningTest_.empty()) {
     failure_ = FailedAttempt{*failed, pendingOutput_.value_or(ProgramOutput{})};
+    failedAfter_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now() - testStarted_);
     if (pendingOutput_) held_.push_back(*pendingOutput_);
     held_.push_back(event);
     return;

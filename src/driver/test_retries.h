@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "run/run_listener.h"
 
 namespace vorantis {
@@ -14,8 +15,8 @@ namespace vorantis {
 /// outputs hear of it. Poll() and PollInterval() go straight through.
 class FailureHold : public RunListener {
  public:
-  /// `events` must outlive the object.
-  explicit FailureHold(RunListener& events) : events_(events) {}
+  /// `events` and `clock`, which times the test that fails, must outlive the object.
+  FailureHold(RunListener& events, const Clock& clock) : events_(events), clock_(clock) {}
 
   void OnEvent(const RunEvent& event) override;
   std::optional<std::chrono::milliseconds> PollInterval() const override {
@@ -29,6 +30,8 @@ class FailureHold : public RunListener {
   const std::string& FailedTest() const { return runningTest_; }
   /// The held failure of the test, and the output that led to it.
   const FailedAttempt& Failure() const { return *failure_; }
+  /// How long the test ran until it failed: its time, whatever its runs again take.
+  std::chrono::milliseconds FailedAfter() const { return failedAfter_; }
   /// Passes on everything held, as it came.
   void Release();
   /// Passes on what is held except the failures of the test that failed (its own and those of the
@@ -38,7 +41,10 @@ class FailureHold : public RunListener {
 
  private:
   RunListener& events_;
+  const Clock& clock_;
   std::string runningTest_;  ///< from its start until it ends, or for good once it failed
+  std::chrono::steady_clock::time_point testStarted_;
+  std::chrono::milliseconds failedAfter_{0};
   std::optional<ProgramOutput> pendingOutput_;  ///< output for a failure that comes next
   std::optional<FailedAttempt> failure_;
   std::vector<RunEvent> held_;

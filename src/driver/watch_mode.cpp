@@ -64,6 +64,7 @@ class Watch {
  private:
   int RunFiles(const std::vector<std::string>& inputs);
   void Note(const std::string& input);
+  void WatchDirectory(const std::string& directory);
   std::vector<std::string> WaitForInputsToRun();
   std::vector<std::string> InputsToRun(const DirectoryChanges& changes);
   bool Changed(const std::string& input, const DirectoryChanges& changes) const;
@@ -88,6 +89,7 @@ int Watch::Run() {
     Say("Vorantis: Cannot watch for changes: " + error);
     return runs_.run(settings_);
   }
+  for (const std::string& directory : settings_.InputDirectories) WatchDirectory(directory);
   RunFiles(inputs_);
   while (!Stopped()) {
     const std::vector<std::string> inputs = WaitForInputsToRun();
@@ -108,15 +110,18 @@ int Watch::RunFiles(const std::vector<std::string>& inputs) {
   return runs_.run(settings);
 }
 
-// A directory that is watched already stays so.
 void Watch::Note(const std::string& input) {
   std::set<std::string>& sources = sources_[input] = SourcesOf(input);
   for (const std::string& source : sources) {
     stamps_[source] = StampOf(source);
-    const std::string directory = DirectoryOf(source);
-    if (watch_.Add(directory) || !unwatchable_.insert(directory).second) continue;
-    Say("Vorantis: Cannot watch directory: " + Shown(directory));
+    WatchDirectory(DirectoryOf(source));
   }
+}
+
+// A directory that is watched already stays so; one that cannot be is said once.
+void Watch::WatchDirectory(const std::string& directory) {
+  if (watch_.Add(directory) || !unwatchable_.insert(directory).second) return;
+  Say("Vorantis: Cannot watch directory: " + Shown(directory));
 }
 
 // Changes that concern no input file (a report written next to the tests) are waited past.
@@ -132,7 +137,10 @@ std::vector<std::string> Watch::WaitForInputsToRun() {
 // changed file.
 std::vector<std::string> Watch::InputsToRun(const DirectoryChanges& changes) {
   if (Stopped() || (changes.paths.empty() && !changes.unknown)) return {};
-  inputs_ = runs_.inputFiles();
+  WatchedInputs now = runs_.inputs();
+  inputs_ = std::move(now.files);
+  // A directory made since holds the next new input file.
+  for (const std::string& directory : now.directories) WatchDirectory(directory);
   std::vector<std::string> inputs;
   std::ranges::copy_if(inputs_, std::back_inserter(inputs), [&](const std::string& input) {
     return !sources_.contains(input) || Changed(input, changes);

@@ -78,10 +78,9 @@ void ProgramOutputReader::PassMark(OutputTail& tail) {
 
 // Every message has been handled by now, so the marks mean nothing any more.
 void ProgramOutputReader::ReadRest(OutputTail& tail) {
-  const std::size_t capacity = fd_ >= 0 ? PipeCapacity(fd_) : 0;
   for (std::size_t read = 0;;) {
     while (TakeUpToMark(tail)) {}
-    const std::size_t count = read < capacity ? ReadChunk() : 0;
+    const std::size_t count = fd_ >= 0 && read < capacity_ ? ReadChunk() : 0;
     if (count == 0) break;
     read += count;
   }

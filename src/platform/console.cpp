@@ -5,16 +5,11 @@
 #include <cstdlib>
 
 #include "platform/signal_defaults.h"
+#include "platform/system_info.h"
 
 namespace vorantis {
 
 namespace {
-
-// An unset variable reads as "".
-std::string_view Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 bool IsC0OrDelete(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
@@ -62,11 +57,11 @@ void PrintLine(std::ostream& out, std::string_view text) {
 // dumb terminal takes no escape codes; an empty NO_COLOR still turns off a terminal's colours,
 // as it always did.
 bool ColourWanted(int fd) {
-  if (!Variable("NO_COLOR").empty()) return false;
-  const std::string_view clicolorForce = Variable("CLICOLOR_FORCE");
-  if (!Variable("FORCE_COLOR").empty() || (!clicolorForce.empty() && clicolorForce != "0"))
+  if (!EnvironmentValue("NO_COLOR").empty()) return false;
+  const std::string_view clicolorForce = EnvironmentValue("CLICOLOR_FORCE");
+  if (!EnvironmentValue("FORCE_COLOR").empty() || (!clicolorForce.empty() && clicolorForce != "0"))
     return true;
-  if (Variable("TERM") == "dumb") return false;
+  if (EnvironmentValue("TERM") == "dumb") return false;
   return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/descriptor.h"
+#include "platform/system_info.h"
 
 namespace vorantis {
 
@@ -95,26 +96,13 @@ std::string TemporaryDirectory() {
   return "/tmp/";
 }
 
-namespace {
-
-std::string Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string WithSlash(std::string directory) {
-  if (!directory.ends_with('/')) directory += '/';
-  return directory;
-}
-
-}  // namespace
-
 std::string UserCacheDirectory() {
-  if (const std::string own = Variable("VORANTIS_CACHE_DIR"); !own.empty()) return WithSlash(own);
-  if (const std::string xdg = Variable("XDG_CACHE_HOME"); xdg.starts_with('/'))
-    return WithSlash(xdg) + "vorantis/";
-  if (const std::string home = Variable("HOME"); !home.empty())
-    return WithSlash(home) + ".cache/vorantis/";
+  if (const std::string own(EnvironmentValue("VORANTIS_CACHE_DIR")); !own.empty())
+    return WithTrailingSlash(own);
+  if (const std::string xdg(EnvironmentValue("XDG_CACHE_HOME")); xdg.starts_with('/'))
+    return WithTrailingSlash(xdg) + "vorantis/";
+  if (const std::string home(EnvironmentValue("HOME")); !home.empty())
+    return WithTrailingSlash(home) + ".cache/vorantis/";
   return "";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorantis {
 
@@ -16,5 +17,8 @@ std::string FormatTimestamp(std::int64_t seconds);
 
 /// The name of this machine, "" when the system does not say.
 std::string HostName();
+
+/// The value of the process's environment variable `name`; "" when it is not set.
+std::string_view EnvironmentValue(const char* name);
 
 }  // namespace vorantis

@@ -262,10 +262,6 @@ void ConsoleListener::Show(const ProgramOutput& e) {
   }
 }
 
-}  // namespace vorantis
-
-namespace vorantis {
-
 void ConsoleListener::Show(const TestSkipped& e) {
   runningTest_.clear();
   if (settings_.Verbose) Line(SkippedTestLine(e), Colour::Yellow);

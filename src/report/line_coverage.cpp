@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include "platform/text.h"
+
 namespace vorantis {
 
 namespace {
@@ -111,8 +113,7 @@ std::string PercentRun(int covered, int lines) {
 std::string CoverageFigures(const std::vector<FileCoverage>& files) {
   const auto [lines, covered] = TotalOf(files);
   return std::to_string(covered) + " of " + std::to_string(lines) + " lines (" +
-         PercentRun(covered, lines) + ") in " + std::to_string(files.size()) +
-         (files.size() == 1 ? " file" : " files");
+         PercentRun(covered, lines) + ") in " + Counted(files.size(), "file");
 }
 
 }  // namespace vorantis

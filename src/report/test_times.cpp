@@ -27,12 +27,26 @@ void TestTimes::Take(const VariantStarted& e) {
 
 void TestTimes::Take(const TestStarted& e) { running_.emplace(e.name, clock_.Monotonic()); }
 
+// The events of a test's first run come only after its runs again, which its time leaves out.
+void TestTimes::Take(const TestFlaky& e) { EndTest(e.firstRunMilliseconds); }
+
+// Its first failure, which ended its time, was passed on only after the runs again.
+void TestTimes::Take(const TestRerunsFailed& e) {
+  const auto ended = std::ranges::find(times_.rbegin(), times_.rend(), e.name, &TestTime::name);
+  if (ended != times_.rend()) ended->milliseconds = e.firstRunMilliseconds;
+}
+
 // A failure outside a test (a before or after procedure) ends none.
 void TestTimes::EndTest() {
   if (!running_) return;
   const auto time =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Monotonic() - running_->second);
-  times_.push_back({file_, variant_, running_->first, time.count()});
+  EndTest(time.count());
+}
+
+void TestTimes::EndTest(std::int64_t milliseconds) {
+  if (!running_) return;
+  times_.push_back({file_, variant_, running_->first, milliseconds});
   running_.reset();
 }
 

@@ -21,10 +21,11 @@ struct TestTime {
   std::int64_t milliseconds = 0;
 };
 
-/// The time of every test of a run that ended, passed or failed, in the order they ended: from
-/// its start to its end on `clock`, which tells the times a worker's events were raised at
-/// while they are passed on. A test that a cancel stopped has none. The console lists the
-/// slowest after the statistics, the HTML report all of them.
+/// The time of every test of a run that ended, passed, failed or skipped, in the order they
+/// ended: from its start to its end on `clock`, which tells the times a worker's events were
+/// raised at while they are passed on. A test run again after a failure (/RETRIES) has the time
+/// of its first run, as without runs again. A test that a cancel stopped has none. The console
+/// lists the slowest after the statistics, the HTML report all of them.
 class TestTimes : public RunListener {
  public:
   /// `clock` must outlive the object.
@@ -40,11 +41,15 @@ class TestTimes : public RunListener {
   void Take(const TestStarted& e);
   void Take(const TestPassed&) { EndTest(); }
   void Take(const TestFailed&) { EndTest(); }
+  void Take(const TestSkipped&) { EndTest(); }
+  void Take(const TestFlaky& e);
+  void Take(const TestRerunsFailed& e);
   void Take(const ProgramRestarted&) { running_.reset(); }
   void Take(const Cancelled&) { running_.reset(); }
   template <typename Event>
   void Take(const Event&) {}
   void EndTest();
+  void EndTest(std::int64_t milliseconds);
 
   const JunitClock& clock_;
   std::vector<TestTime> times_;

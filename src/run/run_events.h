@@ -203,19 +203,24 @@ struct FailedAttempt {
 
 /// The test `name`, which failed, passed when run again alone: on attempt `attempt` of at most
 /// `attempts`, after the failed ones `failures`. It counts as passed; TestPassed follows.
+/// `firstRunMilliseconds` is how long its first run took to fail: the test's time, as it would
+/// be without runs again (the events around it are passed on only after them).
 struct TestFlaky {
   std::string name;
   int attempt = 0;
   int attempts = 0;
   std::vector<FailedAttempt> failures;
+  std::int64_t firstRunMilliseconds = 0;
 };
 
 /// The test `name` failed on every one of its `attempts` runs; its first failure has been raised
-/// as TestFailed, the failures of the runs after it are `reruns`.
+/// as TestFailed, the failures of the runs after it are `reruns`. `firstRunMilliseconds` is as
+/// in TestFlaky.
 struct TestRerunsFailed {
   std::string name;
   int attempts = 0;
   std::vector<FailedAttempt> reruns;
+  std::int64_t firstRunMilliseconds = 0;
 };
 
 /// A test program starts again for the tests that have not run yet.

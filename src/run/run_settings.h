@@ -30,6 +30,9 @@ struct RunSettings {
   std::string BaseDirectory;       ///< relative inputs resolve against it; names shown relative
   std::string TemporaryDirectory;  ///< where each run makes its own directory
   std::vector<std::string> InputFiles;
+  /// The directories that directory and pattern entries searched for InputFiles, each once: where
+  /// a new input file would appear.
+  std::vector<std::string> InputDirectories;
   /// /TIMEOUT: the longest a test, start-up, shut-down or compile may take; 0 for no limit.
   int TimeoutSeconds = 0;
   /// /SLOW: a test still running after this many seconds is said to be slow, and again at each

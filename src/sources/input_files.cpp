@@ -15,14 +15,17 @@ namespace {
 constexpr std::string_view kSourcePattern = "*.kl";
 constexpr std::string_view kAnyDepth = "**";
 
-void AppendFiles(std::vector<std::string>& files, const std::string& directory,
-                 std::string_view pattern) {
-  std::vector<DirectoryEntry> entries;
-  ListDirectory(directory, pattern, &entries);
-  for (const DirectoryEntry& entry : entries) {
-    if (!entry.IsDirectory) files.push_back(directory + entry.Name);
-  }
-}
+// How a walk goes: whether "**" passes by hidden directories, as the tools that collect tests
+// from a directory do (".git", ".venv"), and where the directories it searched for files go
+// (nullptr for nowhere).
+struct WalkRules {
+  bool skipHidden = false;
+  std::vector<std::string>* searched = nullptr;
+};
+
+// An entry of the command line or a list file: hidden directories are named, not walked into,
+// and the directories searched are kept for a watch.
+WalkRules EntryRules(RunSettings& settings) { return {true, &settings.InputDirectories}; }
 
 // Walks the directories that the components of a pattern lead to. Every component but the last
 // names one directory as written, or any number of them (also none) where it is "**"; the last
@@ -31,8 +34,11 @@ void AppendFiles(std::vector<std::string>& files, const std::string& directory,
 class PatternWalk {
  public:
   PatternWalk(std::vector<std::string>& files, std::vector<std::string> parts,
-              ScanAbortCheck abortRequested)
-      : files_(files), parts_(std::move(parts)), abortRequested_(std::move(abortRequested)) {}
+              ScanAbortCheck abortRequested, WalkRules rules = {})
+      : files_(files),
+        parts_(std::move(parts)),
+        abortRequested_(std::move(abortRequested)),
+        rules_(rules) {}
 
   /// Walks `directory` (ending with "/") from component `part` on; true when aborted.
   bool Walk(const std::string& directory, std::size_t part);
@@ -40,17 +46,19 @@ class PatternWalk {
  private:
   bool WalkBelow(const std::string& directory, std::size_t part);
   bool OnChain(const FileIdentity& identity) const;
+  void Search(const std::string& directory, std::string_view pattern);
 
   std::vector<std::string>& files_;
   std::vector<std::string> parts_;
   ScanAbortCheck abortRequested_;
+  WalkRules rules_;
   std::vector<FileIdentity> chain_;  // directories "**" is below, outermost first
 };
 
 bool PatternWalk::Walk(const std::string& directory, std::size_t part) {
   if (part + 1 == parts_.size()) {
     if (abortRequested_(directory)) return true;
-    AppendFiles(files_, directory, parts_[part]);
+    Search(directory, parts_[part]);
     return false;
   }
   if (parts_[part] != kAnyDepth) return Walk(directory + parts_[part] + "/", part + 1);
@@ -65,7 +73,7 @@ bool PatternWalk::WalkBelow(const std::string& directory, std::size_t part) {
   ListDirectory(directory, "*", &entries);
   bool aborted = false;
   for (const DirectoryEntry& entry : entries) {
-    if (!entry.IsDirectory) continue;
+    if (!entry.IsDirectory || (rules_.skipHidden && entry.Name.starts_with('.'))) continue;
     const std::string sub = directory + entry.Name + "/";
     // A link back to a directory on the way down would recurse for ever.
     FileIdentity subIdentity;
@@ -74,6 +82,16 @@ bool PatternWalk::WalkBelow(const std::string& directory, std::size_t part) {
   }
   chain_.pop_back();
   return aborted;
+}
+
+// A directory that cannot be read is searched in vain, and kept as none.
+void PatternWalk::Search(const std::string& directory, std::string_view pattern) {
+  std::vector<DirectoryEntry> entries;
+  if (!ListDirectory(directory, pattern, &entries)) return;
+  for (const DirectoryEntry& entry : entries)
+    if (!entry.IsDirectory) files_.push_back(directory + entry.Name);
+  if (rules_.searched && std::ranges::find(*rules_.searched, directory) == rules_.searched->end())
+    rules_.searched->push_back(directory);
 }
 
 bool PatternWalk::OnChain(const FileIdentity& identity) const {
@@ -134,7 +152,7 @@ void AddPatternFiles(RunSettings& settings, std::string_view entry) {
   if (directory.empty() || parts.empty()) return;
   if (directory.back() != '/') directory += '/';
   const std::size_t before = settings.InputFiles.size();
-  PatternWalk(settings.InputFiles, parts, NeverAbort).Walk(directory, 0);
+  PatternWalk(settings.InputFiles, parts, NeverAbort, EntryRules(settings)).Walk(directory, 0);
   DropRepeats(settings.InputFiles, before);
 }
 
@@ -154,7 +172,9 @@ std::size_t AddInputEntry(RunSettings& settings, std::string_view entry) {
     return 1;
   }
   if (path.back() != '/') path += '/';
-  ScanDirectory(settings, path, kSourcePattern, true, NeverAbort);
+  PatternWalk(files, {std::string(kAnyDepth), std::string(kSourcePattern)}, NeverAbort,
+              EntryRules(settings))
+      .Walk(path, 0);
   return files.size() - before;
 }
 

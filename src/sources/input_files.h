@@ -14,9 +14,11 @@ namespace vorantis {
 /// component in the directory its other components name, sorted by name; a "**" component there
 /// stands for any number of directories (also none), and "**" at the end for every file at any
 /// depth. An entry naming a directory stands for every "*.kl" file below it. Both are walked
-/// in name order, the files of a directory before those below it; an unreadable directory or
-/// no match adds nothing. Any other entry is appended as MakeAbsolutePath(BaseDirectory, entry),
-/// existing or not.
+/// in name order, the files of a directory before those below it, and never into a hidden
+/// directory (one whose name starts with "."), unless the entry names it; an unreadable directory
+/// or no match adds nothing. Every directory searched for files is added to
+/// `settings.InputDirectories` once. Any other entry is appended as
+/// MakeAbsolutePath(BaseDirectory, entry), existing or not.
 std::size_t AddInputEntry(RunSettings& settings, std::string_view entry);
 
 /// Called once per directory before it is listed, with the directory; shows it and

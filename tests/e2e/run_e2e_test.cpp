@@ -988,6 +988,18 @@ TEST_F(RunTest, DurationsListTheSlowestTests) {
       "durations-report-outline");
 }
 
+// A test that skips itself has run for a time too, and is listed with the others.
+TEST_F(RunTest, DurationsListSkippedTests) {
+  const Outcome outcome = Run({"durations-skip", {"/DURATIONS", "0", "skip/skips.kl"}, 0});
+  EXPECT_EQ(outcome.exitCode, 0);
+  const std::string out = Normalized(outcome.out, scratch_.Path());
+  EXPECT_NE(out.find("Test times, slowest first (6 of 6 tests):"), std::string::npos) << out;
+  for (const char* variant : {"(no parameters)", "/UNICODE"})
+    EXPECT_NE(out.find(std::string(" ms  NeedsANetwork() in skip/skips.kl [") + variant + "]"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(RunTest, AReportThatCannotBeWrittenIsTold) {
   Check({"report-not-written",
          {"/REPORT", scratch_.Path() + "missing/report.html", "pass/text.kl"},
@@ -1586,6 +1598,37 @@ TEST_F(RunTest, AWatchRunsAgainWhatAChangeConcerns) {
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names,
             (std::set<std::string>{"alone.kl", "later.kl", "notes.txt", "shared.kli", "uses.kl"}));
+}
+
+// A directory that a pattern or a directory entry searches is watched even while it holds no
+// test file yet, also an empty directory below a directory entry: the first file in it runs.
+TEST_F(RunTest, AWatchRunsTheFirstFileOfADirectoryThatHadNone) {
+  TempDir tests;
+  tests.Write("alone.kl", kAlone);
+  tests.MakeDirectory("later");
+  tests.MakeDirectory("suite/deeper");
+  Started run =
+      StartVorantis({"/WATCH", "alone.kl", "later/*.kl", "suite"}, tests.Path(), Environment());
+  ASSERT_TRUE(WaitForOutput(run, "Vorantis: Watching 1 input file")) << run.outSoFar;
+  const struct {
+    const char* file;
+    const char* watching;
+  } newFiles[] = {
+      {"later/first.kl", "Vorantis: Watching 2 input files"},
+      {"suite/deeper/first.kl", "Vorantis: Watching 3 input files"},
+  };
+  for (const auto& added : newFiles) {
+    // Whole when the pattern first matches it, and written where only the new file shows.
+    const std::string whole = tests.Write(std::string(added.file) + ".new", kAlone);
+    std::filesystem::rename(whole, tests.Path() + added.file);
+    ASSERT_TRUE(WaitForOutput(run, std::string("Vorantis: Changed, running again: ") + added.file))
+        << run.outSoFar;
+    ASSERT_TRUE(WaitForOutput(run, added.watching)) << run.outSoFar;
+  }
+  ::kill(run.pid, SIGINT);
+  const Outcome outcome = FinishVorantis(run);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGINT);
+  EXPECT_EQ(outcome.err, "");
 }
 
 // Ctrl-C during a watched run stops the run as it stops any run: its compiler and test program

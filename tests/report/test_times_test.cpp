@@ -93,6 +93,29 @@ TEST(TestTimes, RunFromTheStartOfATestToItsEnd) {
   EXPECT_EQ(Shown(TimesOf(kRun, 2)), Shown(TimesOf(kRun)));
 }
 
+// A skipped test ends like any other. The events of a test run again after its failure
+// (/RETRIES) are passed on only after its runs again: it keeps the time of its first run, which
+// the event that settles it carries, whether it passed at last or never did.
+TEST(TestTimes, SkippedTestsAndTestsRunAgainHaveTheTimeOfTheirFirstRun) {
+  const std::vector<Step> run = {
+      {0, RunStarted{"klcompiler 1.0", 1, 5}},
+      {0, FileStarted{"/work/a.kl", 0, 1}},
+      {0, VariantStarted{"(no parameters)", 0, 1}},
+      {10, TestStarted{"Skips", 1, 3, 0, 1}},
+      {40, TestSkipped{"Skips", "no network here"}},
+      {100, TestStarted{"Flaky", 2, 3, 0, 1}},
+      {5000, TestFlaky{"Flaky", 2, 3, {}, 45}},
+      {5000, TestPassed{}},
+      {5100, TestStarted{"Failing", 3, 3, 0, 1}},
+      {9000, Failure("Failing", ProcedureKind::Test)},
+      {9000, TestRerunsFailed{"Failing", 3, {}, 70}},
+  };
+  EXPECT_EQ(Shown(TimesOf(run)),
+            "/work/a.kl [(no parameters)] Skips 30\n"
+            "/work/a.kl [(no parameters)] Flaky 45\n"
+            "/work/a.kl [(no parameters)] Failing 70\n");
+}
+
 TEST(TestTimes, SlowestFirstEqualTimesInTheirOrder) {
   const std::vector<TestTime> times{
       {"/f", "v", "A", 5}, {"/f", "v", "B", 700}, {"/f", "v", "C", 5}, {"/f", "v", "D", 30}};

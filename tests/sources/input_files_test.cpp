@@ -111,6 +111,46 @@ TEST_F(InputFilesTest, TwoStarsStandForAnyNumberOfDirectories) {
   }
 }
 
+// Hidden directories (".git", ".venv") hold no tests of the user's own: a directory or "**"
+// passes them by, unless the entry names them. The start window's scan is another matter.
+TEST_F(InputFilesTest, HiddenDirectoriesAreTakenOnlyWhenNamed) {
+  dir.Write("tests/.venv/lib/v.kl", "");
+  dir.Write("tests/sub/.git/g.kl", "");
+  const struct {
+    const char* entry;
+    std::vector<std::string> added;
+  } cases[] = {
+      {"tests", {"tests/a.kl", "tests/b.kl", "tests/sub/c.kl"}},
+      {"tests/**/*.kl", {"tests/a.kl", "tests/b.kl", "tests/sub/c.kl"}},
+      {"tests/.venv", {"tests/.venv/lib/v.kl"}},
+      {"tests/.venv/**/*.kl", {"tests/.venv/lib/v.kl"}},
+      {"tests/sub/.git/*.kl", {"tests/sub/.git/g.kl"}},
+  };
+  for (const auto& c : cases) {
+    settings.InputFiles.clear();
+    AddInputEntry(settings, c.entry);
+    EXPECT_EQ(Added(), c.added) << c.entry;
+  }
+  settings.InputFiles.clear();
+  ScanDirectory(settings, dir.Path() + "tests/", "*.kl", true,
+                [](const std::string&) { return false; });
+  EXPECT_EQ(Added(), (std::vector<std::string>{"tests/a.kl", "tests/b.kl", "tests/.venv/lib/v.kl",
+                                               "tests/sub/c.kl", "tests/sub/.git/g.kl"}));
+}
+
+// The directories searched are where a new input file would appear; those that do not exist
+// are none.
+TEST_F(InputFilesTest, TheDirectoriesSearchedAreKeptOnce) {
+  dir.MakeDirectory("empty");
+  for (const char* entry : {"tests", "tests/*.kl", "empty/*.kl", "missing/*.kl", "tests/a.kl"})
+    AddInputEntry(settings, entry);
+  std::vector<std::string> searched;
+  for (const std::string& d : settings.InputDirectories)
+    searched.push_back(d.substr(dir.Path().size()));
+  EXPECT_EQ(searched,
+            (std::vector<std::string>{"tests/", "tests/dir.kl/", "tests/sub/", "empty/"}));
+}
+
 TEST_F(InputFilesTest, TwoStarsDoNotFollowALinkBackUp) {
   std::filesystem::create_directory_symlink(dir.Path() + "tests", dir.Path() + "tests/sub/loop");
   AddInputEntry(settings, "tests/**/*.kl");
