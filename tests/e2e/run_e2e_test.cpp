@@ -94,15 +94,15 @@ std::vector<pid_t> ProcessesIn(const std::string& path) {
 }
 
 // Every run gets its own temporary directory, which must be empty again afterwards, and no
-// process the stand-ins started may outlive it.
+// process the stand-ins started may outlive it. Every test keeps its record of failed tests in
+// a cache of its own: the record of the fixtures' directory grows with each test that fails
+// there, and what one test finds in it must not depend on which tests ran before.
 class RunTest : public ::testing::Test {
  protected:
   EnvironmentChanges Environment() const {
-    return {{"KORVALANG_HOME", KORVALANG_HOME},
-            {"KORVALANG_SEED", "7"},
-            {"TMPDIR", temporary_.Path().c_str()},
-            {"STANDIN_PROGRAM", STANDIN_PROGRAM},
-            {"STANDIN_PIDFILE", pids_.c_str()}};
+    return {{"KORVALANG_HOME", KORVALANG_HOME},     {"KORVALANG_SEED", "7"},
+            {"VORANTIS_CACHE_DIR", cache_.c_str()}, {"TMPDIR", temporary_.Path().c_str()},
+            {"STANDIN_PROGRAM", STANDIN_PROGRAM},   {"STANDIN_PIDFILE", pids_.c_str()}};
   }
 
   Outcome Run(const Case& c) {
@@ -130,10 +130,10 @@ class RunTest : public ::testing::Test {
   // naming the binary, for what needs a shell: pipes, process substitution, limits.
   Outcome RunShell(const std::string& script, const std::string& directory) {
     const std::string file = scratch_.Write("script.sh", script);
-    const std::string command = "cd '" + directory +
-                                "' && env KORVALANG_HOME=" KORVALANG_HOME
-                                " KORVALANG_SEED=7 VORANTIS_CACHE_DIR=" E2E_CACHE_DIR " TMPDIR=" +
-                                temporary_.Path() + " VORANTIS=" VORANTIS_BINARY " bash " + file;
+    const std::string command =
+        "cd '" + directory +
+        "' && env KORVALANG_HOME=" KORVALANG_HOME " KORVALANG_SEED=7 VORANTIS_CACHE_DIR=" + cache_ +
+        " TMPDIR=" + temporary_.Path() + " VORANTIS=" VORANTIS_BINARY " bash " + file;
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -157,6 +157,7 @@ class RunTest : public ::testing::Test {
   TempDir temporary_;
   TempDir scratch_;
   std::string pids_ = scratch_.Path() + "pids";
+  std::string cache_ = scratch_.Path() + "cache";
 };
 
 TEST_F(RunTest, RealCompilerRuns) {
@@ -722,9 +723,8 @@ TEST_F(RunTest, TheDebugCopyLeavesADirectoryOfThatNameAlone) {
 
 TEST_F(RunTest, AConsoleWhoseReaderHasGoneDoesNotEndTheRun) {
   const std::string command =
-      "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME
-      " VORANTIS_CACHE_DIR=" E2E_CACHE_DIR " TMPDIR=" +
-      temporary_.Path() +
+      "cd " E2E_SOURCE_DIR "/fixtures && KORVALANG_HOME=" KORVALANG_HOME " VORANTIS_CACHE_DIR=" +
+      cache_ + " TMPDIR=" + temporary_.Path() +
       // A pipe whose reader has already gone by the time vorantis starts.
       " bash -c 'exec 3> >(true); sleep 0.2; exec \"$0\" \"$@\" >&3' " VORANTIS_BINARY
       " /VERBOSE /IGNORE ";
