@@ -1,10 +1,12 @@
 #include "compiler_discovery.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+
+#include "platform/files.h"
+#include "platform/system_info.h"
 
 namespace vorantis {
 
@@ -16,16 +18,6 @@ bool IsFound(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error)) return false;
   std::uintmax_t size = std::filesystem::file_size(path, error);
   return !error && size > 0;
-}
-
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string WithTrailingSlash(std::string directory) {
-  if (!directory.ends_with('/')) directory += '/';
-  return directory;
 }
 
 // A PATH entry may be written in double quotes and with blanks around it.
@@ -60,12 +52,12 @@ std::optional<std::string> FindInPath(const std::string& path) {
 }  // namespace
 
 std::string FindCompiler() {
-  std::string home = EnvironmentValue("KORVALANG_HOME");
+  const std::string home(EnvironmentValue("KORVALANG_HOME"));
   if (!home.empty()) {
     std::string candidate = WithTrailingSlash(home) + kCompilerInInstallation;
     if (IsFound(candidate)) return candidate;
   }
-  if (auto found = FindInPath(EnvironmentValue("PATH"))) return *found;
+  if (auto found = FindInPath(std::string(EnvironmentValue("PATH")))) return *found;
   if (IsFound(kCompilerInInstallation)) return kCompilerInInstallation;
   return kCompilerFileName;
 }

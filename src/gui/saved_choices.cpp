@@ -1,12 +1,13 @@
 #include "saved_choices.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 
+#include "platform/files.h"
+#include "platform/system_info.h"
 #include "platform/text.h"
 
 namespace vorantis {
@@ -84,13 +85,12 @@ void Line(std::string& out, const char* key, const std::string& value) {
 }  // namespace
 
 std::string SettingsFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const std::string config(EnvironmentValue("XDG_CONFIG_HOME"));
+  std::string home(EnvironmentValue("HOME"));
   while (!home.empty() && home.back() == '/') home.pop_back();
   // A relative XDG_CONFIG_HOME is invalid by the XDG rules and ignored.
-  std::string base = config && *config == '/' ? config : home + "/.config";
-  if (base.empty() || base.back() != '/') base += '/';
-  std::string folder = base + "Korvalang/";
+  const std::string folder =
+      WithTrailingSlash(config.starts_with('/') ? config : home + "/.config") + "Korvalang/";
   std::error_code ignored;  // a folder that cannot be made shows up when the file is written
   std::filesystem::create_directories(folder, ignored);
   return folder;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -73,14 +72,10 @@ bool ReadToEnd(const std::string& path, std::string* text) {
   return readable;
 }
 
-namespace {
-
 std::string WithTrailingSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
 }
-
-}  // namespace
 
 std::string CurrentDirectory() {
   std::error_code ec;
@@ -90,9 +85,9 @@ std::string CurrentDirectory() {
 }
 
 std::string TemporaryDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
+  const std::string tmp(EnvironmentValue("TMPDIR"));
   std::error_code ec;
-  if (tmp && *tmp && std::filesystem::is_directory(tmp, ec)) return WithTrailingSlash(tmp);
+  if (!tmp.empty() && std::filesystem::is_directory(tmp, ec)) return WithTrailingSlash(tmp);
   return "/tmp/";
 }
 

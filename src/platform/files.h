@@ -66,6 +66,9 @@ std::string UserCacheDirectory();
 /// saying why, when it cannot; the old file is then left as it was.
 bool ReplaceFileWhole(const std::string& path, std::string_view text, std::string* error);
 
+/// `directory` ending with one "/" ("/" for "").
+std::string WithTrailingSlash(std::string directory);
+
 /// $TMPDIR when it is set and names a directory, else "/tmp/"; always ending with "/".
 std::string TemporaryDirectory();
 
