@@ -139,16 +139,11 @@ class Bench:
 
     def interpreter(self):
         """(d): bench/interpreter_compare.sh's ratios to Lua of the list, map and float
-        programs; it prints `ratio <program> klc/lua <figure>` lines, or (older) a table whose
-        fifth column is that ratio."""
+        programs, from its `ratio <program> klc/lua <figure>` lines."""
         rounds = "1" if self.args.quick else str(self.args.rounds)
         text = subprocess.run(["bash", f"{HERE}/interpreter_compare.sh", self.args.build, rounds],
                               check=True, capture_output=True, text=True).stdout
         ratios = {m[1]: float(m[2]) for m in re.finditer(r"^ratio (\S+) klc/lua (\S+)$", text, re.M)}
-        if not ratios:
-            ratios = {m[1]: float(m[2]) for m in
-                      re.finditer(r"^(\w+)\s+\S+\s+\S+\s+\S+\s+(\S+)\s", text, re.M)
-                      if m[1] != "program"}
         for program, ratio in ratios.items():
             aimed = program in ("list", "map", "floats")
             self.report(f"{program} program / Lua 5.4", f"{ratio:.2f}x",
