@@ -1,7 +1,6 @@
 #include "saved_choices.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -128,17 +127,13 @@ SavedChoices ParseSavedChoices(const std::string& bytes, const SavedChoices& def
 }
 
 SavedChoices ReadSavedChoices(const std::string& path, const SavedChoices& defaults) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return defaults;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadToEnd(path, &bytes)) return defaults;
   return ParseSavedChoices(bytes, defaults);
 }
 
 bool WriteSavedChoices(const std::string& path, const SavedChoices& choices) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << FormatSavedChoices(choices);
-  return static_cast<bool>(out);
+  return WriteFileWhole(path, FormatSavedChoices(choices));
 }
 
 }  // namespace vorantis

@@ -55,9 +55,10 @@ int FileDescriptor::Take() {
   return fd;
 }
 
-void FileDescriptor::Close() {
-  if (fd_ >= 0) ::close(fd_);
+bool FileDescriptor::Close() {
+  const bool closed = fd_ < 0 || ::close(fd_) == 0;
   fd_ = -1;
+  return closed;
 }
 
 bool CreatePipe(FileDescriptor* readEnd, FileDescriptor* writeEnd, std::string* error) {

@@ -54,8 +54,9 @@ class FileDescriptor {
   bool IsOpen() const { return fd_ >= 0; }
   /// Gives the descriptor up without closing it; returns it (-1 when none was open).
   int Take();
-  /// Closes the descriptor; harmless when nothing is open.
-  void Close();
+  /// Closes the descriptor; harmless when nothing is open. False when closing failed (a file
+  /// system may report a failed write only then).
+  bool Close();
 
  private:
   int fd_ = -1;

@@ -101,6 +101,11 @@ std::string UserCacheDirectory() {
   return "";
 }
 
+bool WriteFileWhole(const std::string& path, std::string_view text) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return file.IsOpen() && WriteAll(file.Get(), text.data(), text.size()) && file.Close();
+}
+
 bool ReplaceFileWhole(const std::string& path, std::string_view text, std::string* error) {
   const std::string directory = path.substr(0, path.rfind('/') + 1);
   std::error_code made;

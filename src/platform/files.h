@@ -60,6 +60,10 @@ std::string CurrentDirectory();
 /// that is not absolute does not count, as the XDG rules say).
 std::string UserCacheDirectory();
 
+/// Writes `text` as the whole content of the file at `path`, made or emptied first (it may be a
+/// device or a pipe). False when it cannot be opened or is cut short (a full disk, /dev/full).
+bool WriteFileWhole(const std::string& path, std::string_view text);
+
 /// Replaces the file at `path` with `text` in one step: written to a new file beside it, then
 /// renamed over it, so that a reader finds the old file or the new one, never a part. The
 /// directories missing on the way are made. Returns false, with *error

@@ -2,23 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/files.h"
 #include "report/xml_text.h"
 #include "run/version_banner.h"
 
 namespace vorantis {
 
 namespace {
-
-// A file cut short (a full disk, /dev/full) is no coverage file.
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << text;
-  file.close();
-  return !file.fail();
-}
 
 struct Figures {
   int lines = 0;
@@ -68,7 +59,7 @@ bool WriteLcovFile(const std::string& path, const LineCounts& counts) {
     text += "LF:" + std::to_string(figures.lines) + "\nLH:" + std::to_string(figures.covered) +
             "\nend_of_record\n";
   }
-  return WriteWhole(path, text);
+  return WriteFileWhole(path, text);
 }
 
 // The files are in path order, so the files of a directory follow each other.
@@ -94,7 +85,7 @@ bool WriteCoberturaFile(const std::string& path, const LineCounts& counts,
   for (const auto& [name, package] : packages)
     xml += "    <package" + Attribute("name", name) + package.first.Rate() +
            ">\n      <classes>\n" + package.second + "      </classes>\n    </package>\n";
-  return WriteWhole(path, xml + "  </packages>\n</coverage>\n");
+  return WriteFileWhole(path, xml + "  </packages>\n</coverage>\n");
 }
 
 }  // namespace vorantis

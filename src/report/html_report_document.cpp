@@ -1,8 +1,9 @@
 // The report document, written from the run settings, the run's figures and the ReportState.
 
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/system_info.h"
 #include "report/html_fragments.h"
 #include "report/html_report.h"
@@ -105,9 +106,8 @@ std::string HtmlReport::CoverageBlock() const {
 }
 
 bool HtmlReport::WriteReport(const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << kReportStart
+  std::ostringstream page;
+  page << kReportStart
        << "<body bgcolor=\"#FFFFDF\" link=\"#009999\" vlink=\"#006666\" alink=\"#00CCCC\">\r\n"
           "<BR><HR><center>\r\n"
           "<H2>Vorantis - Test report</H2></center>\r\n"
@@ -132,9 +132,7 @@ bool HtmlReport::WriteReport(const std::string& path) {
        << SectionsIfAny("<HR><center><b>Parser warnings</b></center><hr><br>",
                         state_.WarningSections, "warnfiles")
        << TestTimesBlock() << CoverageBlock() << "<HR>\r\n</body></html>\r\n";
-  // A report cut short (a full disk, /dev/full) is no report.
-  file.close();
-  return !file.fail();
+  return WriteFileWhole(path, page.str());
 }
 
 }  // namespace vorantis

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
+#include "platform/files.h"
 #include "platform/system_info.h"
 #include "report/junit_report.h"
 #include "report/xml_text.h"
@@ -133,13 +133,6 @@ std::string JunitReport::Document() const {
          total.Attributes() + ">\n" + suites + "</testsuites>\n";
 }
 
-bool JunitReport::Write(const std::string& path) const {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << Document();
-  // A file cut short (a full disk, /dev/full) is no JUnit file.
-  file.close();
-  return !file.fail();
-}
+bool JunitReport::Write(const std::string& path) const { return WriteFileWhole(path, Document()); }
 
 }  // namespace vorantis
