@@ -207,13 +207,23 @@ class Bench:
         low, high = self.args.failing
         files = [many_tests_file(f"{self.work}/failing{n}.kl", n, True) for n in (low, high)]
         times = {low: [], high: []}
+        faults = {low: [], high: []}
         for _ in range(self.args.rounds):
             for n, path in zip((low, high), files):
-                times[n].append(self.run(["/IGNORE", path], 1).seconds)
+                usage = self.run(["/IGNORE", path], 1)
+                times[n].append(usage.seconds)
+                faults[n].append(usage.faults)
         g = statistics.median(times[high]) / statistics.median(times[low])
         linear = high / low
+        # One launch per failing test: what a launch costs at each count tells where the
+        # growth is, time and page faults (the memory a launch touches) alike.
+        per_launch = ", ".join(
+            f"{statistics.median(times[n]) / n * 1000:.1f} ms and "
+            f"{statistics.median(faults[n]) / n:.0f} page faults per launch at {n}"
+            for n in (low, high))
         self.report(f"/IGNORE, {high} failing tests / {low}", f"{g:.2f}x", f"<= {linear:.0f}x",
-                    g <= linear, "the ratio of the counts: each relaunch costs the tests it runs")
+                    g <= linear, f"the ratio of the counts: each relaunch costs the tests it runs; "
+                    f"{per_launch}")
 
 
 def main():

@@ -3,17 +3,21 @@
 # starts it again for the tests that remain, so a file of N failing tests is N launches. Times
 # such a run for a small and a large count in alternating rounds and prints how the cost grows
 # (4.0x for four times the tests would be a launch that costs what its tests cost, no more).
-# Usage: bench/ignore_relaunch.sh [build-dir] [rounds] [small] [large]
-# The last line is the result: "ignore relaunch: <large> failing tests cost <x>x what <small> cost".
+# With another build given, its vorantis runs beside in every round (each with its own
+# toolchain), so that both ratios come from one run and the machine's load falls on both alike.
+# Usage: bench/ignore_relaunch.sh [build-dir] [rounds] [small] [large] [other-build-dir]
+# The last line is the result of build-dir, the line before it that of the other build:
+#   "ignore relaunch: <large> failing tests cost <x>x what <small> cost (...) with <build>".
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../build}" && pwd)"
+builds=("$(cd "${1:-$here/../build}" && pwd)")
 rounds="${2:-3}"
 small="${3:-100}"
 large="${4:-400}"
+[[ -n "${5:-}" ]] && builds+=("$(cd "$5" && pwd)")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export KORVALANG_HOME="$build/korvalang" TMPDIR="$work"
+export TMPDIR="$work"
 
 failing_file() {  # failing_file PATH COUNT
   {
@@ -24,10 +28,11 @@ failing_file() {  # failing_file PATH COUNT
   } > "$1"
 }
 
-run_ms() {  # milliseconds of one vorantis /IGNORE run over FILE (exit code 1: tests failed)
+run_ms() {  # run_ms BUILD FILE: milliseconds of one vorantis /IGNORE run (exit code 1: tests failed)
   local start end
   start=$(date +%s%N)
-  "$build/bin/vorantis" /IGNORE "$1" > /dev/null 2>&1 && { echo "every test passed?" >&2; exit 1; }
+  KORVALANG_HOME="$1/korvalang" "$1/bin/vorantis" /IGNORE "$2" > /dev/null 2>&1 &&
+    { echo "every test passed?" >&2; exit 1; }
   end=$(date +%s%N)
   echo $(((end - start) / 1000000))
 }
@@ -36,14 +41,18 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 failing_file "$work/small.kl" "$small"
 failing_file "$work/large.kl" "$large"
-: > "$work/small.ms"
-: > "$work/large.ms"
+for ((b = 0; b < ${#builds[@]}; b++)); do : > "$work/small$b.ms"; : > "$work/large$b.ms"; done
 for ((r = 0; r < rounds; r++)); do
-  run_ms "$work/small.kl" >> "$work/small.ms"
-  run_ms "$work/large.kl" >> "$work/large.ms"
+  for ((b = 0; b < ${#builds[@]}; b++)); do
+    run_ms "${builds[b]}" "$work/small.kl" >> "$work/small$b.ms"
+    run_ms "${builds[b]}" "$work/large.kl" >> "$work/large$b.ms"
+  done
 done
-small_ms=$(median < "$work/small.ms")
-large_ms=$(median < "$work/large.ms")
-echo "/IGNORE, $small failing tests: $small_ms ms; $large failing tests: $large_ms ms (median of $rounds)"
-awk -v s="$small_ms" -v l="$large_ms" -v a="$small" -v b="$large" \
-  'BEGIN { printf "ignore relaunch: %d failing tests cost %.1fx what %d cost (%.1fx is linear)\n", b, l / s, a, b / a }'
+for ((b = ${#builds[@]} - 1; b >= 0; b--)); do
+  small_ms=$(median < "$work/small$b.ms")
+  large_ms=$(median < "$work/large$b.ms")
+  echo "/IGNORE with ${builds[b]}, $small failing tests: $small_ms ms; $large failing tests:" \
+    "$large_ms ms (median of $rounds)"
+  awk -v s="$small_ms" -v l="$large_ms" -v a="$small" -v b="$large" -v build="${builds[b]}" \
+    'BEGIN { printf "ignore relaunch: %d failing tests cost %.1fx what %d cost (%.1fx is linear) with %s\n", b, l / s, a, b / a, build }'
+done

@@ -117,7 +117,15 @@ void JunitReport::Keep(const VariantStarted& e) {
   CloseSuite();
   OpenSuite(e.label);
   ++variantsStarted_;
-  for (const std::string& name : testNames_) suites_.back().cases.push_back(NewCase(name));
+  AddTestCases(suites_.back());
+}
+
+// The file's tests, not run yet.
+void JunitReport::AddTestCases(Suite& suite) const {
+  for (const std::string& name : testNames_) {
+    suite.waiting[name].push_back(suite.cases.size());
+    suite.cases.push_back(NewCase(name));
+  }
 }
 
 void JunitReport::OpenSuite(const std::string& variant) {
@@ -170,14 +178,26 @@ void JunitReport::EndRunningCase(Outcome outcome) {
 
 void JunitReport::Keep(const TestStarted& e) {
   if (!suiteOpen_) return;
-  std::vector<Case>& cases = suites_.back().cases;
-  std::size_t i = 0;
-  while (i < cases.size() && !(cases[i].name == e.name && cases[i].outcome == Outcome::NotRun)) ++i;
-  if (i == cases.size()) cases.push_back(NewCase(e.name));
-  cases[i].outcome = Outcome::Running;
-  cases[i].started = clock_.Monotonic();
-  cases[i].file = suites_.back().file;
+  Suite& suite = suites_.back();
+  const std::size_t i = StartedCase(suite, e.name);
+  suite.cases[i].outcome = Outcome::Running;
+  suite.cases[i].started = clock_.Monotonic();
+  suite.cases[i].file = suite.file;
   running_ = static_cast<int>(i);
+}
+
+// The place of the first case of `name` not run yet, which is no longer waiting; of a new case
+// when there is none.
+std::size_t JunitReport::StartedCase(Suite& suite, const std::string& name) {
+  const auto waiting = suite.waiting.find(name);
+  if (waiting == suite.waiting.end()) {
+    suite.cases.push_back(NewCase(name));
+    return suite.cases.size() - 1;
+  }
+  const std::size_t i = waiting->second.front();
+  waiting->second.erase(waiting->second.begin());
+  if (waiting->second.empty()) suite.waiting.erase(waiting);
+  return i;
 }
 
 void JunitReport::Keep(const TestPassed&) { EndRunningCase(Outcome::Passed); }
@@ -299,7 +319,7 @@ void JunitReport::Keep(const FileNotTakenUp& e) {
 void JunitReport::ListUnstartedVariants() {
   for (std::size_t v = variantsStarted_; v < variantLabels_.size(); ++v) {
     OpenSuite(variantLabels_[v]);
-    for (const std::string& name : testNames_) suites_.back().cases.push_back(NewCase(name));
+    AddTestCases(suites_.back());
     CloseSuite();
   }
   variantsStarted_ = variantLabels_.size();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,9 @@ class JunitReport : public RunListener {
     /// and again when a launch follows).
     std::string stopReason;
     std::vector<Case> cases;
+    /// The places of the cases not run yet, by name, in order: a test that starts takes the
+    /// first of its name without a search through every case.
+    std::unordered_map<std::string, std::vector<std::size_t>> waiting;
     std::string output;
     DebugBound debug;  ///< keeps `output` bounded
   };
@@ -146,6 +150,8 @@ class JunitReport : public RunListener {
   void Keep(const Event&) {}
 
   static Case NewCase(std::string name, Outcome outcome = Outcome::NotRun, std::string file = "");
+  void AddTestCases(Suite& suite) const;
+  static std::size_t StartedCase(Suite& suite, const std::string& name);
   void OpenSuite(const std::string& variant);
   Suite& FileSuite();
   void CloseSuite();

@@ -555,5 +555,35 @@ TEST_F(FrameworkProgram, TheShuffleChangesTheOrderAndKeepsEveryTest) {
   EXPECT_EQ(orders.size(), 5u);
 }
 
+// A relaunch excludes the tests that ran before it, which come first in the order its seed
+// gives; the tests it runs are the others, in that same order, whichever tests are excluded.
+TEST_F(FrameworkProgram, ARelaunchRunsTheRemainingTestsInTheOrderOfTheFirstLaunch) {
+  std::string source;
+  for (char c = 'A'; c <= 'H'; ++c)
+    source += std::string("ProcedureUnit Test") + c + "() : EndProcedure\n";
+  std::string program = Build("many", source);
+  ASSERT_FALSE(program.empty());
+  auto testsRun = [&](const std::vector<std::string>& exclusions) {
+    std::vector<std::string> order;
+    for (const std::string& message : Run(program, exclusions, 7).messages)
+      if (message.starts_with("TEST:")) order.push_back(message.substr(5));
+    return order;
+  };
+  const std::vector<std::string> first = testsRun({});
+  ASSERT_EQ(first.size(), 8u);
+  // Places in the first launch's order: the first few, all but one, the last alone, scattered,
+  // and one named twice.
+  const std::vector<std::vector<std::size_t>> cases{{0}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6},
+                                                    {7}, {1, 3, 5, 7},    {6, 0, 6}};
+  for (const std::vector<std::size_t>& places : cases) {
+    std::vector<std::string> exclusions;
+    for (std::size_t place : places) exclusions.push_back(first[place]);
+    std::vector<std::string> remaining;
+    for (const std::string& name : first)
+      if (std::ranges::find(exclusions, name) == exclusions.end()) remaining.push_back(name);
+    EXPECT_EQ(testsRun(exclusions), remaining) << testing::PrintToString(places);
+  }
+}
+
 }  // namespace
 }  // namespace vorantis
