@@ -16,7 +16,7 @@ namespace {
 
 // The trailer: the payload's length, its checksum and this magic number. The payload is the
 // checked program alone: the runtime cannot compile, so an executable carries no sources.
-constexpr char kMagic[8] = {'K', 'L', 'P', 'R', 'O', 'G', '0', '3'};
+constexpr char kMagic[8] = {'K', 'L', 'P', 'R', 'O', 'G', '0', '4'};
 constexpr size_t kTrailerSize = 24;
 
 // Which part a binary plays. The runtime is linked with the first value; WriteExecutable
@@ -30,16 +30,23 @@ constexpr char kProgramRole[8] = {'k', 'l', 'p', 'r', 'o', 'g', 'r', 'm'};
 [[gnu::section(".klrole"), gnu::used]] volatile char binaryRole[8] = {'K', 'L', 'C', 'O',
                                                                       'M', 'P', 'L', 'R'};
 
-// FNV-1a over the payload: any change of a bit changes it.
+// FNV-1a over the payload, eight bytes a step (the last few one by one): a change of any bit
+// changes it, as each step is a bijection of the sum, and a start pays an eighth of the steps.
 class Checksum {
  public:
   void Add(const char* data, size_t size) {
-    for (size_t k = 0; k < size; ++k)
-      value_ = (value_ ^ static_cast<uint8_t>(data[k])) * 0x100000001B3ull;
+    size_t k = 0;
+    for (; k + 8 <= size; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + k, 8);
+      value_ = (value_ ^ word) * kPrime;
+    }
+    for (; k < size; ++k) value_ = (value_ ^ static_cast<uint8_t>(data[k])) * kPrime;
   }
   uint64_t Value() const { return value_; }
 
  private:
+  static constexpr uint64_t kPrime = 0x100000001B3ull;
   uint64_t value_ = 0xCBF29CE484222325ull;
 };
 

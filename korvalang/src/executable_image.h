@@ -26,7 +26,8 @@ class EmbeddedProgram {
   ~EmbeddedProgram() { Release(); }
 
   std::string_view Image() const { return image_; }
-  /// Unmaps the image once the program is loaded from it.
+  /// Unmaps the image; a program loaded from it that decodes bodies on their first call must
+  /// be gone first.
   void Release();
 
  private:

@@ -10,6 +10,7 @@
 
 #include "builtins.h"
 #include "line_coverage.h"
+#include "program_image.h"
 
 namespace kl {
 
@@ -947,6 +948,7 @@ void FrameStack::Enter(size_t chunk) {
 void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
+  if (!proc.body) LoadBody(static_cast<size_t>(index));
   size_t n = static_cast<size_t>(proc.nLocals);
   FrameStack::Mark mark = stack_.Top();
   Slot* frame = stack_.Push(n);
@@ -1020,6 +1022,16 @@ void Interpreter::CallPointer(const Expr* e, Slot& ret) {
 }
 
 // Calls a procedure without parameters by its address (error handlers).
+// A body decoded from the image only now, and found damaged, ends the run as a damaged image
+// ends it at the start: the program cannot go on without it.
+void Interpreter::LoadBody(size_t proc) {
+  if (program.bodies && program.bodies->Load(proc)) return;
+  FlushOutput();
+  ssize_t ignored = ::write(2, kDamagedImageMessage.data(), kDamagedImageMessage.size());
+  (void)ignored;
+  Finish(kDamagedImageExitCode);
+}
+
 void Interpreter::CallAddress(int64_t address, Slot& ret) {
   int64_t index = (address - kProcAddressBase) / kProcAddressStep;
   if (address < kProcAddressBase || (address - kProcAddressBase) % kProcAddressStep != 0 ||

@@ -9,14 +9,26 @@ namespace kl {
 
 /// The checked program as bytes: what an executable carries so that it starts without
 /// reading, parsing and checking its sources again. Only what running needs is kept (no
-/// names, no places other than each statement's file and line). The bytes begin with a
-/// format stamp; they are read back only by the toolchain that wrote them (an executable
-/// is a copy of it).
+/// names, no places other than each statement's file and line, no node the program cannot
+/// reach); each procedure's body stands in a part of its own, decoded when it is first called. The
+/// bytes begin with a format stamp; they are read back only by the toolchain that wrote them (an
+/// executable is a copy of it).
 std::string SaveProgramImage(const Program& program);
+
+/// When a loaded program's procedure bodies are decoded: all before it runs, or each on its
+/// first call (then `bytes` must outlive the program, and a body whose part of the image
+/// does not hold together is found only when it is called: Program::bodies).
+enum class BodyLoading { kAtOnce, kOnFirstCall };
 
 /// Rebuilds a program from SaveProgramImage's bytes; null when they are no image of this
 /// format or do not hold together (see ProgramHoldsTogether): whatever the bytes, the program
 /// returned reads and writes only inside its own tables when it runs.
-std::unique_ptr<Program> LoadProgramImage(std::string_view bytes);
+std::unique_ptr<Program> LoadProgramImage(std::string_view bytes,
+                                          BodyLoading loading = BodyLoading::kAtOnce);
+
+/// What a run does with an image found damaged: this on standard error, and this exit code.
+constexpr std::string_view kDamagedImageMessage =
+    "Runtime error: the program in this executable is damaged\n";
+constexpr int kDamagedImageExitCode = 4;
 
 }  // namespace kl
