@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "program.h"
+
 namespace kl {
 
 /// Writes `target`: a copy of the runtime this compiler carries (the program klruntime,
-/// appended to klcompiler when it is built), marked as an executable, followed by the checked
-/// program `image` (SaveProgramImage) and a trailer, with its run bit. Returns false with
-/// `error` filled.
-bool WriteExecutable(const std::string& target, const std::string& image, std::string& error);
+/// appended to klcompiler when it is built), marked as an executable, followed by the image of
+/// the checked `program` (SaveProgramImage, written as it is made) and a trailer, with its run
+/// bit. Returns false with `error` filled, and no `target`.
+bool WriteExecutable(const std::string& target, const Program& program, std::string& error);
 
 enum class EmbeddedState {
   kNone,     // the runtime alone: no program

@@ -103,8 +103,9 @@ class ImageWriter {
   explicit ImageWriter(const Program& p)
       : p_(p), exprMark_(p.ast.exprs.size()), stmtMark_(p.ast.stmts.size()) {}
 
-  std::string Write() {
-    w_.out.reserve(24 * (p_.ast.exprs.size() + p_.ast.stmts.size()) + (1 << 12));
+  // False when a node lies outside the program's tree: what was sent is then no image.
+  bool Write(const ImageSink& sink) {
+    sink_ = &sink;
     w_.out = kStamp;
     WriteHeader();
     std::vector<const Expr*> exprRoots;
@@ -112,19 +113,27 @@ class ImageWriter {
     for (const auto& [slot, init] : p_.staticInits) exprRoots.push_back(init);
     std::vector<const Stmt*> stmtRoots(p_.ast.main.begin(), p_.ast.main.end());
     stmtRoots.insert(stmtRoots.end(), p_.mainCollections.begin(), p_.mainCollections.end());
-    WriteSection(stmtRoots, exprRoots, [&] { WriteMainRoots(); });
+    WriteSection(w_, stmtRoots, exprRoots, [&] { WriteMainRoots(); });
     for (const ProcInfo& proc : p_.procs) {
       if (!proc.defined) continue;
       const Block& body = proc.body ? *proc.body : noBody_;
-      WriteSection({body.begin(), body.end()}, {}, [&] { WriteBlock(body); });
+      section_.out.clear();
+      WriteSection(section_, {body.begin(), body.end()}, {}, [&] { WriteBlock(body); });
+      w_.Unsigned(section_.out.size());
+      w_.out += section_.out;
+      Flush(kPart);
     }
-    return complete_ ? std::move(w_.out) : std::string();
+    Flush(0);
+    return complete_;
   }
 
  private:
+  // The image goes out in parts of about this size: it is never held whole.
+  static constexpr size_t kPart = 1 << 16;
   const Program& p_;
+  const ImageSink* sink_ = nullptr;
   Writer w_;
-  Writer section_;    // the section being written, which follows its size
+  Writer section_;    // a procedure's section, which follows its size
   Writer* to_ = &w_;  // where the nodes and references go
   bool complete_ = true;
   const Block noBody_;
@@ -175,10 +184,17 @@ class ImageWriter {
     for (const Stmt* s : p_.mainCollections) WriteRef(s);
   }
 
-  // The section's size, the nodes reachable from the roots, then what `writeRoots` writes of
-  // the roots themselves.
+  // Sends what is written so far once it is `atLeast` bytes long.
+  void Flush(size_t atLeast) {
+    if (w_.out.size() < atLeast) return;
+    (*sink_)(w_.out);
+    w_.out.clear();
+  }
+
+  // The nodes reachable from the roots, then what `writeRoots` writes of the roots themselves.
+  // The main section is read to its end without its size, and sent as it is written.
   template <typename WriteRoots>
-  void WriteSection(const std::vector<const Stmt*>& stmtRoots,
+  void WriteSection(Writer& to, const std::vector<const Stmt*>& stmtRoots,
                     const std::vector<const Expr*>& exprRoots, WriteRoots writeRoots) {
     for (const Stmt* s : stmtRoots) Reach(s, stmtMark_, stmts_);
     for (const Expr* e : exprRoots) Reach(e, exprMark_, exprs_);
@@ -190,16 +206,19 @@ class ImageWriter {
         for (const Expr* a : exprs_[ne++]->args) Reach(a, exprMark_, exprs_);
       }
     }
-    section_.out.clear();
-    to_ = &section_;
-    section_.Unsigned(exprs_.size());
-    section_.Unsigned(stmts_.size());
-    for (const Expr* e : exprs_) WriteExpr(*e);
-    for (const Stmt* s : stmts_) WriteStmt(*s);
+    to_ = &to;
+    to.Unsigned(exprs_.size());
+    to.Unsigned(stmts_.size());
+    for (const Expr* e : exprs_) {
+      WriteExpr(*e);
+      if (to_ == &w_) Flush(kPart);
+    }
+    for (const Stmt* s : stmts_) {
+      WriteStmt(*s);
+      if (to_ == &w_) Flush(kPart);
+    }
     writeRoots();
     to_ = &w_;
-    w_.Unsigned(section_.out.size());
-    w_.out += section_.out;
     for (const Expr* e : exprs_) exprMark_[e->id] = 0;
     for (const Stmt* s : stmts_) stmtMark_[s->id] = 0;
     exprs_.clear();
@@ -266,15 +285,19 @@ class ImageWriter {
     }
   }
 
+  // A node's fields that hold their default value are left out; a bit tells each that is
+  // written (most nodes are variables, operators and calls, with no number or text).
   void WriteExpr(const Expr& e) {
     Writer& w = *to_;
+    bool text = e.kind == ExprKind::StrLit && !e.sval->empty();
     w.Signed(static_cast<int64_t>(e.kind));
+    w.Unsigned((e.ival != 0) | IsSet(e.fval, 0) << 1 | text << 2 | (e.collection != 0) << 3);
     w.WriteType(e.type);
     w.Signed(e.slot);
-    w.Signed(e.ival);
-    w.Double(e.fval);
-    w.Signed(e.collection);
-    w.Str(e.kind == ExprKind::StrLit ? *e.sval : std::string());
+    if (e.ival != 0) w.Signed(e.ival);
+    if (IsSet(e.fval, 0)) w.Double(e.fval);
+    if (text) w.Str(*e.sval);
+    if (e.collection != 0) w.Signed(e.collection);
     w.Unsigned(e.args.size());
     for (const Expr* a : e.args) WriteRef(a);
   }
@@ -303,13 +326,18 @@ class ImageWriter {
         WriteRef(b);
       }
     }
-    w.Unsigned(s.hasDefault | s.untilForever << 1);
-    w.Str(*s.word);
-    w.Signed(s.count);
-    w.Signed(s.index);
-    w.Signed(s.step);
-    w.Double(s.fstep);
+    bool word = !s.word->empty();
+    w.Unsigned(s.hasDefault | s.untilForever << 1 | word << 2 | (s.count != 1) << 3 |
+               (s.index != -1) << 4 | (s.step != 1) << 5 | IsSet(s.fstep, 1) << 6);
+    if (word) w.Str(*s.word);
+    if (s.count != 1) w.Signed(s.count);
+    if (s.index != -1) w.Signed(s.index);
+    if (s.step != 1) w.Signed(s.step);
+    if (IsSet(s.fstep, 1)) w.Double(s.fstep);
   }
+
+  // Whether `v` differs from the default `d` in any bit (-0.0 is kept).
+  static bool IsSet(double v, double d) { return std::memcmp(&v, &d, sizeof v) != 0; }
 
   void WriteProcedure(const ProcInfo& proc) {
     w_.Unsigned(proc.defined | proc.holdsObjects << 1 | proc.returnsAtOnce << 2);
@@ -328,12 +356,11 @@ class ImageReader : public ProcedureBodies {
   bool Read(BodyLoading loading) {
     if (!r_.Stamp()) return false;
     ReadHeader();
-    Reader rest = r_;  // the main section, then one section per defined procedure
-    r_ = Reader(rest.Text());
-    if (!rest.ok || !ReadMain()) return false;
+    // The main section, then one section per defined procedure.
+    if (!r_.ok || !ReadMain()) return false;
     for (size_t k = 0; k < p_.procs.size(); ++k)
-      if (p_.procs[k].defined) sections_[k] = rest.Text();
-    if (!rest.ok || !rest.AtEnd()) return false;
+      if (p_.procs[k].defined) sections_[k] = r_.Text();
+    if (!r_.ok || !r_.AtEnd()) return false;
     if (loading == BodyLoading::kAtOnce)
       for (size_t k = 0; k < p_.procs.size(); ++k)
         if (p_.procs[k].defined && !Decode(k)) return false;
@@ -419,7 +446,7 @@ class ImageReader : public ProcedureBodies {
     }
     p_.mainCollections.resize(r_.Count());
     for (const Stmt*& s : p_.mainCollections) s = ReadStmtRef();
-    return r_.ok && r_.AtEnd();
+    return r_.ok;
   }
 
   // A section's nodes: allocated first, so that references between them resolve.
@@ -478,12 +505,13 @@ class ImageReader : public ProcedureBodies {
 
   void ReadExpr(Expr& e) {
     e.kind = static_cast<ExprKind>(r_.Below(static_cast<int>(ExprKind::Count)));
+    uint64_t written = r_.Unsigned();
     e.type = ReadType();
     e.slot = static_cast<int>(r_.Signed());
-    e.ival = r_.Signed();
-    e.fval = r_.Double();
-    e.collection = static_cast<uint8_t>(r_.Below(kMap + 1));
-    if (std::string_view s = r_.Text(); !s.empty()) e.sval = p_.ast.names.Intern(s);
+    e.ival = written & 1 ? r_.Signed() : 0;
+    e.fval = written & 2 ? r_.Double() : 0;
+    if (written & 4) e.sval = p_.ast.names.Intern(r_.Text());
+    e.collection = written & 8 ? static_cast<uint8_t>(r_.Below(kMap + 1)) : 0;
     args_.resize(r_.Count());
     for (Expr*& a : args_) {
       a = ReadExprRef();
@@ -520,11 +548,11 @@ class ImageReader : public ProcedureBodies {
     uint64_t flags = r_.Unsigned();
     s.hasDefault = flags & 1;
     s.untilForever = flags & 2;
-    if (std::string_view word = r_.Text(); !word.empty()) s.word = p_.ast.names.Intern(word);
-    s.count = static_cast<int>(r_.Signed());
-    s.index = static_cast<int>(r_.Signed());
-    s.step = r_.Signed();
-    s.fstep = r_.Double();
+    if (flags & 4) s.word = p_.ast.names.Intern(r_.Text());
+    if (flags & 8) s.count = static_cast<int>(r_.Signed());
+    if (flags & 16) s.index = static_cast<int>(r_.Signed());
+    if (flags & 32) s.step = r_.Signed();
+    if (flags & 64) s.fstep = r_.Double();
   }
 
   void ReadProcedure(size_t k) {
@@ -541,7 +569,15 @@ class ImageReader : public ProcedureBodies {
 
 }  // namespace
 
-std::string SaveProgramImage(const Program& program) { return ImageWriter(program).Write(); }
+bool SaveProgramImage(const Program& program, const ImageSink& sink) {
+  return ImageWriter(program).Write(sink);
+}
+
+std::string SaveProgramImage(const Program& program) {
+  std::string image;
+  bool complete = SaveProgramImage(program, [&](std::string_view part) { image += part; });
+  return complete ? image : std::string();
+}
 
 std::unique_ptr<Program> LoadProgramImage(std::string_view bytes, BodyLoading loading) {
   auto program = std::make_unique<Program>();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@ namespace kl {
 /// bytes begin with a format stamp; they are read back only by the toolchain that wrote them (an
 /// executable is a copy of it).
 std::string SaveProgramImage(const Program& program);
+
+/// Receives an image in parts, in order.
+using ImageSink = std::function<void(std::string_view part)>;
+/// The same image sent to `sink` as it is written, never held whole; false when the program
+/// cannot be stored (what was sent is then no image).
+bool SaveProgramImage(const Program& program, const ImageSink& sink);
 
 /// When a loaded program's procedure bodies are decoded: all before it runs, or each on its
 /// first call (then `bytes` must outlive the program, and a body whose part of the image
