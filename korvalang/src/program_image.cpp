@@ -1,7 +1,9 @@
 #include "program_image.h"
 
 #include <cstring>
+#include <map>
 #include <span>
+#include <tuple>
 
 #include "program_check.h"
 
@@ -141,6 +143,12 @@ class ImageWriter {
   std::vector<uint32_t> exprMark_, stmtMark_;
   std::vector<const Expr*> exprs_;  // the section's nodes, by their number in it
   std::vector<const Stmt*> stmts_;
+  // Constants of the section, each stored once (a file of tests repeats the same texts and
+  // numbers in each test's entries): the numbers of the nodes that stand for them, and the
+  // nodes marked as another's copy.
+  using Constant = std::tuple<ExprKind, Base, int, int, int64_t, uint64_t, const std::string*>;
+  std::map<Constant, uint32_t> constants_;
+  std::vector<const Expr*> copies_;
 
   void WriteHeader() {
     const CompileOptions& o = p_.options;
@@ -220,9 +228,12 @@ class ImageWriter {
     writeRoots();
     to_ = &w_;
     for (const Expr* e : exprs_) exprMark_[e->id] = 0;
+    for (const Expr* e : copies_) exprMark_[e->id] = 0;
     for (const Stmt* s : stmts_) stmtMark_[s->id] = 0;
     exprs_.clear();
+    copies_.clear();
     stmts_.clear();
+    constants_.clear();
   }
 
   void ReachFrom(const Stmt& s) {
@@ -245,9 +256,25 @@ class ImageWriter {
   // written.
   template <typename Node>
   void Reach(const Node* n, std::vector<uint32_t>& marks, std::vector<const Node*>& nodes) {
-    if (!n || !InTree(n) || marks[n->id] != 0) return;
+    if (!n || !InTree(n) || marks[n->id] != 0 || IsCopy(n)) return;
     nodes.push_back(n);
     marks[n->id] = static_cast<uint32_t>(nodes.size());
+  }
+  bool IsCopy(const Stmt*) { return false; }
+  // A constant met before in this section: marked with the number of the first one.
+  bool IsCopy(const Expr* e) {
+    if ((e->kind != ExprKind::IntLit && e->kind != ExprKind::FloatLit &&
+         e->kind != ExprKind::StrLit) ||
+        !e->args.empty() || e->collection != 0)
+      return false;
+    uint64_t bits;
+    std::memcpy(&bits, &e->fval, sizeof bits);
+    auto [it, added] = constants_.try_emplace(
+        {e->kind, e->type.base, e->type.id, e->slot, e->ival, bits, e->sval}, exprs_.size() + 1);
+    if (added) return false;
+    exprMark_[e->id] = it->second;
+    copies_.push_back(e);
+    return true;
   }
   bool InTree(const Expr* e) const {
     return e->id < p_.ast.exprs.size() && &p_.ast.exprs[e->id] == e;
