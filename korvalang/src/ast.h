@@ -279,7 +279,7 @@ struct ProtoAst {
 
 struct DataItem {
   Pos pos;
-  std::string typeName;
+  const std::string* typeName = &kNoText;  // a shared string of the compile (Ast::names)
   Expr* value = nullptr;
 };
 

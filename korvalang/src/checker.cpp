@@ -635,7 +635,7 @@ class Checker {
   void CheckData() {
     for (DataItem& item : ast_.data) {
       try {
-        Type t = TypeOf(item.typeName, item.pos, IntType());
+        Type t = TypeOf(*item.typeName, item.pos, IntType());
         if (t.IsStruct()) Fail(item.pos, "Data needs a number or string type");
         Expr* v = Coerce(CheckExpr(item.value), t, "Data");
         if (!IsConstant(v)) Fail(item.pos, "Data needs constant values");

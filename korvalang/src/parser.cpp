@@ -693,8 +693,8 @@ class Parser {
         continue;
       }
       if (!AcceptWord("data")) Fail(t, "Only Data and labels are allowed inside a DataSection");
-      std::string type = TypeSuffix();
-      if (type.empty()) Fail(Peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
+      const std::string* type = ast_.names.Intern(TypeSuffix());
+      if (type->empty()) Fail(Peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
       do ast_.data.push_back({Here(), type, Expression()});
       while (AcceptOp(","));
       EndOfStatement();
