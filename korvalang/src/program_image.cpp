@@ -1,5 +1,6 @@
 #include "program_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <span>
@@ -252,17 +253,17 @@ class ImageWriter {
       }
   }
 
-  // Numbers `n` in this section when it is new to it; a node outside the tree cannot be
-  // written.
+  // Numbers `n` in this section when it is new to it and stored; a node outside the tree
+  // cannot be written.
   template <typename Node>
   void Reach(const Node* n, std::vector<uint32_t>& marks, std::vector<const Node*>& nodes) {
-    if (!n || !InTree(n) || marks[n->id] != 0 || IsCopy(n)) return;
+    if (!n || !InTree(n) || marks[n->id] != 0 || Skipped(n)) return;
     nodes.push_back(n);
     marks[n->id] = static_cast<uint32_t>(nodes.size());
   }
-  bool IsCopy(const Stmt*) { return false; }
+  bool Skipped(const Stmt* s) { return RunsNothing(s); }
   // A constant met before in this section: marked with the number of the first one.
-  bool IsCopy(const Expr* e) {
+  bool Skipped(const Expr* e) {
     if ((e->kind != ExprKind::IntLit && e->kind != ExprKind::FloatLit &&
          e->kind != ExprKind::StrLit) ||
         !e->args.empty() || e->collection != 0)
@@ -294,8 +295,24 @@ class ImageWriter {
   void WriteRef(const Stmt* s) { WriteNode(s, stmtMark_); }
 
   void WriteBlock(const Block& b) {
-    to_->Unsigned(b.size());
-    for (const Stmt* s : b) WriteRef(s);
+    to_->Unsigned(b.size() - static_cast<size_t>(std::count_if(b.begin(), b.end(), RunsNothing)));
+    for (const Stmt* s : b)
+      if (!RunsNothing(s)) WriteRef(s);
+  }
+
+  // A statement the interpreter passes over (a procedure's definition in the main code, a
+  // label, a marker): a program runs the same without it, and a file of tests has one
+  // definition per test.
+  static bool RunsNothing(const Stmt* s) {
+    switch (s ? s->kind : StmtKind::ExprStmt) {
+      case StmtKind::Procedure:
+      case StmtKind::Nop:
+      case StmtKind::Label:
+      case StmtKind::EnableExplicit:
+      case StmtKind::DisableExplicit:
+      case StmtKind::Shared: return true;
+      default: return false;
+    }
   }
 
   void WriteSignature(const Signature& sig) {
