@@ -1021,7 +1021,6 @@ void Interpreter::CallPointer(const Expr* e, Slot& ret) {
   CallProc(static_cast<int>(index), e, 1, ret);
 }
 
-// Calls a procedure without parameters by its address (error handlers).
 // A body decoded from the image only now, and found damaged, ends the run as a damaged image
 // ends it at the start: the program cannot go on without it.
 void Interpreter::LoadBody(size_t proc) {
@@ -1032,6 +1031,7 @@ void Interpreter::LoadBody(size_t proc) {
   Finish(kDamagedImageExitCode);
 }
 
+// Calls a procedure without parameters by its address (error handlers).
 void Interpreter::CallAddress(int64_t address, Slot& ret) {
   int64_t index = (address - kProcAddressBase) / kProcAddressStep;
   if (address < kProcAddressBase || (address - kProcAddressBase) % kProcAddressStep != 0 ||

@@ -14,7 +14,7 @@ namespace {
 
 // An executable whose program is damaged runs nothing: any part of it may be wrong.
 int Damaged() {
-  std::fputs(kl::kDamagedImageMessage.data(), stderr);
+  std::fwrite(kl::kDamagedImageMessage.data(), 1, kl::kDamagedImageMessage.size(), stderr);
   return kl::kDamagedImageExitCode;
 }
 
