@@ -67,10 +67,12 @@ class Usage:
             sys.exit(f"{' '.join(command[:3])} ... ended with {ended}, not {code}")
 
 
-def run_test_program(executable, env, directory):
-    """A test program started as Vorantis starts it, its messages going to /dev/null."""
+def run_test_program(command, env, directory):
+    """A test program started as Vorantis starts it (`command`: the executable, or a command
+    that runs it, which gets the option), its messages going to /dev/null."""
+    command = [command] if isinstance(command, str) else command
     with open(os.devnull, "wb") as sink:
-        return Usage([executable, "--Vorantis"],
+        return Usage([*command, "--Vorantis"],
                      dict(env, VORANTIS_COMMUNICATION_PIPE=str(sink.fileno())), cwd=directory,
                      pass_fds=(sink.fileno(),))
 
@@ -157,14 +159,28 @@ class Bench:
         self.run(["/DEBUG", program, source])
         return program
 
+    def own_peak_kb(self, command, run):
+        """Peak kilobytes of `command` alone, as /usr/bin/time reports it: the peak that a
+        process started from here reports includes this script's resident size, which it
+        keeps through the exec and which would hide the few megabytes of a file of one test.
+        `run` starts the command it is given."""
+        if not os.access("/usr/bin/time", os.X_OK):
+            return run(command).peak_kb
+        report = f"{self.work}/peak"
+        run(["/usr/bin/time", "-f", "%M", "-o", report, *command])
+        with open(report) as peak:
+            return int(peak.read().split()[-1])
+
     def compile_and_run(self, program):
         """Peak kilobytes of compiling `program` and of running it as Vorantis does (its
         messages go to /dev/null)."""
         executable = program[:-3]
-        compiled = Usage([self.compiler, program, "-o", executable], self.env)
-        ran = run_test_program(executable, self.env, self.work)
+        compiled = self.own_peak_kb([self.compiler, program, "-o", executable],
+                                    lambda command: Usage(command, self.env))
+        ran = self.own_peak_kb([executable],
+                               lambda command: run_test_program(command, self.env, self.work))
         os.remove(executable)
-        return compiled.peak_kb, ran.peak_kb
+        return compiled, ran
 
     def memory(self):
         """(e): per test, beyond what a file of one test needs."""

@@ -133,28 +133,38 @@ class ExprList {
   uint32_t size_ = 0;
 };
 
+/// A node as the interpreter runs it: what it reads first, in 80 bytes. The parser and the
+/// checker make FrontExprs, which add what only they read; a program loaded from an image has
+/// plain Exprs.
 struct Expr {
-  // Hot fields first: the interpreter reads these on every evaluation.
   ExprKind kind = ExprKind::IntLit;
   uint8_t collection = 0;  // CollectionRef: list 1, array 2, map 3
   bool hasDeclType = false;
   bool parens = false;  // written as name(...)
-  int height = 1;       // of the tree below, bounded by the parser
-  Type type;            // result type (after checking)
   int slot = -1;        // variable slot, field index, procedure or builtin id
-  uint32_t id = 0;      // its place in Ast::exprs
+  Type type;            // result type (after checking)
+  uint32_t id = 0;      // its place in Ast::exprs, or in its part of a program image
+  int height = 1;       // of the tree below, bounded by the parser
   int64_t ival = 0;
   double fval = 0;
   Expr* left = nullptr;  // args[0] and args[1], copied after checking
   Expr* right = nullptr;
+  const std::string* sval = &kNoText;  // a string literal's value (Ast::names)
+  ExprList args;
+};
+
+/// A node as the front end makes it: the node and its place and names, for messages.
+struct FrontExpr : Expr {
   Pos pos;
   // Texts are shared strings of the compile (Ast::names).
   const std::string* name = &kNoText;          // lower-cased name, operator text
   const std::string* text = &kNoText;          // name as written, for messages
-  const std::string* sval = &kNoText;          // a string literal's value
   const std::string* declTypeName = &kNoText;  // `.type` suffix written on a name
-  ExprList args;
 };
+
+/// The front end's part of a node of a parsed program (every one is a FrontExpr).
+inline FrontExpr* Front(Expr* e) { return static_cast<FrontExpr*>(e); }
+inline const FrontExpr* Front(const Expr* e) { return static_cast<const FrontExpr*>(e); }
 
 struct VarDecl {
   Pos pos;
@@ -269,7 +279,7 @@ struct ProtoAst {
 
 struct DataItem {
   Pos pos;
-  std::string typeName;
+  const std::string* typeName = &kNoText;  // a shared string of the compile (Ast::names)
   Expr* value = nullptr;
 };
 
@@ -305,7 +315,7 @@ class NodePool {
 /// Owns every node of one program, and the strings its tokens and nodes share.
 struct Ast {
   Names names;
-  NodePool<Expr> exprs;
+  NodePool<FrontExpr> exprs;
   NodePool<Stmt> stmts;
   Block main;
   std::vector<ProcAst> procs;
@@ -326,7 +336,7 @@ struct Ast {
   }
 
   Expr* NewExpr(ExprKind k, Pos p) {
-    Expr& e = exprs.Add();
+    FrontExpr& e = exprs.Add();
     e.kind = k;
     e.pos = p;
     e.id = static_cast<uint32_t>(exprs.size() - 1);

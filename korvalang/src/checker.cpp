@@ -218,18 +218,21 @@ class Checker {
 
   // A plain name: an existing variable or a new one (unless EnableExplicit).
   Expr* NameRef(Expr* e) {
-    Var* v = FindVar(*e->name);
-    Type declared = e->hasDeclType ? VarType(*e->name, *e->declTypeName, e->pos) : Type{};
+    Var* v = FindVar(*Front(e)->name);
+    Type declared =
+        e->hasDeclType ? VarType(*Front(e)->name, *Front(e)->declTypeName, Front(e)->pos) : Type{};
     if (v) {
       if (v->coll != kScalar)
-        Fail(e->pos, "'" + *e->text + "' is an array, list or map: write " + *e->text + "()");
+        Fail(Front(e)->pos,
+             "'" + *Front(e)->text + "' is an array, list or map: write " + *Front(e)->text + "()");
       if (e->hasDeclType && !(declared == v->type))
-        Fail(e->pos, "Variable already declared with another type: " + *e->text);
+        Fail(Front(e)->pos, "Variable already declared with another type: " + *Front(e)->text);
       return AsVariable(e, *v);
     }
-    if (explicit_) Fail(e->pos, "Variable not declared: " + *e->text);
-    Type t = e->hasDeclType ? declared : VarType(*e->name, "", e->pos);
-    return AsVariable(e, Declare(*e->name, *e->text, t, kScalar, false, false, e->pos));
+    if (explicit_) Fail(Front(e)->pos, "Variable not declared: " + *Front(e)->text);
+    Type t = e->hasDeclType ? declared : VarType(*Front(e)->name, "", Front(e)->pos);
+    return AsVariable(
+        e, Declare(*Front(e)->name, *Front(e)->text, t, kScalar, false, false, Front(e)->pos));
   }
 
   // ---- Statements ----
@@ -320,7 +323,7 @@ class Checker {
 
   Expr* Lvalue(Expr* e) {
     Expr* r = CheckExpr(e);
-    if (!IsLvalue(r)) Fail(e->pos, "A variable, field or element is expected");
+    if (!IsLvalue(r)) Fail(Front(e)->pos, "A variable, field or element is expected");
     return r;
   }
 
@@ -411,8 +414,9 @@ class Checker {
     s->exprs[2] = Coerce(CheckExpr(s->exprs[2]), var->type, "To");
     if (s->exprs.size() > 3) {
       Expr* step = CheckExpr(s->exprs[3]);
-      if (!ConstantStep(step, s->step, s->fstep)) Fail(step->pos, "Step needs a constant value");
-      if (s->fstep == 0) Fail(step->pos, "Step cannot be 0");
+      if (!ConstantStep(step, s->step, s->fstep))
+        Fail(Front(step)->pos, "Step needs a constant value");
+      if (s->fstep == 0) Fail(Front(step)->pos, "Step cannot be 0");
       s->exprs.pop_back();
     }
     if (var->type.IsInt() && (var->kind == ExprKind::Local || var->kind == ExprKind::Global))
@@ -425,16 +429,16 @@ class Checker {
 
   Expr* CollectionRef(Expr* e, uint8_t want) {
     if (e->kind != ExprKind::Call || !e->args.empty())
-      Fail(e->pos, "A list, array or map is expected, written name()");
-    Var* v = FindVar(*e->name + "()");
+      Fail(Front(e)->pos, "A list, array or map is expected, written name()");
+    Var* v = FindVar(*Front(e)->name + "()");
     if (!v || (want != kScalar && v->coll != want)) {
       const char* kind = want == kList    ? "List"
                          : want == kArray ? "Array"
                          : want == kMap   ? "Map"
                                           : "List or map";
-      Fail(e->pos, std::string(kind) + " not found: " + *e->text + "()");
+      Fail(Front(e)->pos, std::string(kind) + " not found: " + *Front(e)->text + "()");
     }
-    Expr* r = VarExpr(*v, e->pos);
+    Expr* r = VarExpr(*v, Front(e)->pos);
     r->kind = ExprKind::CollectionRef;
     r->ival = v->global ? 1 : 0;
     r->slot = v->slot;
@@ -561,16 +565,16 @@ class Checker {
     for (Expr*& e : s->exprs) {
       // Read.d v creates an undeclared v with the type read.
       if (e->kind == ExprKind::Name && !e->hasDeclType && !s->typeName->empty() &&
-          !FindVar(*e->name)) {
+          !FindVar(*Front(e)->name)) {
         e->hasDeclType = true;
-        e->declTypeName = s->typeName;
+        Front(e)->declTypeName = s->typeName;
       }
       e = Lvalue(e);
-      if (e->type.IsStruct()) Fail(e->pos, "Read needs a number or string variable");
+      if (e->type.IsStruct()) Fail(Front(e)->pos, "Read needs a number or string variable");
       if (!s->typeName->empty()) {
         Type t = TypeOf(*s->typeName, s->pos, IntType());
         if (t.IsString() != e->type.IsString())
-          Fail(e->pos, "Read type does not match the variable");
+          Fail(Front(e)->pos, "Read type does not match the variable");
       }
     }
   }
@@ -631,7 +635,7 @@ class Checker {
   void CheckData() {
     for (DataItem& item : ast_.data) {
       try {
-        Type t = TypeOf(item.typeName, item.pos, IntType());
+        Type t = TypeOf(*item.typeName, item.pos, IntType());
         if (t.IsStruct()) Fail(item.pos, "Data needs a number or string type");
         Expr* v = Coerce(CheckExpr(item.value), t, "Data");
         if (!IsConstant(v)) Fail(item.pos, "Data needs constant values");
@@ -646,10 +650,11 @@ class Checker {
     Type from = e->type;
     if (to.IsString() != from.IsString() || from.base == Base::Void || from.IsStruct() ||
         to.IsStruct()) {
-      if (from.base == Base::Void) Fail(e->pos, "This call does not return a value");
+      if (from.base == Base::Void) Fail(Front(e)->pos, "This call does not return a value");
       if (to.IsString())
-        Fail(e->pos, std::string("A string is expected (") + what + "); use Str() for numbers");
-      Fail(e->pos, std::string("A number is expected (") + what + ")");
+        Fail(Front(e)->pos,
+             std::string("A string is expected (") + what + "); use Str() for numbers");
+      Fail(Front(e)->pos, std::string("A number is expected (") + what + ")");
     }
     if (to.IsFloat() && from.IsInt()) return Convert(e, ExprKind::ToFloat, to);
     if (to.IsInt() && from.IsFloat()) return Convert(e, ExprKind::ToInt, to);
@@ -663,7 +668,7 @@ class Checker {
       e->type = to;
       return e;
     }
-    Expr* c = ast_.NewExpr(kind, e->pos);
+    Expr* c = ast_.NewExpr(kind, Front(e)->pos);
     ast_.SetArgs(c, {e});
     c->type = kind == ExprKind::ToFloat ? DoubleType() : IntType();
     return c;
@@ -673,11 +678,11 @@ class Checker {
     Expr* r = CheckExpr(e);
     if (r->type.IsInt()) return r;
     if (r->type.IsFloat()) {
-      Expr* zero = ast_.NewExpr(ExprKind::FloatLit, r->pos);
+      Expr* zero = ast_.NewExpr(ExprKind::FloatLit, Front(r)->pos);
       zero->type = DoubleType();
-      return Typed(ExprKind::FNe, r->pos, {r, zero}, IntType());
+      return Typed(ExprKind::FNe, Front(r)->pos, {r, zero}, IntType());
     }
-    Fail(e->pos, "A condition must be a number");
+    Fail(Front(e)->pos, "A condition must be a number");
   }
 
   // The checked form of parse node `e`, in the same node: checking makes no second tree.
@@ -700,16 +705,17 @@ class Checker {
       case ExprKind::IntLit: e->type = IntType(); return e;
       case ExprKind::FloatLit: e->type = DoubleType(); return e;
       case ExprKind::StrLit: e->type = StringType(); return e;
-      case ExprKind::ConstName: Fail(e->pos, "Constant not found: " + *e->text);
+      case ExprKind::ConstName: Fail(Front(e)->pos, "Constant not found: " + *Front(e)->text);
       case ExprKind::Name: return NameRef(e);
       case ExprKind::Call: return Call(e, statement);
       case ExprKind::Field: return Field(e);
       case ExprKind::Unary: return Unary(e);
       case ExprKind::Binary: return Binary(e);
       case ExprKind::AddrOf: {
-        auto it = procs_.find(*e->name);
-        if (it == procs_.end()) Fail(e->pos, "Procedure not found: " + *e->text + "()");
-        called_[*e->name] = true;
+        auto it = procs_.find(*Front(e)->name);
+        if (it == procs_.end())
+          Fail(Front(e)->pos, "Procedure not found: " + *Front(e)->text + "()");
+        called_[*Front(e)->name] = true;
         e->kind = ExprKind::ProcAddress;
         e->slot = it->second;
         e->ival = kProcAddressBase + kProcAddressStep * it->second;
@@ -721,10 +727,12 @@ class Checker {
   }
 
   Expr* Unary(Expr* e) {
-    if (*e->name == "not") return Retyped(e, ExprKind::LNot, {Condition(e->args[0])}, IntType());
+    if (*Front(e)->name == "not")
+      return Retyped(e, ExprKind::LNot, {Condition(e->args[0])}, IntType());
     Expr* a = CheckExpr(e->args[0]);
-    if (!a->type.IsNumeric()) Fail(e->pos, "'" + *e->name + "' needs a number");
-    if (*e->name == "~") return Retyped(e, ExprKind::IBitNot, {CoerceInt(a, "~")}, IntType());
+    if (!a->type.IsNumeric()) Fail(Front(e)->pos, "'" + *Front(e)->name + "' needs a number");
+    if (*Front(e)->name == "~")
+      return Retyped(e, ExprKind::IBitNot, {CoerceInt(a, "~")}, IntType());
     if (a->kind == ExprKind::IntLit) {
       a->ival = static_cast<int64_t>(0ULL - static_cast<uint64_t>(a->ival));
       return a;
@@ -738,12 +746,12 @@ class Checker {
   }
 
   Expr* CoerceInt(Expr* a, const std::string& op) {
-    if (!a->type.IsInt()) Fail(a->pos, "'" + op + "' needs integers");
+    if (!a->type.IsInt()) Fail(Front(a)->pos, "'" + op + "' needs integers");
     return a;
   }
 
   Expr* Binary(Expr* e) {
-    const std::string& op = *e->name;
+    const std::string& op = *Front(e)->name;
     if (op == "and" || op == "or" || op == "xor") {
       ExprKind k = op == "and" ? ExprKind::LAnd : op == "or" ? ExprKind::LOr : ExprKind::LXor;
       return Retyped(e, k, {Condition(e->args[0]), Condition(e->args[1])}, IntType());
@@ -752,7 +760,8 @@ class Checker {
     Expr* b = CheckExpr(e->args[1]);
     bool cmp = op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
     if (a->type.IsString() || b->type.IsString()) return StringBinary(e, a, b, cmp);
-    if (!a->type.IsNumeric() || !b->type.IsNumeric()) Fail(e->pos, "'" + op + "' needs numbers");
+    if (!a->type.IsNumeric() || !b->type.IsNumeric())
+      Fail(Front(e)->pos, "'" + op + "' needs numbers");
     static const std::map<std::string, ExprKind> ints = {
         {"+", ExprKind::IAdd},  {"-", ExprKind::ISub}, {"*", ExprKind::IMul},
         {"/", ExprKind::IDiv},  {"%", ExprKind::IMod}, {"&", ExprKind::IAnd},
@@ -766,7 +775,7 @@ class Checker {
         {"<=", ExprKind::FLe}, {">=", ExprKind::FGe}};
     if (a->type.IsFloat() || b->type.IsFloat()) {
       auto it = floats.find(op);
-      if (it == floats.end()) Fail(e->pos, "'" + op + "' needs integers");
+      if (it == floats.end()) Fail(Front(e)->pos, "'" + op + "' needs integers");
       return Retyped(e, it->second,
                      {Coerce(a, DoubleType(), op.c_str()), Coerce(b, DoubleType(), op.c_str())},
                      cmp ? IntType() : DoubleType());
@@ -775,67 +784,71 @@ class Checker {
   }
 
   Expr* StringBinary(Expr* e, Expr* a, Expr* b, bool cmp) {
-    const std::string& op = *e->name;
+    const std::string& op = *Front(e)->name;
     if (!a->type.IsString() || !b->type.IsString())
-      Fail(e->pos, op == "+" ? "A string cannot be joined with a number; use Str()"
-                             : "A string cannot be compared with a number");
+      Fail(Front(e)->pos, op == "+" ? "A string cannot be joined with a number; use Str()"
+                                    : "A string cannot be compared with a number");
     static const std::map<std::string, ExprKind> ops = {
         {"+", ExprKind::SConcat}, {"=", ExprKind::SEq}, {"<>", ExprKind::SNe},
         {"<", ExprKind::SLt},     {">", ExprKind::SGt}, {"<=", ExprKind::SLe},
         {">=", ExprKind::SGe}};
     auto it = ops.find(op);
-    if (it == ops.end()) Fail(e->pos, "'" + op + "' cannot be used with strings");
+    if (it == ops.end()) Fail(Front(e)->pos, "'" + op + "' cannot be used with strings");
     return Retyped(e, it->second, {a, b}, cmp ? IntType() : StringType());
   }
 
   Expr* Field(Expr* e) {
     Expr* base = CheckExpr(e->args[0]);
-    if (!base->type.IsStruct()) Fail(e->pos, "'\\" + *e->text + "' needs a structure");
+    if (!base->type.IsStruct())
+      Fail(Front(e)->pos, "'\\" + *Front(e)->text + "' needs a structure");
     const StructInfo& st = p_.structs[base->type.id];
     for (size_t k = 0; k < st.fields.size(); ++k) {
-      if (st.fields[k].key != *e->name) continue;
-      Expr* f = e->parens ? Typed(ExprKind::FieldAt, e->pos, {base}, st.fields[k].type)
+      if (st.fields[k].key != *Front(e)->name) continue;
+      Expr* f = e->parens ? Typed(ExprKind::FieldAt, Front(e)->pos, {base}, st.fields[k].type)
                           : Retyped(e, ExprKind::FieldAt, {base}, st.fields[k].type);
       f->slot = static_cast<int>(k);
       if (!e->parens) return f;
       std::vector<Expr*> args(e->args.begin() + 1, e->args.end());
       return PointerCall(e, f, args);
     }
-    Fail(e->pos, "Structure field not found: " + *e->text + " (in " + st.text + ")");
+    Fail(Front(e)->pos, "Structure field not found: " + *Front(e)->text + " (in " + st.text + ")");
   }
 
   Expr* Call(Expr* e, bool statement) {
-    if (Var* v = FindVar(*e->name + "()")) return Element(e, *v);
-    if (auto it = procs_.find(*e->name); it != procs_.end()) return ProcCall(e, it->second);
-    if (Var* v = FindVar(*e->name); v && v->type.id >= 0 && !v->type.IsStruct())
-      return PointerCall(e, VarExpr(*v, e->pos), e->args.span());
-    int b = FindBuiltin(*e->name);
+    if (Var* v = FindVar(*Front(e)->name + "()")) return Element(e, *v);
+    if (auto it = procs_.find(*Front(e)->name); it != procs_.end()) return ProcCall(e, it->second);
+    if (Var* v = FindVar(*Front(e)->name); v && v->type.id >= 0 && !v->type.IsStruct())
+      return PointerCall(e, VarExpr(*v, Front(e)->pos), e->args.span());
+    int b = FindBuiltin(*Front(e)->name);
     if (b >= 0) return BuiltinCall(e, b, statement);
     static const std::set<std::string> outside = {
         "createthread",     "waitthread",    "killthread",        "isthread",    "callfunction",
         "callfunctionfast", "callcfunction", "callcfunctionfast", "openlibrary", "createmutex"};
-    if (outside.count(*e->name))
-      Fail(
-          e->pos,
-          *e->text + " is not supported (threads and imported functions are outside the language)");
-    Fail(e->pos, "Procedure, array, list or map not found: " + *e->text + "()");
+    if (outside.count(*Front(e)->name))
+      Fail(Front(e)->pos,
+           *Front(e)->text +
+               " is not supported (threads and imported functions are outside the language)");
+    Fail(Front(e)->pos, "Procedure, array, list or map not found: " + *Front(e)->text + "()");
   }
 
   Expr* Element(Expr* e, const Var& v) {
-    Expr* base = VarExpr(v, e->pos);
+    Expr* base = VarExpr(v, Front(e)->pos);
     base->kind = ExprKind::CollectionRef;
     base->ival = v.global ? 1 : 0;
     if (v.coll == kList) {
-      if (!e->args.empty()) Fail(e->pos, "A list element is written " + *e->text + "()");
+      if (!e->args.empty())
+        Fail(Front(e)->pos, "A list element is written " + *Front(e)->text + "()");
       return Retyped(e, ExprKind::ListCur, {base}, v.type);
     }
     if (v.coll == kMap) {
-      if (e->args.size() > 1) Fail(e->pos, "A map element is written " + *e->text + "(key$)");
+      if (e->args.size() > 1)
+        Fail(Front(e)->pos, "A map element is written " + *Front(e)->text + "(key$)");
       if (e->args.empty()) return Retyped(e, ExprKind::MapElem, {base}, v.type);
       return Retyped(e, ExprKind::MapElem,
                      {base, Coerce(CheckExpr(e->args[0]), StringType(), "map key")}, v.type);
     }
-    if (e->args.empty()) Fail(e->pos, "An array element needs an index: " + *e->text + "(i)");
+    if (e->args.empty())
+      Fail(Front(e)->pos, "An array element needs an index: " + *Front(e)->text + "(i)");
     std::vector<Expr*> args = {base};
     for (Expr* a : e->args) args.push_back(Coerce(CheckExpr(a), IntType(), "array index"));
     return Retyped(e, ExprKind::ArrayElem, args, v.type);
@@ -843,21 +856,23 @@ class Checker {
 
   std::vector<Expr*> Arguments(Expr* e, std::span<Expr* const> given, const Signature& sig,
                                const std::string& name) {
-    if (given.size() > sig.params.size()) Fail(e->pos, "Too many parameters for " + name + "()");
+    if (given.size() > sig.params.size())
+      Fail(Front(e)->pos, "Too many parameters for " + name + "()");
     std::vector<Expr*> out;
     for (size_t k = 0; k < sig.params.size(); ++k) {
       if (sig.collections[k]) {
-        if (k >= given.size()) Fail(e->pos, "Missing parameter for " + name + "()");
+        if (k >= given.size()) Fail(Front(e)->pos, "Missing parameter for " + name + "()");
         Expr* c = CollectionRef(given[k], sig.collections[k]);
         if (!(c->type == sig.params[k]))
-          Fail(given[k]->pos, "The element type does not match the parameter of " + name + "()");
+          Fail(Front(given[k])->pos,
+               "The element type does not match the parameter of " + name + "()");
         out.push_back(c);
         continue;
       }
       Expr* a = k < given.size() ? CheckExpr(given[k]) : sig.defaults[k];
       if (!a)
-        Fail(e->pos, "Missing parameter for " + name + "(): " + std::to_string(sig.params.size()) +
-                         " expected");
+        Fail(Front(e)->pos, "Missing parameter for " + name +
+                                "(): " + std::to_string(sig.params.size()) + " expected");
       out.push_back(Coerce(a, sig.params[k], (name + "()").c_str()));
     }
     return out;
@@ -874,10 +889,10 @@ class Checker {
 
   Expr* PointerCall(Expr* e, Expr* callee, std::span<Expr* const> given) {
     if (callee->type.id < 0 || callee->type.IsStruct())
-      Fail(e->pos, "'" + *e->text + "' is not a prototype");
+      Fail(Front(e)->pos, "'" + *Front(e)->text + "' is not a prototype");
     const ProtoInfo& pr = p_.protos[callee->type.id];
     std::vector<Expr*> args = {callee};
-    for (Expr* a : Arguments(e, given, pr.sig, *e->text)) args.push_back(a);
+    for (Expr* a : Arguments(e, given, pr.sig, *Front(e)->text)) args.push_back(a);
     Expr* c = Retyped(e, ExprKind::CallPtr, args, pr.sig.ret);
     c->slot = callee->type.id;
     return c;
@@ -895,20 +910,22 @@ class Checker {
         continue;
       }
       if (k >= e->args.size()) {
-        if (!optional) Fail(e->pos, "Missing parameter for " + *e->text + "()");
+        if (!optional) Fail(Front(e)->pos, "Missing parameter for " + *Front(e)->text + "()");
         break;
       }
-      args.push_back(BuiltinArg(e->args[k], *c, *e->text));
+      args.push_back(BuiltinArg(e->args[k], *c, *Front(e)->text));
       if (*c == 'n' && args.back()->type.IsFloat()) floats |= 1ULL << k;
       ++k;
     }
-    if (k < e->args.size()) Fail(e->pos, "Too many parameters for " + *e->text + "()");
+    if (k < e->args.size())
+      Fail(Front(e)->pos, "Too many parameters for " + *Front(e)->text + "()");
     Type ret = b.ret == 's'             ? StringType()
                : b.ret == 'd'           ? DoubleType()
                : b.ret == 'v'           ? VoidType()
                : b.ret == 'n' && floats ? DoubleType()
                                         : IntType();
-    if (ret.base == Base::Void && !statement) Fail(e->pos, *e->text + "() does not return a value");
+    if (ret.base == Base::Void && !statement)
+      Fail(Front(e)->pos, *Front(e)->text + "() does not return a value");
     Expr* c = Retyped(e, ExprKind::CallBuiltin, args, ret);
     c->slot = index;
     c->ival = static_cast<int64_t>(floats);
@@ -926,7 +943,7 @@ class Checker {
       case 'C': return CollectionRef(a, kScalar);
       default: {
         Expr* r = CheckExpr(a);
-        if (!r->type.IsNumeric()) Fail(a->pos, "A number is expected (" + name + "())");
+        if (!r->type.IsNumeric()) Fail(Front(a)->pos, "A number is expected (" + name + "())");
         return r;
       }
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "program_image.h"
 #include "runtime_bundle.h"
 
 namespace kl {
@@ -16,7 +17,7 @@ namespace {
 
 // The trailer: the payload's length, its checksum and this magic number. The payload is the
 // checked program alone: the runtime cannot compile, so an executable carries no sources.
-constexpr char kMagic[8] = {'K', 'L', 'P', 'R', 'O', 'G', '0', '3'};
+constexpr char kMagic[8] = {'K', 'L', 'P', 'R', 'O', 'G', '0', '4'};
 constexpr size_t kTrailerSize = 24;
 
 // Which part a binary plays. The runtime is linked with the first value; WriteExecutable
@@ -30,17 +31,38 @@ constexpr char kProgramRole[8] = {'k', 'l', 'p', 'r', 'o', 'g', 'r', 'm'};
 [[gnu::section(".klrole"), gnu::used]] volatile char binaryRole[8] = {'K', 'L', 'C', 'O',
                                                                       'M', 'P', 'L', 'R'};
 
-// FNV-1a over the payload: any change of a bit changes it.
+// FNV-1a over the payload, eight bytes a step (the last few one by one): a change of any bit
+// changes it, as each step is a bijection of the sum, and a start pays an eighth of the steps.
+// The payload may come in parts of any length.
 class Checksum {
  public:
   void Add(const char* data, size_t size) {
-    for (size_t k = 0; k < size; ++k)
-      value_ = (value_ ^ static_cast<uint8_t>(data[k])) * 0x100000001B3ull;
+    for (; held_ > 0 && size > 0; --size) Hold(*data++);
+    for (; size >= 8; data += 8, size -= 8) Step(data);
+    for (; size > 0; --size) Hold(*data++);
   }
-  uint64_t Value() const { return value_; }
+  uint64_t Value() const {
+    uint64_t v = value_;
+    for (size_t k = 0; k < held_; ++k) v = (v ^ static_cast<uint8_t>(word_[k])) * kPrime;
+    return v;
+  }
 
  private:
+  static constexpr uint64_t kPrime = 0x100000001B3ull;
   uint64_t value_ = 0xCBF29CE484222325ull;
+  char word_[8] = {};
+  size_t held_ = 0;  // bytes of word_ waiting for the rest of their word
+
+  void Hold(char byte) {
+    word_[held_ % 8] = byte;
+    if (++held_ == 8) Step(word_);
+  }
+  void Step(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    value_ = (value_ ^ word) * kPrime;
+    held_ = 0;
+  }
 };
 
 bool WriteAll(int fd, const char* data, size_t size, off_t at) {
@@ -127,32 +149,34 @@ bool CopyRuntime(int from, int to, off_t at, off_t size) {
   return true;
 }
 
-// The payload after the runtime, then its trailer: the payload's length, its checksum and
-// the magic number.
-bool WritePayload(int fd, off_t at, const std::string& image) {
+// The program's image after the runtime, sent as it is written, then its trailer: the
+// image's length, its checksum and the magic number. False when a write fails, or when the
+// program cannot be stored (`stored` false).
+bool WritePayload(int fd, off_t at, const Program& program, bool& stored) {
   Checksum sum;
-  sum.Add(image.data(), image.size());
-  uint64_t trailer[2] = {image.size(), sum.Value()};
+  uint64_t length = 0;
+  bool written = true;
+  stored = SaveProgramImage(program, [&](std::string_view part) {
+    sum.Add(part.data(), part.size());
+    written = written && WriteAll(fd, part.data(), part.size(), at + static_cast<off_t>(length));
+    length += part.size();
+  });
+  uint64_t trailer[2] = {length, sum.Value()};
   char bytes[kTrailerSize];
   std::memcpy(bytes, trailer, sizeof trailer);
   std::memcpy(bytes + sizeof trailer, kMagic, sizeof kMagic);
-  return WriteAll(fd, image.data(), image.size(), at) &&
-         WriteAll(fd, bytes, sizeof bytes, at + static_cast<off_t>(image.size()));
+  return stored && written && WriteAll(fd, bytes, sizeof bytes, at + static_cast<off_t>(length));
 }
 
-bool WriteFile(int self, const RuntimePart& runtime, int fd, const std::string& image) {
+bool WriteFile(int self, const RuntimePart& runtime, int fd, const Program& program, bool& stored) {
   return CopyRuntime(self, fd, runtime.start, runtime.length) &&
          WriteAll(fd, kProgramRole, sizeof kProgramRole, runtime.role) &&
-         WritePayload(fd, runtime.length, image);
+         WritePayload(fd, runtime.length, program, stored);
 }
 
 }  // namespace
 
-bool WriteExecutable(const std::string& target, const std::string& image, std::string& error) {
-  if (image.empty()) {
-    error = "The checked program cannot be stored in an executable";
-    return false;
-  }
+bool WriteExecutable(const std::string& target, const Program& program, std::string& error) {
   int self = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   RuntimePart runtime;
   if (self < 0 || !FindRuntime(self, runtime)) {
@@ -167,11 +191,14 @@ bool WriteExecutable(const std::string& target, const std::string& image, std::s
     close(self);
     return false;
   }
-  bool ok = WriteFile(self, runtime, fd, image);
+  bool stored = true;
+  bool ok = WriteFile(self, runtime, fd, program, stored);
   close(self);
   if (!ok) {
     close(fd);
-    error = "Cannot write the executable: " + target;
+    unlink(target.c_str());  // no executable is better than one that would run damaged
+    error = stored ? "Cannot write the executable: " + target
+                   : "The checked program cannot be stored in an executable";
     return false;
   }
   fchmod(fd, 0755);

@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "program.h"
+
 namespace kl {
 
 /// Writes `target`: a copy of the runtime this compiler carries (the program klruntime,
-/// appended to klcompiler when it is built), marked as an executable, followed by the checked
-/// program `image` (SaveProgramImage) and a trailer, with its run bit. Returns false with
-/// `error` filled.
-bool WriteExecutable(const std::string& target, const std::string& image, std::string& error);
+/// appended to klcompiler when it is built), marked as an executable, followed by the image of
+/// the checked `program` (SaveProgramImage, written as it is made) and a trailer, with its run
+/// bit. Returns false with `error` filled, and no `target`.
+bool WriteExecutable(const std::string& target, const Program& program, std::string& error);
 
 enum class EmbeddedState {
   kNone,     // the runtime alone: no program
@@ -26,7 +28,8 @@ class EmbeddedProgram {
   ~EmbeddedProgram() { Release(); }
 
   std::string_view Image() const { return image_; }
-  /// Unmaps the image once the program is loaded from it.
+  /// Unmaps the image; a program loaded from it that decodes bodies on their first call must
+  /// be gone first.
   void Release();
 
  private:

@@ -10,6 +10,7 @@
 
 #include "builtins.h"
 #include "line_coverage.h"
+#include "program_image.h"
 
 namespace kl {
 
@@ -947,6 +948,7 @@ void FrameStack::Enter(size_t chunk) {
 void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
+  if (!proc.body) LoadBody(static_cast<size_t>(index));
   size_t n = static_cast<size_t>(proc.nLocals);
   FrameStack::Mark mark = stack_.Top();
   Slot* frame = stack_.Push(n);
@@ -1017,6 +1019,16 @@ void Interpreter::CallPointer(const Expr* e, Slot& ret) {
       proc.sig.ret.IsFloat() != want.ret.IsFloat())
     Raise("Invalid procedure address");
   CallProc(static_cast<int>(index), e, 1, ret);
+}
+
+// A body decoded from the image only now, and found damaged, ends the run as a damaged image
+// ends it at the start: the program cannot go on without it.
+void Interpreter::LoadBody(size_t proc) {
+  if (program.bodies && program.bodies->Load(proc)) return;
+  FlushOutput();
+  ssize_t ignored = ::write(2, kDamagedImageMessage.data(), kDamagedImageMessage.size());
+  (void)ignored;
+  Finish(kDamagedImageExitCode);
 }
 
 // Calls a procedure without parameters by its address (error handlers).

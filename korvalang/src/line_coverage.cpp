@@ -120,9 +120,14 @@ void MarkExecutableLines(Program& program) {
   program.executableLines = std::move(files);
 }
 
-LineCounts* LineCounts::Start(Program& program) {
+bool LineCounts::Wanted() {
   const char* path = std::getenv("KORVALANG_COVERAGE");
-  if (!path || !*path) return nullptr;
+  return path && *path;
+}
+
+LineCounts* LineCounts::Start(Program& program) {
+  if (!Wanted()) return nullptr;
+  const char* path = std::getenv("KORVALANG_COVERAGE");
   // Never freed: the thread that waits for SIGTERM may use it until the process is gone.
   auto* counts = new LineCounts(program, path);
   counts->Instrument(program);

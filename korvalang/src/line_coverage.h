@@ -22,6 +22,8 @@ class LineCounts {
   /// a probe statement is put before each statement that starts a line, and a SIGTERM writes
   /// the counts before it ends the process. The counts live as long as the process.
   static LineCounts* Start(Program& program);
+  /// Whether this run counts lines (KORVALANG_COVERAGE names a file).
+  static bool Wanted();
 
   /// The probes' counters are read by another thread on SIGTERM: relaxed atomics, which cost
   /// what a plain increment costs.

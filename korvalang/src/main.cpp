@@ -105,7 +105,7 @@ int ByHand(const CommandLine& cl) {
                                                                         : cl.source.substr(0, dot);
   }
   std::string error;
-  if (!WriteExecutable(target, SaveProgramImage(*program), error)) {
+  if (!WriteExecutable(target, *program, error)) {
     std::fprintf(stderr, "klcompiler: error: %s\n", error.c_str());
     return 1;
   }

@@ -267,15 +267,15 @@ class Parser {
       Stmt* s = ast_.NewStmt(StmtKind::Define, p);
       VarDecl d;
       d.pos = p;
-      d.key = *lhs->name;
-      d.text = *lhs->text;
-      d.typeName = *lhs->declTypeName;
+      d.key = *Front(lhs)->name;
+      d.text = *Front(lhs)->text;
+      d.typeName = *Front(lhs)->declTypeName;
       s->decls.push_back(d);
       EndOfStatement();
       return s;
     }
     if (lhs->kind != ExprKind::Call && lhs->kind != ExprKind::Field)
-      Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + *lhs->text + "'"
+      Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + *Front(lhs)->text + "'"
                            : "Syntax error at '" + Peek().Text() + "'");
     Stmt* s = ast_.NewStmt(StmtKind::ExprStmt, p);
     s->exprs = {lhs};
@@ -693,8 +693,8 @@ class Parser {
         continue;
       }
       if (!AcceptWord("data")) Fail(t, "Only Data and labels are allowed inside a DataSection");
-      std::string type = TypeSuffix();
-      if (type.empty()) Fail(Peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
+      const std::string* type = ast_.names.Intern(TypeSuffix());
+      if (type->empty()) Fail(Peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
       do ast_.data.push_back({Here(), type, Expression()});
       while (AcceptOp(","));
       EndOfStatement();
@@ -716,7 +716,7 @@ class Parser {
       if (prec == 0 || prec < minPrec) break;
       const Token& op = Advance();
       Expr* e = ast_.NewExpr(ExprKind::Binary, PosOf(op));
-      e->name = ast_.names.Intern(op.kind == Tok::Ident ? op.Key() : op.Text());
+      Front(e)->name = ast_.names.Intern(op.kind == Tok::Ident ? op.Key() : op.Text());
       Expr* rhs = Expression(prec + 1);
       ast_.SetArgs(e, {lhs, rhs});
       lhs = Measured(e);
@@ -728,7 +728,7 @@ class Parser {
   Expr* NotExpression() {
     const Token& op = Advance();
     Expr* e = ast_.NewExpr(ExprKind::Unary, PosOf(op));
-    e->name = ast_.names.Intern("not");
+    Front(e)->name = ast_.names.Intern("not");
     ast_.SetArgs(e, {Expression(kNotPrecedence + 1)});
     return Measured(e);
   }
@@ -742,7 +742,7 @@ class Parser {
       --depth_;
       if (t.Text() == "+") return operand;
       Expr* e = ast_.NewExpr(ExprKind::Unary, PosOf(t));
-      e->name = ast_.names.Intern(t.Text());
+      Front(e)->name = ast_.names.Intern(t.Text());
       ast_.SetArgs(e, {operand});
       return Measured(e);
     }
@@ -778,7 +778,7 @@ class Parser {
       case Tok::Const: {
         Advance();
         Expr* e = ast_.NewExpr(ExprKind::ConstName, p);
-        e->text = ast_.names.Intern("#" + t.Text());
+        Front(e)->text = ast_.names.Intern("#" + t.Text());
         return e;
       }
       case Tok::Ident: return NameExpression("");
@@ -824,10 +824,10 @@ class Parser {
     const Token& n = Advance();
     if (IsKeyword(n.Key())) Fail(n, "Syntax error at '" + n.Text() + "'");
     Expr* e = ast_.NewExpr(ExprKind::Name, PosOf(n));
-    e->name = ast_.names.Intern(prefix + n.Key());
-    e->text = ast_.names.Intern(prefix + n.Text());
-    e->declTypeName = ast_.names.Intern(TypeSuffix());
-    e->hasDeclType = !e->declTypeName->empty();
+    Front(e)->name = ast_.names.Intern(prefix + n.Key());
+    Front(e)->text = ast_.names.Intern(prefix + n.Text());
+    Front(e)->declTypeName = ast_.names.Intern(TypeSuffix());
+    e->hasDeclType = !Front(e)->declTypeName->empty();
     if (Peek().IsOp("(")) {
       Advance();
       e->kind = ExprKind::Call;
@@ -860,8 +860,8 @@ class Parser {
     if (Peek().kind != Tok::Ident) Fail(at, "Procedure name expected after '@'");
     const Token& n = Advance();
     Expr* e = ast_.NewExpr(ExprKind::AddrOf, PosOf(n));
-    e->name = ast_.names.Intern(n.Key());
-    e->text = ast_.names.Intern(n.Text());
+    Front(e)->name = ast_.names.Intern(n.Key());
+    Front(e)->text = ast_.names.Intern(n.Text());
     if (!AcceptOp("(")) Fail(at, "Address of a variable is not supported");
     ExpectOp(")");
     return e;
@@ -873,8 +873,8 @@ class Parser {
       Advance();
       const Token& f = Name("Field name");
       Expr* field = ast_.NewExpr(ExprKind::Field, PosOf(f));
-      field->name = ast_.names.Intern(f.Key());
-      field->text = ast_.names.Intern(f.Text());
+      Front(field)->name = ast_.names.Intern(f.Key());
+      Front(field)->text = ast_.names.Intern(f.Text());
       ast_.SetArgs(field, {e});
       if (Peek().IsOp("(")) {
         Advance();

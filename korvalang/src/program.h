@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ struct ExecutableLines {
 constexpr int64_t kProcAddressBase = 0x4B4C000000;
 constexpr int64_t kProcAddressStep = 16;
 
+/// The bodies of the procedures of a program loaded from an image (see LoadProgramImage),
+/// which are decoded one by one on their first call: a run pays for what it calls.
+class ProcedureBodies {
+ public:
+  virtual ~ProcedureBodies() = default;
+  /// Decodes and checks the body of defined procedure `proc` and stores it in its ProcInfo;
+  /// null when its part of the image does not hold together.
+  virtual const Block* Load(size_t proc) = 0;
+};
+
 /// A checked program, ready to run.
 struct Program {
   CompileOptions options;
@@ -76,6 +87,8 @@ struct Program {
   // NewList and NewMap statements of the main code: their collections exist before it runs.
   std::vector<const Stmt*> mainCollections;
   std::vector<ExecutableLines> executableLines;  // one per file of `table`
+  // A program loaded from an image: a defined procedure without a body has it here.
+  std::unique_ptr<ProcedureBodies> bodies;
 };
 
 }  // namespace kl

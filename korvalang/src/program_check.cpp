@@ -48,14 +48,16 @@ bool FitsLibraryFunction(const Expr& e) {
 
 class ProgramCheck {
  public:
-  explicit ProgramCheck(const Program& p)
+  ProgramCheck(const Program& p, NodeIds ids)
       : p_(p),
-        exprCheckedFor_(p.ast.exprs.size(), INT_MAX),
-        exprHeight_(p.ast.exprs.size(), 0),
-        exprOpen_(p.ast.exprs.size(), false),
-        stmtCheckedFor_(p.ast.stmts.size(), INT_MAX),
-        stmtHeight_(p.ast.stmts.size(), 0),
-        stmtOpen_(p.ast.stmts.size(), false) {}
+        firstExpr_(ids.firstExpr),
+        firstStmt_(ids.firstStmt),
+        exprCheckedFor_(ids.endExpr - ids.firstExpr, INT_MAX),
+        exprHeight_(ids.endExpr - ids.firstExpr, 0),
+        exprOpen_(ids.endExpr - ids.firstExpr, false),
+        stmtCheckedFor_(ids.endStmt - ids.firstStmt, INT_MAX),
+        stmtHeight_(ids.endStmt - ids.firstStmt, 0),
+        stmtOpen_(ids.endStmt - ids.firstStmt, false) {}
 
   bool Run() {
     if (!LinesFit()) return false;
@@ -78,14 +80,21 @@ class ProgramCheck {
     return true;
   }
 
+  bool Procedure(const ProcInfo& proc) { return proc.body && CheckProcedure(proc); }
+
  private:
   const Program& p_;
-  // Per node: the smallest frame it was found sound in (INT_MAX: not yet), the height of the
-  // tree below it, and whether it is on the path being checked (met again: a cycle).
+  size_t firstExpr_, firstStmt_;
+  // Per node (by its id less the first one checked): the smallest frame it was found sound in
+  // (INT_MAX: not yet), the height of the tree below it, and whether it is on the path being
+  // checked (met again: a cycle).
   std::vector<int> exprCheckedFor_, exprHeight_;
   std::vector<bool> exprOpen_;
   std::vector<int> stmtCheckedFor_, stmtHeight_;
   std::vector<bool> stmtOpen_;
+
+  size_t E(const Expr* e) const { return e->id - firstExpr_; }
+  size_t S(const Stmt* s) const { return s->id - firstStmt_; }
 
   // One list of executable lines per file, each ascending: a run that counts lines finds a
   // statement's counter by searching its file's list.
@@ -132,7 +141,7 @@ class ProgramCheck {
         !SlotsFit(proc.structLocals, proc.nLocals))
       return false;
     if (!proc.defined) return true;  // never called: calls and addresses check `defined`
-    if (!proc.body) return false;
+    if (!proc.body) return p_.bodies != nullptr;  // checked when it is decoded
     if (proc.returnsAtOnce && (proc.body->empty() || proc.body->front()->exprs.empty()))
       return false;
     return CheckBlock(*proc.body, proc.nLocals, 0);
@@ -144,17 +153,17 @@ class ProgramCheck {
   }
 
   bool CheckStmt(const Stmt* s, int frame, int depth) {
-    if (stmtCheckedFor_[s->id] <= frame) return depth + stmtHeight_[s->id] <= kMaxBlockNesting;
-    if (stmtOpen_[s->id] || depth >= kMaxBlockNesting || !StmtShape(*s)) return false;
-    stmtOpen_[s->id] = true;
+    if (stmtCheckedFor_[S(s)] <= frame) return depth + stmtHeight_[S(s)] <= kMaxBlockNesting;
+    if (stmtOpen_[S(s)] || depth >= kMaxBlockNesting || !StmtShape(*s)) return false;
+    stmtOpen_[S(s)] = true;
     int height = 1;
     for (const Block& b : s->blocks) {
       if (!CheckBlock(b, frame, depth + 1)) return false;
-      for (const Stmt* inner : b) height = std::max(height, stmtHeight_[inner->id] + 1);
+      for (const Stmt* inner : b) height = std::max(height, stmtHeight_[S(inner)] + 1);
     }
-    stmtOpen_[s->id] = false;
-    stmtHeight_[s->id] = height;
-    stmtCheckedFor_[s->id] = frame;
+    stmtOpen_[S(s)] = false;
+    stmtHeight_[S(s)] = height;
+    stmtCheckedFor_[S(s)] = frame;
     return StmtOperandsFit(*s, frame);
   }
 
@@ -213,29 +222,29 @@ class ProgramCheck {
   // Walks the tree below `root` without recursion: a chain of operands may be long.
   bool CheckExpr(const Expr* root, int frame) {
     std::vector<std::pair<const Expr*, size_t>> path;  // a node and its next operand
-    if (exprCheckedFor_[root->id] > frame && !Open(root, frame, path)) return false;
+    if (exprCheckedFor_[E(root)] > frame && !Open(root, frame, path)) return false;
     while (!path.empty()) {
       auto [e, next] = path.back();
       if (next < e->args.size()) {
         ++path.back().second;
         const Expr* a = e->args[next];
-        if (exprCheckedFor_[a->id] > frame && !Open(a, frame, path)) return false;
+        if (exprCheckedFor_[E(a)] > frame && !Open(a, frame, path)) return false;
         continue;
       }
       int height = 1;
-      for (const Expr* a : e->args) height = std::max(height, exprHeight_[a->id] + 1);
+      for (const Expr* a : e->args) height = std::max(height, exprHeight_[E(a)] + 1);
       if (height > kMaxExpressionHeight) return false;
-      exprHeight_[e->id] = height;
-      exprCheckedFor_[e->id] = frame;
-      exprOpen_[e->id] = false;
+      exprHeight_[E(e)] = height;
+      exprCheckedFor_[E(e)] = frame;
+      exprOpen_[E(e)] = false;
       path.pop_back();
     }
     return true;
   }
 
   bool Open(const Expr* e, int frame, std::vector<std::pair<const Expr*, size_t>>& path) {
-    if (exprOpen_[e->id] || !ExprShape(*e, frame)) return false;
-    exprOpen_[e->id] = true;
+    if (exprOpen_[E(e)] || !ExprShape(*e, frame)) return false;
+    exprOpen_[E(e)] = true;
     path.emplace_back(e, 0);
     return true;
   }
@@ -298,6 +307,12 @@ class ProgramCheck {
 
 }  // namespace
 
-bool ProgramHoldsTogether(const Program& program) { return ProgramCheck(program).Run(); }
+bool ProgramHoldsTogether(const Program& program, NodeIds ids) {
+  return ProgramCheck(program, ids).Run();
+}
+
+bool ProcedureHoldsTogether(const Program& program, const ProcInfo& proc, NodeIds ids) {
+  return ProgramCheck(program, ids).Procedure(proc);
+}
 
 }  // namespace kl

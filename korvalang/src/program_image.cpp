@@ -1,6 +1,10 @@
 #include "program_image.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <span>
+#include <tuple>
 
 #include "program_check.h"
 
@@ -8,7 +12,7 @@ namespace kl {
 namespace {
 
 // The stamp at the start of an image; the number changes with the layout below.
-constexpr std::string_view kStamp = "KLIMAGE2";
+constexpr std::string_view kStamp = "KLIMAGE3";
 
 // Numbers as variable-length integers (7 bits a byte), signed ones zig-zag encoded.
 class Writer {
@@ -93,14 +97,61 @@ class Reader {
   }
 };
 
+// An image is a header (the tables every run needs), the main section (the main code, the
+// data and what starts the globals), then one section per defined procedure. A section holds
+// the nodes reachable from its roots, numbered within it: a procedure's section can be decoded
+// on its own, on its first call, and a run pays for the procedures it calls, not for all.
 class ImageWriter {
  public:
-  explicit ImageWriter(const Program& p) : p_(p) {}
+  explicit ImageWriter(const Program& p)
+      : p_(p), exprMark_(p.ast.exprs.size()), stmtMark_(p.ast.stmts.size()) {}
 
-  std::string Write() {
-    // About 24 bytes a node: grown once, not by doubling through copies.
-    w_.out.reserve(24 * (p_.ast.exprs.size() + p_.ast.stmts.size()) + (1 << 12));
+  // False when a node lies outside the program's tree: what was sent is then no image.
+  bool Write(const ImageSink& sink) {
+    sink_ = &sink;
     w_.out = kStamp;
+    WriteHeader();
+    std::vector<const Expr*> exprRoots;
+    for (const DataValue& v : p_.data) exprRoots.push_back(v.value);
+    for (const auto& [slot, init] : p_.staticInits) exprRoots.push_back(init);
+    std::vector<const Stmt*> stmtRoots(p_.ast.main.begin(), p_.ast.main.end());
+    stmtRoots.insert(stmtRoots.end(), p_.mainCollections.begin(), p_.mainCollections.end());
+    WriteSection(w_, stmtRoots, exprRoots, [&] { WriteMainRoots(); });
+    for (const ProcInfo& proc : p_.procs) {
+      if (!proc.defined) continue;
+      const Block& body = proc.body ? *proc.body : noBody_;
+      section_.out.clear();
+      WriteSection(section_, {body.begin(), body.end()}, {}, [&] { WriteBlock(body); });
+      w_.Unsigned(section_.out.size());
+      w_.out += section_.out;
+      Flush(kPart);
+    }
+    Flush(0);
+    return complete_;
+  }
+
+ private:
+  // The image goes out in parts of about this size: it is never held whole.
+  static constexpr size_t kPart = 1 << 16;
+  const Program& p_;
+  const ImageSink* sink_ = nullptr;
+  Writer w_;
+  Writer section_;    // a procedure's section, which follows its size
+  Writer* to_ = &w_;  // where the nodes and references go
+  bool complete_ = true;
+  const Block noBody_;
+  // Per node of the tree: its number in the section being written + 1 (0: not in it).
+  std::vector<uint32_t> exprMark_, stmtMark_;
+  std::vector<const Expr*> exprs_;  // the section's nodes, by their number in it
+  std::vector<const Stmt*> stmts_;
+  // Constants of the section, each stored once (a file of tests repeats the same texts and
+  // numbers in each test's entries): the numbers of the nodes that stand for them, and the
+  // nodes marked as another's copy.
+  using Constant = std::tuple<ExprKind, Base, int, int, int64_t, uint64_t, const std::string*>;
+  std::map<Constant, uint32_t> constants_;
+  std::vector<const Expr*> copies_;
+
+  void WriteHeader() {
     const CompileOptions& o = p_.options;
     w_.Unsigned(o.unicode | o.thread << 1 | o.debugger << 2);
     w_.Unsigned(p_.table.paths.size());
@@ -114,54 +165,154 @@ class ImageWriter {
     w_.Unsigned(p_.protos.size());
     for (const ProtoInfo& pr : p_.protos) WriteSignature(pr.sig);
     w_.Unsigned(p_.procs.size());
-    w_.Unsigned(p_.ast.exprs.size());
-    for (size_t k = 0; k < p_.ast.exprs.size(); ++k) WriteExpr(p_.ast.exprs[k]);
-    w_.Unsigned(p_.ast.stmts.size());
-    for (size_t k = 0; k < p_.ast.stmts.size(); ++k) WriteStmt(p_.ast.stmts[k]);
-    WriteBlock(p_.ast.main);
     for (const ProcInfo& proc : p_.procs) WriteProcedure(proc);
-    w_.Unsigned(p_.data.size());
-    for (const DataValue& v : p_.data) {
-      w_.WriteType(v.type);
-      WriteRef(v.value);
-    }
     w_.Signed(p_.nGlobals);
     WriteSlots(p_.structGlobals);
     WriteSlots(p_.staticStructs);
-    w_.Unsigned(p_.staticInits.size());
-    for (auto& [slot, init] : p_.staticInits) {
-      w_.Signed(slot);
-      WriteRef(init);
-    }
-    w_.Unsigned(p_.mainCollections.size());
-    for (const Stmt* s : p_.mainCollections) WriteRef(s);
     w_.Unsigned(p_.executableLines.size());
     for (const ExecutableLines& file : p_.executableLines) {
       w_.Str(file.path);
       w_.Unsigned(file.lines.size());
       for (int line : file.lines) w_.Signed(line);
     }
-    return complete_ ? std::move(w_.out) : std::string();
   }
 
- private:
-  const Program& p_;
-  Writer w_;
-  bool complete_ = true;
+  void WriteMainRoots() {
+    WriteBlock(p_.ast.main);
+    to_->Unsigned(p_.data.size());
+    for (const DataValue& v : p_.data) {
+      to_->WriteType(v.type);
+      WriteRef(v.value);
+    }
+    to_->Unsigned(p_.staticInits.size());
+    for (auto& [slot, init] : p_.staticInits) {
+      to_->Signed(slot);
+      WriteRef(init);
+    }
+    to_->Unsigned(p_.mainCollections.size());
+    for (const Stmt* s : p_.mainCollections) WriteRef(s);
+  }
 
-  // A node by its number + 1 (0: none); a node outside the tree cannot be written.
+  // Sends what is written so far once it is `atLeast` bytes long.
+  void Flush(size_t atLeast) {
+    if (w_.out.size() < atLeast) return;
+    (*sink_)(w_.out);
+    w_.out.clear();
+  }
+
+  // The nodes reachable from the roots, then what `writeRoots` writes of the roots themselves.
+  // The main section is read to its end without its size, and sent as it is written.
+  template <typename WriteRoots>
+  void WriteSection(Writer& to, const std::vector<const Stmt*>& stmtRoots,
+                    const std::vector<const Expr*>& exprRoots, WriteRoots writeRoots) {
+    for (const Stmt* s : stmtRoots) Reach(s, stmtMark_, stmts_);
+    for (const Expr* e : exprRoots) Reach(e, exprMark_, exprs_);
+    // Both lists grow while they are walked: each node is visited once, without recursion.
+    for (size_t ne = 0, ns = 0; ne < exprs_.size() || ns < stmts_.size();) {
+      if (ns < stmts_.size()) {
+        ReachFrom(*stmts_[ns++]);
+      } else {
+        for (const Expr* a : exprs_[ne++]->args) Reach(a, exprMark_, exprs_);
+      }
+    }
+    to_ = &to;
+    to.Unsigned(exprs_.size());
+    to.Unsigned(stmts_.size());
+    for (const Expr* e : exprs_) {
+      WriteExpr(*e);
+      if (to_ == &w_) Flush(kPart);
+    }
+    for (const Stmt* s : stmts_) {
+      WriteStmt(*s);
+      if (to_ == &w_) Flush(kPart);
+    }
+    writeRoots();
+    to_ = &w_;
+    for (const Expr* e : exprs_) exprMark_[e->id] = 0;
+    for (const Expr* e : copies_) exprMark_[e->id] = 0;
+    for (const Stmt* s : stmts_) stmtMark_[s->id] = 0;
+    exprs_.clear();
+    copies_.clear();
+    stmts_.clear();
+    constants_.clear();
+  }
+
+  void ReachFrom(const Stmt& s) {
+    for (const Expr* e : s.exprs) Reach(e, exprMark_, exprs_);
+    for (const Block& b : s.blocks)
+      for (const Stmt* inner : b) Reach(inner, stmtMark_, stmts_);
+    for (const VarDecl& d : s.decls) {
+      Reach(d.target, exprMark_, exprs_);
+      Reach(d.init, exprMark_, exprs_);
+      for (const Expr* e : d.dims) Reach(e, exprMark_, exprs_);
+    }
+    for (const auto& values : s.cases)
+      for (auto& [a, b] : values) {
+        Reach(a, exprMark_, exprs_);
+        Reach(b, exprMark_, exprs_);
+      }
+  }
+
+  // Numbers `n` in this section when it is new to it and stored; a node outside the tree
+  // cannot be written.
   template <typename Node>
-  void WriteNode(const Node* n, const NodePool<Node>& nodes) {
-    bool inTree = !n || (n->id < nodes.size() && &nodes[n->id] == n);
-    complete_ = complete_ && inTree;
-    w_.Unsigned(n && inTree ? n->id + 1 : 0);
+  void Reach(const Node* n, std::vector<uint32_t>& marks, std::vector<const Node*>& nodes) {
+    if (!n || !InTree(n) || marks[n->id] != 0 || Skipped(n)) return;
+    nodes.push_back(n);
+    marks[n->id] = static_cast<uint32_t>(nodes.size());
   }
-  void WriteRef(const Expr* e) { WriteNode(e, p_.ast.exprs); }
-  void WriteRef(const Stmt* s) { WriteNode(s, p_.ast.stmts); }
+  bool Skipped(const Stmt* s) { return RunsNothing(s); }
+  // A constant met before in this section: marked with the number of the first one.
+  bool Skipped(const Expr* e) {
+    if ((e->kind != ExprKind::IntLit && e->kind != ExprKind::FloatLit &&
+         e->kind != ExprKind::StrLit) ||
+        !e->args.empty() || e->collection != 0)
+      return false;
+    uint64_t bits;
+    std::memcpy(&bits, &e->fval, sizeof bits);
+    auto [it, added] = constants_.try_emplace(
+        {e->kind, e->type.base, e->type.id, e->slot, e->ival, bits, e->sval}, exprs_.size() + 1);
+    if (added) return false;
+    exprMark_[e->id] = it->second;
+    copies_.push_back(e);
+    return true;
+  }
+  bool InTree(const Expr* e) const {
+    return e->id < p_.ast.exprs.size() && &p_.ast.exprs[e->id] == e;
+  }
+  bool InTree(const Stmt* s) const {
+    return s->id < p_.ast.stmts.size() && &p_.ast.stmts[s->id] == s;
+  }
+
+  // A node by its number in the section + 1 (0: none).
+  template <typename Node>
+  void WriteNode(const Node* n, const std::vector<uint32_t>& marks) {
+    bool inTree = !n || InTree(n);
+    complete_ = complete_ && inTree;
+    to_->Unsigned(n && inTree ? marks[n->id] : 0);
+  }
+  void WriteRef(const Expr* e) { WriteNode(e, exprMark_); }
+  void WriteRef(const Stmt* s) { WriteNode(s, stmtMark_); }
 
   void WriteBlock(const Block& b) {
-    w_.Unsigned(b.size());
-    for (const Stmt* s : b) WriteRef(s);
+    to_->Unsigned(b.size() - static_cast<size_t>(std::count_if(b.begin(), b.end(), RunsNothing)));
+    for (const Stmt* s : b)
+      if (!RunsNothing(s)) WriteRef(s);
+  }
+
+  // A statement the interpreter passes over (a procedure's definition in the main code, a
+  // label, a marker): a program runs the same without it, and a file of tests has one
+  // definition per test.
+  static bool RunsNothing(const Stmt* s) {
+    switch (s ? s->kind : StmtKind::ExprStmt) {
+      case StmtKind::Procedure:
+      case StmtKind::Nop:
+      case StmtKind::Label:
+      case StmtKind::EnableExplicit:
+      case StmtKind::DisableExplicit:
+      case StmtKind::Shared: return true;
+      default: return false;
+    }
   }
 
   void WriteSignature(const Signature& sig) {
@@ -178,134 +329,194 @@ class ImageWriter {
     }
   }
 
+  // A node's fields that hold their default value are left out; a bit tells each that is
+  // written (most nodes are variables, operators and calls, with no number or text).
   void WriteExpr(const Expr& e) {
-    w_.Signed(static_cast<int64_t>(e.kind));
-    w_.WriteType(e.type);
-    w_.Signed(e.slot);
-    w_.Signed(e.ival);
-    w_.Double(e.fval);
-    w_.Signed(e.collection);
-    w_.Str(e.kind == ExprKind::StrLit ? *e.sval : std::string());
-    w_.Unsigned(e.args.size());
+    Writer& w = *to_;
+    bool text = e.kind == ExprKind::StrLit && !e.sval->empty();
+    w.Signed(static_cast<int64_t>(e.kind));
+    w.Unsigned((e.ival != 0) | IsSet(e.fval, 0) << 1 | text << 2 | (e.collection != 0) << 3);
+    w.WriteType(e.type);
+    w.Signed(e.slot);
+    if (e.ival != 0) w.Signed(e.ival);
+    if (IsSet(e.fval, 0)) w.Double(e.fval);
+    if (text) w.Str(*e.sval);
+    if (e.collection != 0) w.Signed(e.collection);
+    w.Unsigned(e.args.size());
     for (const Expr* a : e.args) WriteRef(a);
   }
 
   void WriteStmt(const Stmt& s) {
-    w_.Signed(static_cast<int64_t>(s.kind));
-    w_.Signed(s.pos.file);
-    w_.Signed(s.pos.line);
-    w_.Unsigned(s.exprs.size());
+    Writer& w = *to_;
+    w.Signed(static_cast<int64_t>(s.kind));
+    w.Signed(s.pos.file);
+    w.Signed(s.pos.line);
+    w.Unsigned(s.exprs.size());
     for (const Expr* e : s.exprs) WriteRef(e);
-    w_.Unsigned(s.blocks.size());
+    w.Unsigned(s.blocks.size());
     for (const Block& b : s.blocks) WriteBlock(b);
-    w_.Unsigned(s.decls.size());
+    w.Unsigned(s.decls.size());
     for (const VarDecl& d : s.decls) {
       WriteRef(d.target);
       WriteRef(d.init);
-      w_.Unsigned(d.dims.size());
+      w.Unsigned(d.dims.size());
       for (const Expr* e : d.dims) WriteRef(e);
     }
-    w_.Unsigned(s.cases.size());
+    w.Unsigned(s.cases.size());
     for (const auto& values : s.cases) {
-      w_.Unsigned(values.size());
+      w.Unsigned(values.size());
       for (auto& [a, b] : values) {
         WriteRef(a);
         WriteRef(b);
       }
     }
-    w_.Unsigned(s.hasDefault | s.untilForever << 1);
-    w_.Str(*s.word);
-    w_.Signed(s.count);
-    w_.Signed(s.index);
-    w_.Signed(s.step);
-    w_.Double(s.fstep);
+    bool word = !s.word->empty();
+    w.Unsigned(s.hasDefault | s.untilForever << 1 | word << 2 | (s.count != 1) << 3 |
+               (s.index != -1) << 4 | (s.step != 1) << 5 | IsSet(s.fstep, 1) << 6);
+    if (word) w.Str(*s.word);
+    if (s.count != 1) w.Signed(s.count);
+    if (s.index != -1) w.Signed(s.index);
+    if (s.step != 1) w.Signed(s.step);
+    if (IsSet(s.fstep, 1)) w.Double(s.fstep);
   }
+
+  // Whether `v` differs from the default `d` in any bit (-0.0 is kept).
+  static bool IsSet(double v, double d) { return std::memcmp(&v, &d, sizeof v) != 0; }
 
   void WriteProcedure(const ProcInfo& proc) {
     w_.Unsigned(proc.defined | proc.holdsObjects << 1 | proc.returnsAtOnce << 2);
     WriteSignature(proc.sig);
     w_.Signed(proc.nLocals);
     WriteSlots(proc.structLocals);
-    WriteBlock(proc.body ? *proc.body : Block());
   }
 };
 
-class ImageReader {
+// Reads an image's header and main section at once, and each procedure's section on its first
+// call (or at once: BodyLoading). Owns the procedures' bodies.
+class ImageReader : public ProcedureBodies {
  public:
-  explicit ImageReader(std::string_view bytes) : r_(bytes) {}
+  ImageReader(std::string_view bytes, Program& p) : r_(bytes), p_(p) {}
 
-  std::unique_ptr<Program> Read() {
-    if (!r_.Stamp()) return nullptr;
-    p_ = std::make_unique<Program>();
-    uint64_t options = r_.Unsigned();
-    p_->options = {(options & 1) != 0, (options & 2) != 0, (options & 4) != 0};
-    p_->table.paths.resize(r_.Count());
-    for (std::string& path : p_->table.paths) path = r_.Str();
-    p_->table.mainFile = static_cast<int>(r_.Signed());
-    p_->structs.resize(r_.Count());
-    for (StructInfo& st : p_->structs) {
-      st.fields.resize(r_.Count());
-      for (FieldInfo& f : st.fields) f.type = ReadType();
+  bool Read(BodyLoading loading) {
+    if (!r_.Stamp()) return false;
+    ReadHeader();
+    // The main section, then one section per defined procedure.
+    if (!r_.ok || !ReadMain()) return false;
+    for (size_t k = 0; k < p_.procs.size(); ++k)
+      if (p_.procs[k].defined) sections_[k] = r_.Text();
+    if (!r_.ok || !r_.AtEnd()) return false;
+    if (loading == BodyLoading::kAtOnce)
+      for (size_t k = 0; k < p_.procs.size(); ++k)
+        if (p_.procs[k].defined && !Decode(k)) return false;
+    return ProgramHoldsTogether(p_, {0, exprIds_, 0, stmtIds_});
+  }
+
+  const Block* Load(size_t proc) override {
+    NodeIds ids{exprIds_, 0, stmtIds_, 0};
+    bool decoded = Decode(proc);
+    ids.endExpr = exprIds_;
+    ids.endStmt = stmtIds_;
+    if (!decoded || !ProcedureHoldsTogether(p_, p_.procs[proc], ids)) {
+      p_.procs[proc].body = nullptr;
+      return nullptr;
     }
-    p_->protos.resize(r_.Count());
-    for (ProtoInfo& pr : p_->protos) pr.sig = ReadSignature();
-    p_->procs.resize(r_.Count());
-    exprs_.resize(r_.Count());
-    p_->ast.exprs.Reserve(exprs_.size());
-    for (Expr*& e : exprs_) e = p_->ast.NewExpr(ExprKind::IntLit, Pos{});
-    for (Expr* e : exprs_) ReadExpr(*e);
-    stmts_.resize(r_.Count());
-    p_->ast.stmts.Reserve(stmts_.size());
-    for (Stmt*& s : stmts_) s = p_->ast.NewStmt(StmtKind::Nop, Pos{});
-    for (Stmt* s : stmts_) ReadStmt(*s);
-    p_->ast.main = ReadBlock();
-    p_->ast.procs.resize(p_->procs.size());  // the bodies live there, as after a compile
-    for (size_t k = 0; k < p_->procs.size(); ++k) ReadProcedure(p_->procs[k], p_->ast.procs[k]);
-    p_->data.resize(r_.Count());
-    for (DataValue& v : p_->data) {
-      v.type = ReadType();
-      v.value = ReadExprRef();
-    }
-    p_->nGlobals = static_cast<int>(r_.Signed());
-    p_->structGlobals = ReadSlots();
-    p_->staticStructs = ReadSlots();
-    p_->staticInits.resize(r_.Count());
-    for (auto& [slot, init] : p_->staticInits) {
-      slot = static_cast<int>(r_.Signed());
-      init = ReadExprRef();
-    }
-    p_->mainCollections.resize(r_.Count());
-    for (const Stmt*& s : p_->mainCollections) s = ReadStmtRef();
-    p_->executableLines.resize(r_.Count());
-    for (ExecutableLines& file : p_->executableLines) {
-      file.path = r_.Str();
-      file.lines.resize(r_.Count());
-      for (int& line : file.lines) line = static_cast<int>(r_.Signed());
-    }
-    if (!r_.ok || !r_.AtEnd() || !ProgramHoldsTogether(*p_)) return nullptr;
-    return std::move(p_);
+    return p_.procs[proc].body;
   }
 
  private:
   Reader r_;
-  std::unique_ptr<Program> p_;
-  std::vector<Expr*> exprs_;
-  std::vector<Stmt*> stmts_;
-  std::vector<Expr*> args_;  // a node's operands, on their way into the tree
+  Program& p_;
+  // Each section's nodes in one allocation of their number, and those of the section being
+  // read; ids are given across sections, for ProgramHoldsTogether's tables.
+  std::vector<std::unique_ptr<Expr[]>> exprBlocks_;
+  std::vector<std::unique_ptr<Stmt[]>> stmtBlocks_;
+  std::span<Expr> exprs_;
+  std::span<Stmt> stmts_;
+  uint32_t exprIds_ = 0, stmtIds_ = 0;
+  std::vector<Expr*> args_;                 // a node's operands, on their way into the tree
+  std::vector<std::string_view> sections_;  // per procedure, until it is decoded
+  std::vector<Block> bodies_;               // per procedure
+
+  void ReadHeader() {
+    uint64_t options = r_.Unsigned();
+    p_.options = {(options & 1) != 0, (options & 2) != 0, (options & 4) != 0};
+    p_.table.paths.resize(r_.Count());
+    for (std::string& path : p_.table.paths) path = r_.Str();
+    p_.table.mainFile = static_cast<int>(r_.Signed());
+    p_.structs.resize(r_.Count());
+    for (StructInfo& st : p_.structs) {
+      st.fields.resize(r_.Count());
+      for (FieldInfo& f : st.fields) f.type = ReadType();
+    }
+    p_.protos.resize(r_.Count());
+    for (ProtoInfo& pr : p_.protos) pr.sig = ReadSignature();
+    p_.procs.resize(r_.Count());
+    sections_.resize(p_.procs.size());
+    bodies_.resize(p_.procs.size());
+    for (size_t k = 0; k < p_.procs.size(); ++k) ReadProcedure(k);
+    p_.nGlobals = static_cast<int>(r_.Signed());
+    p_.structGlobals = ReadSlots();
+    p_.staticStructs = ReadSlots();
+    p_.executableLines.resize(r_.Count());
+    for (ExecutableLines& file : p_.executableLines) {
+      file.path = r_.Str();
+      file.lines.resize(r_.Count());
+      for (int& line : file.lines) line = static_cast<int>(r_.Signed());
+    }
+  }
+
+  bool Decode(size_t proc) {
+    r_ = Reader(sections_[proc]);
+    sections_[proc] = {};
+    ReadNodes();
+    bodies_[proc] = ReadBlock();
+    if (!r_.ok || !r_.AtEnd()) return false;
+    p_.procs[proc].body = &bodies_[proc];
+    return true;
+  }
+
+  bool ReadMain() {
+    ReadNodes();
+    p_.ast.main = ReadBlock();
+    p_.data.resize(r_.Count());
+    for (DataValue& v : p_.data) {
+      v.type = ReadType();
+      v.value = ReadExprRef();
+    }
+    p_.staticInits.resize(r_.Count());
+    for (auto& [slot, init] : p_.staticInits) {
+      slot = static_cast<int>(r_.Signed());
+      init = ReadExprRef();
+    }
+    p_.mainCollections.resize(r_.Count());
+    for (const Stmt*& s : p_.mainCollections) s = ReadStmtRef();
+    return r_.ok;
+  }
+
+  // A section's nodes: allocated first, so that references between them resolve.
+  void ReadNodes() {
+    size_t nExprs = r_.Count(), nStmts = r_.Count();
+    exprs_ = {exprBlocks_.emplace_back(new Expr[nExprs]).get(), nExprs};
+    stmts_ = {stmtBlocks_.emplace_back(new Stmt[nStmts]).get(), nStmts};
+    for (Expr& e : exprs_) e.id = exprIds_++;
+    for (Stmt& s : stmts_) s.id = stmtIds_++;
+    for (Expr& e : exprs_) ReadExpr(e);
+    for (Stmt& s : stmts_) ReadStmt(s);
+  }
 
   Type ReadType() {
     Type t;
     t.base = static_cast<Base>(r_.Below(static_cast<int>(Base::Struct) + 1));
     t.id = static_cast<int>(r_.Signed());
-    if (t.IsStruct() && (t.id < 0 || t.id >= static_cast<int>(p_->structs.size()))) r_.ok = false;
+    if (t.IsStruct() && (t.id < 0 || t.id >= static_cast<int>(p_.structs.size()))) r_.ok = false;
     return t;
   }
 
   template <typename Node>
-  Node* ReadNode(const std::vector<Node*>& nodes) {
+  Node* ReadNode(std::span<Node> nodes) {
     uint64_t n = r_.Unsigned();
     if (n > nodes.size()) r_.ok = false;
-    return n == 0 || n > nodes.size() ? nullptr : nodes[n - 1];
+    return n == 0 || n > nodes.size() ? nullptr : &nodes[n - 1];
   }
   Expr* ReadExprRef() { return ReadNode(exprs_); }
   Stmt* ReadStmtRef() { return ReadNode(stmts_); }
@@ -338,25 +549,26 @@ class ImageReader {
 
   void ReadExpr(Expr& e) {
     e.kind = static_cast<ExprKind>(r_.Below(static_cast<int>(ExprKind::Count)));
+    uint64_t written = r_.Unsigned();
     e.type = ReadType();
     e.slot = static_cast<int>(r_.Signed());
-    e.ival = r_.Signed();
-    e.fval = r_.Double();
-    e.collection = static_cast<uint8_t>(r_.Below(kMap + 1));
-    if (std::string_view s = r_.Text(); !s.empty()) e.sval = p_->ast.names.Intern(s);
+    e.ival = written & 1 ? r_.Signed() : 0;
+    e.fval = written & 2 ? r_.Double() : 0;
+    if (written & 4) e.sval = p_.ast.names.Intern(r_.Text());
+    e.collection = written & 8 ? static_cast<uint8_t>(r_.Below(kMap + 1)) : 0;
     args_.resize(r_.Count());
     for (Expr*& a : args_) {
       a = ReadExprRef();
       if (!a) r_.ok = false;
     }
-    p_->ast.SetArgs(&e, args_);
+    p_.ast.SetArgs(&e, args_);
     e.left = args_.size() > 0 ? args_[0] : nullptr;
     e.right = args_.size() > 1 ? args_[1] : nullptr;
   }
 
   void ReadStmt(Stmt& s) {
     s.kind = static_cast<StmtKind>(r_.Below(static_cast<int>(StmtKind::Count)));
-    s.pos.file = r_.Below(static_cast<int>(p_->table.paths.size()));
+    s.pos.file = r_.Below(static_cast<int>(p_.table.paths.size()));
     s.pos.line = static_cast<int>(r_.Signed());
     s.exprs.resize(r_.Count());
     for (Expr*& e : s.exprs) e = ReadExprRef();
@@ -380,14 +592,15 @@ class ImageReader {
     uint64_t flags = r_.Unsigned();
     s.hasDefault = flags & 1;
     s.untilForever = flags & 2;
-    if (std::string_view word = r_.Text(); !word.empty()) s.word = p_->ast.names.Intern(word);
-    s.count = static_cast<int>(r_.Signed());
-    s.index = static_cast<int>(r_.Signed());
-    s.step = r_.Signed();
-    s.fstep = r_.Double();
+    if (flags & 4) s.word = p_.ast.names.Intern(r_.Text());
+    if (flags & 8) s.count = static_cast<int>(r_.Signed());
+    if (flags & 16) s.index = static_cast<int>(r_.Signed());
+    if (flags & 32) s.step = r_.Signed();
+    if (flags & 64) s.fstep = r_.Double();
   }
 
-  void ReadProcedure(ProcInfo& proc, ProcAst& holder) {
+  void ReadProcedure(size_t k) {
+    ProcInfo& proc = p_.procs[k];
     uint64_t flags = r_.Unsigned();
     proc.defined = flags & 1;
     proc.holdsObjects = flags & 2;
@@ -395,17 +608,27 @@ class ImageReader {
     proc.sig = ReadSignature();
     proc.nLocals = static_cast<int>(r_.Signed());
     proc.structLocals = ReadSlots();
-    holder.body = ReadBlock();
-    proc.body = proc.defined ? &holder.body : nullptr;
   }
 };
 
 }  // namespace
 
-std::string SaveProgramImage(const Program& program) { return ImageWriter(program).Write(); }
+bool SaveProgramImage(const Program& program, const ImageSink& sink) {
+  return ImageWriter(program).Write(sink);
+}
 
-std::unique_ptr<Program> LoadProgramImage(std::string_view bytes) {
-  return ImageReader(bytes).Read();
+std::string SaveProgramImage(const Program& program) {
+  std::string image;
+  bool complete = SaveProgramImage(program, [&](std::string_view part) { image += part; });
+  return complete ? image : std::string();
+}
+
+std::unique_ptr<Program> LoadProgramImage(std::string_view bytes, BodyLoading loading) {
+  auto program = std::make_unique<Program>();
+  auto* reader = new ImageReader(bytes, *program);
+  program->bodies.reset(reader);
+  if (!reader->Read(loading)) return nullptr;
+  return program;
 }
 
 }  // namespace kl

@@ -13,11 +13,9 @@
 namespace {
 
 // An executable whose program is damaged runs nothing: any part of it may be wrong.
-constexpr int kDamagedExitCode = 4;
-
 int Damaged() {
-  std::fprintf(stderr, "Runtime error: the program in this executable is damaged\n");
-  return kDamagedExitCode;
+  std::fwrite(kl::kDamagedImageMessage.data(), 1, kl::kDamagedImageMessage.size(), stderr);
+  return kl::kDamagedImageExitCode;
 }
 
 }  // namespace
@@ -30,12 +28,15 @@ int main(int argc, char** argv) {
     case EmbeddedState::kDamaged: return Damaged();
     case EmbeddedState::kNone:
       std::fprintf(stderr, "klruntime: no program; klcompiler writes executables with it\n");
-      return kDamagedExitCode;
+      return kDamagedImageExitCode;
   }
   // An image that passes the checksum but not the loader's checks is refused as damaged: the
   // runtime and the image come from one build, so no other format is ever expected here.
-  auto program = LoadProgramImage(embedded.Image());
-  embedded.Release();
+  // Procedure bodies are decoded from the mapped image on their first call (a test program
+  // started again for the tests that remain runs few of them), except in a run that counts
+  // lines, which puts its probes into every body before it starts.
+  auto program = LoadProgramImage(
+      embedded.Image(), LineCounts::Wanted() ? BodyLoading::kAtOnce : BodyLoading::kOnFirstCall);
   if (!program) return Damaged();
   return RunProgram(*program, std::vector<std::string>(argv + 1, argv + argc),
                     LineCounts::Start(*program));

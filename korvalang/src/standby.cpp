@@ -58,7 +58,7 @@ void Compile(CompileRequest request, const std::string& target, PrefixCache& cac
     return ReportError(d);
   }
   std::string error;
-  if (!WriteExecutable(target, SaveProgramImage(*program), error)) {
+  if (!WriteExecutable(target, *program, error)) {
     Send("ERROR\tLINKER");
     Send(OneLine(error));
     Send("OUTPUT\tCOMPLETE");

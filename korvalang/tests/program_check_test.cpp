@@ -2,10 +2,14 @@
 // take on trust, saved and loaded again. Each is refused; unchanged, each loads.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "front_end.h"
 #include "program_image.h"
+#include "run_program.h"
 
 namespace {
 
@@ -110,6 +114,75 @@ TEST(ProgramCheck, ImagesChangedByHandAreRefused) {
     std::string image = kl::SaveProgramImage(*program);
     ASSERT_FALSE(image.empty()) << c.what;
     EXPECT_FALSE(kl::LoadProgramImage(image)) << c.what;
+  }
+}
+
+// What a run of `program` writes to standard output and standard error, and its exit code: in
+// a child process, as a damaged body ends the process.
+struct Ran {
+  std::string out, err;
+  int code = -1;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(fd);
+  return text;
+}
+
+Ran RunInChild(const kl::Program& program) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    _exit(kl::RunProgram(program, {}));
+  }
+  close(out[1]);
+  close(err[1]);
+  Ran ran;
+  ran.err = ReadAll(err[0]);  // small: neither pipe fills while the other is read
+  ran.out = ReadAll(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+// With bodies decoded on their first call, a procedure whose part of the image does not hold
+// together is found when it is called, and the run ends as a damaged image does; one never
+// called costs nothing and harms nothing.
+TEST(ProgramCheck, ABodyDecodedOnItsFirstCallIsCheckedThen) {
+  struct Case {
+    const char* what;
+    const char* source;
+    Ran expected;
+  };
+  const std::string damaged(kl::kDamagedImageMessage);
+  const Case cases[] = {
+      {"called",
+       "PrintN(\"before\")\nPrintN(StrD(P(1, 2)))\nPrintN(\"after\")\n",
+       {"before\n", damaged, kl::kDamagedImageExitCode}},
+      {"never called",
+       "PrintN(\"before\")\nIf 0 : PrintN(StrD(P(1, 2))) : EndIf\n",
+       {"before\n", "", 0}},
+  };
+  for (const Case& c : cases) {
+    auto program = Compile(
+        std::string("Procedure.d P(a.d, b.d) : ProcedureReturn a / b : EndProcedure\n") + c.source);
+    ASSERT_TRUE(program) << c.what;
+    First(*program, ExprKind::FDivLL)->ival = program->procs[0].nLocals;
+    std::string image = kl::SaveProgramImage(*program);
+    EXPECT_FALSE(kl::LoadProgramImage(image, kl::BodyLoading::kAtOnce)) << c.what;
+    auto loaded = kl::LoadProgramImage(image, kl::BodyLoading::kOnFirstCall);
+    ASSERT_TRUE(loaded) << c.what;
+    Ran ran = RunInChild(*loaded);
+    EXPECT_EQ(c.expected.out, ran.out) << c.what;
+    EXPECT_EQ(c.expected.err, ran.err) << c.what;
+    EXPECT_EQ(c.expected.code, ran.code) << c.what;
   }
 }
 

@@ -353,12 +353,18 @@ TEST_F(StandbyTest, ExecutableOnAnotherFileSystemRuns) {
 }
 
 // Writes the checksum of an executable's embedded program again after a change: the trailer
-// is the payload's length, its FNV-1a checksum and the magic number, 8 bytes each.
+// is the payload's length, its FNV-1a checksum (eight bytes a step, the last few one by one)
+// and the magic number, 8 bytes each.
 void Reseal(std::string& exe) {
   uint64_t length = 0, sum = 0xCBF29CE484222325ull;
   std::memcpy(&length, exe.data() + exe.size() - 24, 8);
-  for (size_t k = exe.size() - 24 - length; k < exe.size() - 24; ++k)
-    sum = (sum ^ static_cast<uint8_t>(exe[k])) * 0x100000001B3ull;
+  size_t k = exe.size() - 24 - length;
+  for (; k + 8 <= exe.size() - 24; k += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, exe.data() + k, 8);
+    sum = (sum ^ word) * 0x100000001B3ull;
+  }
+  for (; k < exe.size() - 24; ++k) sum = (sum ^ static_cast<uint8_t>(exe[k])) * 0x100000001B3ull;
   std::memcpy(exe.data() + exe.size() - 16, &sum, 8);
 }
 
@@ -386,7 +392,7 @@ TEST_F(StandbyTest, AnExecutableCarriesNoSourcesAndRefusesAnImageThatDoesNotLoad
   std::string bytes(std::istreambuf_iterator<char>(exe), {});
   EXPECT_EQ(std::string::npos, bytes.find("a comment only the source holds"));
   EXPECT_EQ(std::string::npos, bytes.find("ProcedureUnit"));  // nor the resident's
-  size_t stamp = bytes.rfind("KLIMAGE2");
+  size_t stamp = bytes.rfind("KLIMAGE3");
   ASSERT_NE(std::string::npos, stamp);
   bytes[stamp + 7] = 'X';
   Reseal(bytes);
