@@ -284,31 +284,21 @@ struct DataItem {
 };
 
 /// Nodes in blocks of a fixed count: their addresses never change, a node is found by its
-/// number, and no block space is lost to a node size that does not divide it. The first block
-/// may be given the size of a program whose node count is known (Reserve).
+/// number, and no block space is lost to a node size that does not divide it.
 template <typename Node>
 class NodePool {
  public:
-  /// Before the first node: the first block holds `n` nodes, no more and no fewer.
-  void Reserve(size_t n) {
-    if (size_ == 0 && n > 0) first_ = n;
-  }
   Node& Add() {
-    size_t k = size_++;
-    if (k == 0 || (k >= first_ && (k - first_) % kBlock == 0))
-      blocks_.push_back(std::make_unique<Node[]>(k == 0 ? first_ : kBlock));
-    return (*this)[k];
+    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<Node[]>(kBlock));
+    return (*this)[size_++];
   }
   size_t size() const { return size_; }
-  Node& operator[](size_t k) {
-    return k < first_ ? blocks_[0][k] : blocks_[1 + (k - first_) / kBlock][(k - first_) % kBlock];
-  }
+  Node& operator[](size_t k) { return blocks_[k / kBlock][k % kBlock]; }
   const Node& operator[](size_t k) const { return const_cast<NodePool&>(*this)[k]; }
 
  private:
   static constexpr size_t kBlock = 1024;
   std::vector<std::unique_ptr<Node[]>> blocks_;
-  size_t first_ = kBlock;
   size_t size_ = 0;
 };
 

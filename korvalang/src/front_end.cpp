@@ -33,12 +33,11 @@ bool ReadStart(const CompileRequest& request, SourceProvider& files, StartFiles&
 // is kept by, and reads every other file through `files`.
 class StartSources : public SourceProvider {
  public:
-  StartSources(const CompileRequest& request, StartFiles& start, SourceProvider& files)
+  StartSources(const CompileRequest& request, const StartFiles& start, SourceProvider& files)
       : request_(request), start_(start), files_(files) {}
   bool Read(const std::string& path, std::string& bytes) override {
-    if (path == request_.mainFile && !mainServed_) {
-      mainServed_ = true;
-      bytes = std::move(start_.main);
+    if (path == request_.mainFile) {
+      bytes = start_.main;
       return true;
     }
     for (size_t k = 0; k < request_.residents.size(); ++k)
@@ -51,9 +50,8 @@ class StartSources : public SourceProvider {
 
  private:
   const CompileRequest& request_;
-  StartFiles& start_;
+  const StartFiles& start_;
   SourceProvider& files_;
-  bool mainServed_ = false;
 };
 
 // The nodes of `from` into the empty tree `to`, at the same numbers and with the same links.
@@ -217,10 +215,7 @@ std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProv
     auto& entries = cache->entries_;
     entries.insert(entries.begin(), Kept(request, start, bom, pre, std::move(program)));
     if (entries.size() > kKeptPrefixes) entries.pop_back();
-    StartFiles again;
-    if (!ReadStart(request, files, again) || !entries.front()->Fits(request, again))
-      return CompileSource(request, files, diags);  // changed meanwhile
-    return GoOn(entries.front(), request, files, std::move(again.main), diags);
+    return GoOn(entries.front(), request, files, std::move(start.main), diags);
   }
   for (const Diagnostic& d : found.List()) diags.Add(d);
   return Checked(std::move(program), parsed, parseErrors, diags);

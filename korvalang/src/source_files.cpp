@@ -29,7 +29,7 @@ bool DiskSources::Read(const std::string& path, std::string& bytes) {
   return true;
 }
 
-bool EmbeddedSources::Read(const std::string& path, std::string& bytes) {
+bool MemorySources::Read(const std::string& path, std::string& bytes) {
   auto it = files_.find(path);
   if (it == files_.end()) return false;
   bytes = it->second;

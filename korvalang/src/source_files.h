@@ -19,9 +19,9 @@ class DiskSources : public SourceProvider {
   bool Read(const std::string& path, std::string& bytes) override;
 };
 
-class EmbeddedSources : public SourceProvider {
+class MemorySources : public SourceProvider {
  public:
-  explicit EmbeddedSources(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+  explicit MemorySources(std::map<std::string, std::string> files) : files_(std::move(files)) {}
   bool Read(const std::string& path, std::string& bytes) override;
 
  private:

@@ -55,7 +55,7 @@ TEST(FrontEndFuzz, MutatedProgramsNeverCrash) {
   ASSERT_FALSE(corpus.empty());
   for (int round = 0; round < 3000; ++round) {
     std::string text = Mutate(corpus[rng() % corpus.size()], rng);
-    kl::EmbeddedSources files(
+    kl::MemorySources files(
         {{"/fuzz/main.kl", text}, {"/fuzz/includes/part.kli", text.substr(0, text.size() / 2)}});
     kl::CompileRequest request{"/fuzz/main.kl", "/fuzz/", {}, {}};
     kl::Diagnostics diags;
@@ -105,7 +105,7 @@ TEST(InterpreterFuzz, MutatedProgramsThatCompileNeverCrash) {
   int ran = 0;
   for (int round = 0; round < 2000 && ran < 150; ++round) {
     std::string text = Mutate(corpus[rng() % corpus.size()], rng);
-    kl::EmbeddedSources files({{"/fuzz/main.kl", text}});
+    kl::MemorySources files({{"/fuzz/main.kl", text}});
     kl::Diagnostics diags;
     auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
     if (!program) continue;
@@ -125,7 +125,7 @@ TEST(ProgramImageFuzz, ImagesLoadAndDamagedOnesNeverCrash) {
   std::mt19937 rng(Seed(4242));
   int loaded = 0;
   for (const std::string& text : Corpus()) {
-    kl::EmbeddedSources files({{"/fuzz/main.kl", text}});
+    kl::MemorySources files({{"/fuzz/main.kl", text}});
     kl::Diagnostics diags;
     auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
     if (!program) continue;
@@ -171,7 +171,7 @@ TEST(FrontEndFuzz, DeepNestingIsAnErrorNotACrash) {
                                  return s;
                                }()};
   for (const std::string& text : cases) {
-    kl::EmbeddedSources files({{"/fuzz/main.kl", text}});
+    kl::MemorySources files({{"/fuzz/main.kl", text}});
     kl::Diagnostics diags;
     auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
     EXPECT_TRUE(program || diags.Any());

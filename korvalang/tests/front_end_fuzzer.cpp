@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  kl::EmbeddedSources files({{"/fuzz/main.kl", text}, {"/fuzz/a.kli", text}});
+  kl::MemorySources files({{"/fuzz/main.kl", text}, {"/fuzz/a.kli", text}});
   kl::Diagnostics diags;
   kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
   return 0;

@@ -256,7 +256,7 @@ TEST_F(LineCoverage, CountsChangeNothingTheProgramDoes) {
 
 // Without the variable the program runs as compiled: not one statement is added to it.
 TEST(LineCoverageStart, WithoutTheVariableTheProgramIsLeftAsCompiled) {
-  kl::EmbeddedSources files(std::map<std::string, std::string>{
+  kl::MemorySources files(std::map<std::string, std::string>{
       {"/check/main.kl", "For i = 1 To 3\n  x = x + i\nNext\n"}});
   kl::Diagnostics diags;
   auto program = kl::CompileSource({"/check/main.kl", "/check/", {}, {}}, files, diags);

@@ -16,7 +16,7 @@ namespace {
 using kl::ExprKind;
 
 std::unique_ptr<kl::Program> Compile(const std::string& text) {
-  kl::EmbeddedSources files({{"/check/main.kl", text}});
+  kl::MemorySources files({{"/check/main.kl", text}});
   kl::Diagnostics diags;
   return kl::CompileSource({"/check/main.kl", "/check/", {}, {}}, files, diags);
 }

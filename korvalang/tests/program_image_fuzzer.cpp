@@ -103,7 +103,7 @@ void RunInChild(const kl::Program& program) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = ReadInput(data, size);
-  kl::EmbeddedSources files({{"/fuzz/main.kl", input.source}});
+  kl::MemorySources files({{"/fuzz/main.kl", input.source}});
   kl::Diagnostics diags;
   auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
   if (!program) return 0;
