@@ -37,9 +37,10 @@ class Checker {
     DeclareProcedures();
     CheckBlock(ast_.main);
     CheckData();
-    for (const ProcInfo& proc : p_.procs)
-      if (!proc.defined && called_.count(proc.key))
-        Error(proc.pos, "Procedure declared but not defined: " + proc.text);
+    for (size_t k = 0; k < p_.procs.size(); ++k)
+      if (!p_.procs[k].defined && called_.count(firstDeclared_[k]->key))
+        Error(firstDeclared_[k]->pos,
+              "Procedure declared but not defined: " + firstDeclared_[k]->text);
   }
 
  private:
@@ -50,6 +51,7 @@ class Checker {
   std::map<std::string, Var> mainVars_;
   std::map<std::string, Var> locals_;
   std::map<std::string, bool> called_;
+  std::vector<const ProcAst*> firstDeclared_;  // per procedure, for messages
   ProcInfo* proc_ = nullptr;
   bool explicit_ = false;
   int loops_ = 0;
@@ -132,11 +134,9 @@ class Checker {
       if (it == procs_.end()) {
         procs_[pa.key] = static_cast<int>(p_.procs.size());
         ProcInfo info;
-        info.key = pa.key;
-        info.text = pa.text;
-        info.pos = pa.pos;
         info.sig = sig;
         p_.procs.push_back(info);
+        firstDeclared_.push_back(&pa);
         it = procs_.find(pa.key);
       } else if (!SameSignature(p_.procs[it->second].sig, sig)) {
         Error(pa.pos, "Declare does not match the procedure: " + pa.text);
@@ -146,7 +146,6 @@ class Checker {
         if (info.defined) Error(pa.pos, "Procedure already declared: " + pa.text);
         info.defined = true;
         info.body = &pa.body;
-        info.pos = pa.pos;
         info.sig = sig;  // the definition is what runs, even when a Declare disagreed
       }
     }
@@ -336,7 +335,7 @@ class Checker {
     Expr* target = Lvalue(s->exprs[0]);
     if (target->type.IsStruct()) Fail(s->pos, "Structures cannot be assigned as a whole");
     Expr* value = Coerce(CheckExpr(s->exprs[1]), target->type, "assignment");
-    s->exprs = {target, value};
+    ast_.SetExprs(s, {target, value});
     if ((target->kind == ExprKind::Local || target->kind == ExprKind::Global) &&
         target->type.base == Base::Int)
       s->kind = StmtKind::AssignInt;
@@ -353,14 +352,14 @@ class Checker {
     }
     if (!parts.empty() && SameVar(left, target)) {
       s->kind = StmtKind::AppendString;
-      s->exprs = {target};
-      s->exprs.insert(s->exprs.end(), parts.begin(), parts.end());
+      parts.insert(parts.begin(), target);
+      ast_.SetExprs(s, parts);
     }
     return s;
   }
 
   // x = x + e and x = x - e on an integer or double variable read x once and store once.
-  static void UpdateInPlace(Stmt* s, Expr* target, Expr* value) {
+  void UpdateInPlace(Stmt* s, Expr* target, Expr* value) {
     static const std::map<ExprKind, StmtKind> updates = {{ExprKind::IAdd, StmtKind::AddInt},
                                                          {ExprKind::ISub, StmtKind::SubInt},
                                                          {ExprKind::FAdd, StmtKind::AddDouble},
@@ -369,7 +368,7 @@ class Checker {
     if (it == updates.end() || !SameVar(value->args[0], target)) return;
     if (s->kind != StmtKind::AssignInt && s->kind != StmtKind::AssignDouble) return;
     s->kind = it->second;
-    s->exprs = {target, value->args[1]};
+    ast_.SetExprs(s, {target, value->args[1]});
   }
 
   void Select(Stmt* s) {
@@ -417,7 +416,7 @@ class Checker {
       if (!ConstantStep(step, s->step, s->fstep))
         Fail(Front(step)->pos, "Step needs a constant value");
       if (s->fstep == 0) Fail(Front(step)->pos, "Step cannot be 0");
-      s->exprs.pop_back();
+      ast_.SetExprs(s, {s->exprs[0], s->exprs[1], s->exprs[2]});
     }
     if (var->type.IsInt() && (var->kind == ExprKind::Local || var->kind == ExprKind::Global))
       s->kind = StmtKind::ForInt;
@@ -880,8 +879,9 @@ class Checker {
 
   Expr* ProcCall(Expr* e, int index) {
     const ProcInfo& info = p_.procs[index];
-    called_[info.key] = true;
-    Expr* c = Retyped(e, ExprKind::CallProc, Arguments(e, e->args.span(), info.sig, info.text),
+    const ProcAst& declared = *firstDeclared_[index];
+    called_[declared.key] = true;
+    Expr* c = Retyped(e, ExprKind::CallProc, Arguments(e, e->args.span(), info.sig, declared.text),
                       info.sig.ret);
     c->slot = index;
     return c;

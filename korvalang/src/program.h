@@ -34,9 +34,8 @@ struct ProtoInfo {
   Signature sig;
 };
 
+/// What a run needs of a procedure; its names and place are in the front end's ProcAst.
 struct ProcInfo {
-  std::string key, text;
-  Pos pos;
   Signature sig;
   Block* body = nullptr;
   int nLocals = 0;
