@@ -32,8 +32,11 @@ class Checker {
       p_.protos.push_back({pr.key, pr.text, {}});
     }
     DeclareStructures();
-    for (ProtoAst& pr : ast_.protos)
-      p_.protos[protos_[pr.key]].sig = SignatureOf(pr.params, pr.retTypeName, pr.pos);
+    protoSigs_.resize(p_.protos.size());
+    for (ProtoAst& pr : ast_.protos) {
+      protoSigs_[protos_[pr.key]] = SignatureOf(pr.params, pr.retTypeName, pr.pos);
+      p_.protos[protos_[pr.key]].sig = protoSigs_[protos_[pr.key]];
+    }
     DeclareProcedures();
     CheckBlock(ast_.main);
     CheckData();
@@ -52,6 +55,7 @@ class Checker {
   std::map<std::string, Var> locals_;
   std::map<std::string, bool> called_;
   std::vector<const ProcAst*> firstDeclared_;  // per procedure, for messages
+  std::vector<FrontSignature> procSigs_, protoSigs_;
   ProcInfo* proc_ = nullptr;
   bool explicit_ = false;
   int loops_ = 0;
@@ -105,9 +109,9 @@ class Checker {
     }
   }
 
-  Signature SignatureOf(const std::vector<ParamDecl>& params, const std::string& retName,
-                        const Pos& pos) {
-    Signature sig;
+  FrontSignature SignatureOf(const std::vector<ParamDecl>& params, const std::string& retName,
+                             const Pos& pos) {
+    FrontSignature sig;
     sig.ret = TypeOf(retName, pos, IntType());
     if (sig.ret.IsStruct()) {
       Error(pos, "A procedure cannot return a structure");
@@ -123,13 +127,13 @@ class Checker {
     return sig;
   }
 
-  static bool SameSignature(const Signature& a, const Signature& b) {
+  static bool SameSignature(const FrontSignature& a, const FrontSignature& b) {
     return a.ret == b.ret && a.params == b.params && a.collections == b.collections;
   }
 
   void DeclareProcedures() {
     for (ProcAst& pa : ast_.procs) {
-      Signature sig = SignatureOf(pa.params, pa.retTypeName, pa.pos);
+      FrontSignature sig = SignatureOf(pa.params, pa.retTypeName, pa.pos);
       auto it = procs_.find(pa.key);
       if (it == procs_.end()) {
         procs_[pa.key] = static_cast<int>(p_.procs.size());
@@ -137,8 +141,9 @@ class Checker {
         info.sig = sig;
         p_.procs.push_back(info);
         firstDeclared_.push_back(&pa);
+        procSigs_.push_back(sig);
         it = procs_.find(pa.key);
-      } else if (!SameSignature(p_.procs[it->second].sig, sig)) {
+      } else if (!SameSignature(procSigs_[it->second], sig)) {
         Error(pa.pos, "Declare does not match the procedure: " + pa.text);
       }
       ProcInfo& info = p_.procs[it->second];
@@ -147,6 +152,7 @@ class Checker {
         info.defined = true;
         info.body = &pa.body;
         info.sig = sig;  // the definition is what runs, even when a Declare disagreed
+        procSigs_[it->second] = sig;
       }
     }
   }
@@ -581,6 +587,7 @@ class Checker {
   void Procedure(Stmt* s) {
     ProcAst& pa = ast_.procs[s->index];
     ProcInfo& info = p_.procs[procs_[pa.key]];
+    std::vector<Expr*>& defaults = procSigs_[procs_[pa.key]].defaults;
     if (info.body != &pa.body || info.sig.params.size() != pa.params.size()) return;
     proc_ = &info;
     locals_.clear();
@@ -593,8 +600,7 @@ class Checker {
       v.coll = static_cast<uint8_t>(prm.collection);
       locals_[prm.collection ? prm.key + "()" : prm.key] = v;
       if (prm.collection) info.holdsObjects = true;
-      if (Expr* def = info.sig.defaults[k])
-        info.sig.defaults[k] = Coerce(CheckExpr(def), v.type, "default value");
+      if (Expr* def = defaults[k]) defaults[k] = Coerce(CheckExpr(def), v.type, "default value");
     }
     CheckBlock(pa.body);
     info.returnsAtOnce =
@@ -853,7 +859,7 @@ class Checker {
     return Retyped(e, ExprKind::ArrayElem, args, v.type);
   }
 
-  std::vector<Expr*> Arguments(Expr* e, std::span<Expr* const> given, const Signature& sig,
+  std::vector<Expr*> Arguments(Expr* e, std::span<Expr* const> given, const FrontSignature& sig,
                                const std::string& name) {
     if (given.size() > sig.params.size())
       Fail(Front(e)->pos, "Too many parameters for " + name + "()");
@@ -881,8 +887,8 @@ class Checker {
     const ProcInfo& info = p_.procs[index];
     const ProcAst& declared = *firstDeclared_[index];
     called_[declared.key] = true;
-    Expr* c = Retyped(e, ExprKind::CallProc, Arguments(e, e->args.span(), info.sig, declared.text),
-                      info.sig.ret);
+    Expr* c = Retyped(e, ExprKind::CallProc,
+                      Arguments(e, e->args.span(), procSigs_[index], declared.text), info.sig.ret);
     c->slot = index;
     return c;
   }
@@ -892,7 +898,8 @@ class Checker {
       Fail(Front(e)->pos, "'" + *Front(e)->text + "' is not a prototype");
     const ProtoInfo& pr = p_.protos[callee->type.id];
     std::vector<Expr*> args = {callee};
-    for (Expr* a : Arguments(e, given, pr.sig, *Front(e)->text)) args.push_back(a);
+    for (Expr* a : Arguments(e, given, protoSigs_[callee->type.id], *Front(e)->text))
+      args.push_back(a);
     Expr* c = Retyped(e, ExprKind::CallPtr, args, pr.sig.ret);
     c->slot = callee->type.id;
     return c;
