@@ -227,19 +227,19 @@ enum class StmtKind : uint8_t {
 
 struct Stmt {
   StmtKind kind = StmtKind::Nop;
+  bool hasDefault = false;
+  bool untilForever = false;
   uint32_t id = 0;  // its place in Ast::stmts
   Pos pos;
-  std::vector<Expr*> exprs;
+  ExprList exprs;  // see Ast::SetExprs
   std::vector<Block> blocks;
   std::vector<VarDecl> decls;
   std::vector<std::vector<std::pair<Expr*, Expr*>>> cases;  // Select
-  bool hasDefault = false;
-  bool untilForever = false;
-  const std::string* word = &kNoText;      // label or collection keyword modifiers
-  const std::string* typeName = &kNoText;  // Read.type, Define.type
-  int count = 1;                           // Break n
-  int index = -1;                          // procedure index, data label index
-  int64_t step = 1;                        // For step
+  const std::string* word = &kNoText;                       // label or collection keyword modifiers
+  const std::string* typeName = &kNoText;                   // Read.type, Define.type
+  int count = 1;                                            // Break n
+  int index = -1;                                           // procedure index, data label index
+  int64_t step = 1;                                         // For step
   double fstep = 1;
   Type type;
 };
@@ -315,14 +315,15 @@ struct Ast {
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
 
   /// Gives `e` these operands, in the storage of its old ones when they fit.
-  void SetArgs(Expr* e, Expr* const* first, size_t n) {
-    if (n > e->args.size_) e->args.data_ = NewList(n);
-    std::copy(first, first + n, e->args.data_);
-    e->args.size_ = static_cast<uint32_t>(n);
-  }
+  void SetArgs(Expr* e, Expr* const* first, size_t n) { SetList(e->args, first, n); }
   void SetArgs(Expr* e, const std::vector<Expr*>& args) { SetArgs(e, args.data(), args.size()); }
   void SetArgs(Expr* e, std::initializer_list<Expr*> args) {
     SetArgs(e, args.begin(), args.size());
+  }
+  /// Gives `s` these expressions, in the same way.
+  void SetExprs(Stmt* s, std::span<Expr* const> exprs);
+  void SetExprs(Stmt* s, std::initializer_list<Expr*> exprs) {
+    SetExprs(s, std::span<Expr* const>(exprs.begin(), exprs.size()));
   }
 
   Expr* NewExpr(ExprKind k, Pos p) {
@@ -347,6 +348,12 @@ struct Ast {
   Expr** listFree_ = nullptr;
   size_t listLeft_ = 0;
 
+  void SetList(ExprList& list, Expr* const* first, size_t n) {
+    if (n > list.size_) list.data_ = NewList(n);
+    std::copy(first, first + n, list.data_);
+    list.size_ = static_cast<uint32_t>(n);
+  }
+
   Expr** NewList(size_t n) {
     if (n > kListBlock / 8) return listBlocks_.emplace_back(new Expr*[n]).get();
     if (n > listLeft_) {
@@ -358,5 +365,9 @@ struct Ast {
     return listFree_ - n;
   }
 };
+
+inline void Ast::SetExprs(Stmt* s, std::span<Expr* const> exprs) {
+  SetList(s->exprs, exprs.data(), exprs.size());
+}
 
 }  // namespace kl

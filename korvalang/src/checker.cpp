@@ -32,14 +32,18 @@ class Checker {
       p_.protos.push_back({pr.key, pr.text, {}});
     }
     DeclareStructures();
-    for (ProtoAst& pr : ast_.protos)
-      p_.protos[protos_[pr.key]].sig = SignatureOf(pr.params, pr.retTypeName, pr.pos);
+    protoSigs_.resize(p_.protos.size());
+    for (ProtoAst& pr : ast_.protos) {
+      protoSigs_[protos_[pr.key]] = SignatureOf(pr.params, pr.retTypeName, pr.pos);
+      p_.protos[protos_[pr.key]].sig = protoSigs_[protos_[pr.key]];
+    }
     DeclareProcedures();
     CheckBlock(ast_.main);
     CheckData();
-    for (const ProcInfo& proc : p_.procs)
-      if (!proc.defined && called_.count(proc.key))
-        Error(proc.pos, "Procedure declared but not defined: " + proc.text);
+    for (size_t k = 0; k < p_.procs.size(); ++k)
+      if (!p_.procs[k].defined && called_.count(firstDeclared_[k]->key))
+        Error(firstDeclared_[k]->pos,
+              "Procedure declared but not defined: " + firstDeclared_[k]->text);
   }
 
  private:
@@ -50,6 +54,8 @@ class Checker {
   std::map<std::string, Var> mainVars_;
   std::map<std::string, Var> locals_;
   std::map<std::string, bool> called_;
+  std::vector<const ProcAst*> firstDeclared_;  // per procedure, for messages
+  std::vector<FrontSignature> procSigs_, protoSigs_;
   ProcInfo* proc_ = nullptr;
   bool explicit_ = false;
   int loops_ = 0;
@@ -103,9 +109,9 @@ class Checker {
     }
   }
 
-  Signature SignatureOf(const std::vector<ParamDecl>& params, const std::string& retName,
-                        const Pos& pos) {
-    Signature sig;
+  FrontSignature SignatureOf(const std::vector<ParamDecl>& params, const std::string& retName,
+                             const Pos& pos) {
+    FrontSignature sig;
     sig.ret = TypeOf(retName, pos, IntType());
     if (sig.ret.IsStruct()) {
       Error(pos, "A procedure cannot return a structure");
@@ -121,24 +127,23 @@ class Checker {
     return sig;
   }
 
-  static bool SameSignature(const Signature& a, const Signature& b) {
+  static bool SameSignature(const FrontSignature& a, const FrontSignature& b) {
     return a.ret == b.ret && a.params == b.params && a.collections == b.collections;
   }
 
   void DeclareProcedures() {
     for (ProcAst& pa : ast_.procs) {
-      Signature sig = SignatureOf(pa.params, pa.retTypeName, pa.pos);
+      FrontSignature sig = SignatureOf(pa.params, pa.retTypeName, pa.pos);
       auto it = procs_.find(pa.key);
       if (it == procs_.end()) {
         procs_[pa.key] = static_cast<int>(p_.procs.size());
         ProcInfo info;
-        info.key = pa.key;
-        info.text = pa.text;
-        info.pos = pa.pos;
         info.sig = sig;
         p_.procs.push_back(info);
+        firstDeclared_.push_back(&pa);
+        procSigs_.push_back(sig);
         it = procs_.find(pa.key);
-      } else if (!SameSignature(p_.procs[it->second].sig, sig)) {
+      } else if (!SameSignature(procSigs_[it->second], sig)) {
         Error(pa.pos, "Declare does not match the procedure: " + pa.text);
       }
       ProcInfo& info = p_.procs[it->second];
@@ -146,8 +151,8 @@ class Checker {
         if (info.defined) Error(pa.pos, "Procedure already declared: " + pa.text);
         info.defined = true;
         info.body = &pa.body;
-        info.pos = pa.pos;
         info.sig = sig;  // the definition is what runs, even when a Declare disagreed
+        procSigs_[it->second] = sig;
       }
     }
   }
@@ -336,7 +341,7 @@ class Checker {
     Expr* target = Lvalue(s->exprs[0]);
     if (target->type.IsStruct()) Fail(s->pos, "Structures cannot be assigned as a whole");
     Expr* value = Coerce(CheckExpr(s->exprs[1]), target->type, "assignment");
-    s->exprs = {target, value};
+    ast_.SetExprs(s, {target, value});
     if ((target->kind == ExprKind::Local || target->kind == ExprKind::Global) &&
         target->type.base == Base::Int)
       s->kind = StmtKind::AssignInt;
@@ -353,14 +358,14 @@ class Checker {
     }
     if (!parts.empty() && SameVar(left, target)) {
       s->kind = StmtKind::AppendString;
-      s->exprs = {target};
-      s->exprs.insert(s->exprs.end(), parts.begin(), parts.end());
+      parts.insert(parts.begin(), target);
+      ast_.SetExprs(s, parts);
     }
     return s;
   }
 
   // x = x + e and x = x - e on an integer or double variable read x once and store once.
-  static void UpdateInPlace(Stmt* s, Expr* target, Expr* value) {
+  void UpdateInPlace(Stmt* s, Expr* target, Expr* value) {
     static const std::map<ExprKind, StmtKind> updates = {{ExprKind::IAdd, StmtKind::AddInt},
                                                          {ExprKind::ISub, StmtKind::SubInt},
                                                          {ExprKind::FAdd, StmtKind::AddDouble},
@@ -369,7 +374,7 @@ class Checker {
     if (it == updates.end() || !SameVar(value->args[0], target)) return;
     if (s->kind != StmtKind::AssignInt && s->kind != StmtKind::AssignDouble) return;
     s->kind = it->second;
-    s->exprs = {target, value->args[1]};
+    ast_.SetExprs(s, {target, value->args[1]});
   }
 
   void Select(Stmt* s) {
@@ -417,7 +422,7 @@ class Checker {
       if (!ConstantStep(step, s->step, s->fstep))
         Fail(Front(step)->pos, "Step needs a constant value");
       if (s->fstep == 0) Fail(Front(step)->pos, "Step cannot be 0");
-      s->exprs.pop_back();
+      ast_.SetExprs(s, {s->exprs[0], s->exprs[1], s->exprs[2]});
     }
     if (var->type.IsInt() && (var->kind == ExprKind::Local || var->kind == ExprKind::Global))
       s->kind = StmtKind::ForInt;
@@ -582,6 +587,7 @@ class Checker {
   void Procedure(Stmt* s) {
     ProcAst& pa = ast_.procs[s->index];
     ProcInfo& info = p_.procs[procs_[pa.key]];
+    std::vector<Expr*>& defaults = procSigs_[procs_[pa.key]].defaults;
     if (info.body != &pa.body || info.sig.params.size() != pa.params.size()) return;
     proc_ = &info;
     locals_.clear();
@@ -594,8 +600,7 @@ class Checker {
       v.coll = static_cast<uint8_t>(prm.collection);
       locals_[prm.collection ? prm.key + "()" : prm.key] = v;
       if (prm.collection) info.holdsObjects = true;
-      if (Expr* def = info.sig.defaults[k])
-        info.sig.defaults[k] = Coerce(CheckExpr(def), v.type, "default value");
+      if (Expr* def = defaults[k]) defaults[k] = Coerce(CheckExpr(def), v.type, "default value");
     }
     CheckBlock(pa.body);
     info.returnsAtOnce =
@@ -854,7 +859,7 @@ class Checker {
     return Retyped(e, ExprKind::ArrayElem, args, v.type);
   }
 
-  std::vector<Expr*> Arguments(Expr* e, std::span<Expr* const> given, const Signature& sig,
+  std::vector<Expr*> Arguments(Expr* e, std::span<Expr* const> given, const FrontSignature& sig,
                                const std::string& name) {
     if (given.size() > sig.params.size())
       Fail(Front(e)->pos, "Too many parameters for " + name + "()");
@@ -880,9 +885,10 @@ class Checker {
 
   Expr* ProcCall(Expr* e, int index) {
     const ProcInfo& info = p_.procs[index];
-    called_[info.key] = true;
-    Expr* c = Retyped(e, ExprKind::CallProc, Arguments(e, e->args.span(), info.sig, info.text),
-                      info.sig.ret);
+    const ProcAst& declared = *firstDeclared_[index];
+    called_[declared.key] = true;
+    Expr* c = Retyped(e, ExprKind::CallProc,
+                      Arguments(e, e->args.span(), procSigs_[index], declared.text), info.sig.ret);
     c->slot = index;
     return c;
   }
@@ -892,7 +898,8 @@ class Checker {
       Fail(Front(e)->pos, "'" + *Front(e)->text + "' is not a prototype");
     const ProtoInfo& pr = p_.protos[callee->type.id];
     std::vector<Expr*> args = {callee};
-    for (Expr* a : Arguments(e, given, pr.sig, *Front(e)->text)) args.push_back(a);
+    for (Expr* a : Arguments(e, given, protoSigs_[callee->type.id], *Front(e)->text))
+      args.push_back(a);
     Expr* c = Retyped(e, ExprKind::CallPtr, args, pr.sig.ret);
     c->slot = callee->type.id;
     return c;

@@ -77,7 +77,10 @@ void CopyNodes(const Ast& from, Ast& to) {
   }
   for (size_t k = 0; k < to.stmts.size(); ++k) {
     Stmt& s = to.stmts[k];
-    exprs(s.exprs);
+    args.assign(s.exprs.begin(), s.exprs.end());
+    exprs(args);
+    s.exprs = ExprList{};
+    to.SetExprs(&s, args);
     for (Block& b : s.blocks) block(b);
     for (VarDecl& d : s.decls) {
       d.init = expr(d.init);

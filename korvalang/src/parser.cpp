@@ -258,7 +258,7 @@ class Parser {
     Expr* lhs = Unary();
     if (AcceptOp("=")) {
       Stmt* s = ast_.NewStmt(StmtKind::Assign, p);
-      s->exprs = {lhs, Expression()};
+      ast_.SetExprs(s, {lhs, Expression()});
       EndOfStatement();
       return s;
     }
@@ -278,7 +278,7 @@ class Parser {
       Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + *Front(lhs)->text + "'"
                            : "Syntax error at '" + Peek().Text() + "'");
     Stmt* s = ast_.NewStmt(StmtKind::ExprStmt, p);
-    s->exprs = {lhs};
+    ast_.SetExprs(s, {lhs});
     EndOfStatement();
     return s;
   }
@@ -287,16 +287,17 @@ class Parser {
   Stmt* IfStatement() {
     Token opener = Advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.NewStmt(StmtKind::If, PosOf(opener));
-    s->exprs.push_back(Expression());
+    std::vector<Expr*> conditions{Expression()};
     EndOfStatement();
     static const std::set<std::string> ends = {"elseif", "else", "endif"};
     s->blocks.push_back(ParseBlock(ends, opener));
     while (Peek().IsWord("elseif")) {
       Advance();
-      s->exprs.push_back(Expression());
+      conditions.push_back(Expression());
       EndOfStatement();
       s->blocks.push_back(ParseBlock(ends, opener));
     }
+    ast_.SetExprs(s, conditions);
     if (AcceptWord("else")) {
       EndOfStatement();
       s->blocks.push_back(ParseBlock({"endif"}, opener));
@@ -310,7 +311,7 @@ class Parser {
   Stmt* SelectStatement() {
     Token opener = Advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.NewStmt(StmtKind::Select, PosOf(opener));
-    s->exprs.push_back(Expression());
+    ast_.SetExprs(s, {Expression()});
     EndOfStatement();
     while (Peek().kind == Tok::Eos) Advance();
     static const std::set<std::string> ends = {"case", "default", "endselect"};
@@ -348,8 +349,10 @@ class Parser {
     Expr* from = Expression();
     if (!AcceptWord("to")) Fail(Peek(), "'To' expected" + Found());
     Expr* to = Expression();
-    s->exprs = {var, from, to};
-    if (AcceptWord("step")) s->exprs.push_back(Expression());
+    if (AcceptWord("step"))
+      ast_.SetExprs(s, {var, from, to, Expression()});
+    else
+      ast_.SetExprs(s, {var, from, to});
     EndOfStatement();
     s->blocks.push_back(ParseBlock({"next"}, opener));
     Advance();
@@ -362,7 +365,7 @@ class Parser {
   Stmt* ForEachStatement() {
     Token opener = Advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.NewStmt(StmtKind::ForEach, PosOf(opener));
-    s->exprs.push_back(Unary());
+    ast_.SetExprs(s, {Unary()});
     EndOfStatement();
     s->blocks.push_back(ParseBlock({"next"}, opener));
     Advance();
@@ -380,7 +383,7 @@ class Parser {
   Stmt* WhileStatement() {
     Token opener = Advance();  // a copy: its statement is dropped before the block ends
     Stmt* s = ast_.NewStmt(StmtKind::While, PosOf(opener));
-    s->exprs.push_back(Expression());
+    ast_.SetExprs(s, {Expression()});
     EndOfStatement();
     s->blocks.push_back(ParseBlock({"wend"}, opener));
     Advance();
@@ -398,7 +401,7 @@ class Parser {
       s->untilForever = true;
     else {
       Advance();
-      s->exprs.push_back(Expression());
+      ast_.SetExprs(s, {Expression()});
     }
     EndOfStatement();
     return s;
@@ -419,7 +422,7 @@ class Parser {
     const Token& w = Advance();
     Stmt* s = ast_.NewStmt(StmtKind::Return, PosOf(w));
     if (!inProcedure_) Fail(w, "ProcedureReturn outside a procedure");
-    if (!AtEos()) s->exprs.push_back(Expression());
+    if (!AtEos()) ast_.SetExprs(s, {Expression()});
     EndOfStatement();
     return s;
   }
@@ -427,7 +430,7 @@ class Parser {
   Stmt* EndStatement() {
     const Token& w = Advance();
     Stmt* s = ast_.NewStmt(StmtKind::End, PosOf(w));
-    if (!AtEos()) s->exprs.push_back(Expression());
+    if (!AtEos()) ast_.SetExprs(s, {Expression()});
     EndOfStatement();
     return s;
   }
@@ -528,8 +531,10 @@ class Parser {
     const Token& w = Advance();
     Stmt* s = ast_.NewStmt(StmtKind::Read, PosOf(w));
     s->typeName = ast_.names.Intern(TypeSuffix());
-    do s->exprs.push_back(Unary());
+    std::vector<Expr*> targets;
+    do targets.push_back(Unary());
     while (AcceptOp(","));
+    ast_.SetExprs(s, targets);
     EndOfStatement();
     return s;
   }
@@ -537,7 +542,7 @@ class Parser {
   Stmt* Debug() {
     const Token& w = Advance();
     Stmt* s = ast_.NewStmt(StmtKind::Debug, PosOf(w));
-    s->exprs.push_back(Expression());
+    ast_.SetExprs(s, {Expression()});
     EndOfStatement();
     return s;
   }

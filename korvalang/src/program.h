@@ -22,9 +22,14 @@ struct StructInfo {
   std::vector<FieldInfo> fields;
 };
 
+/// What a call needs at run time.
 struct Signature {
   Type ret;
   std::vector<Type> params;
+};
+
+/// What the checker also needs to check a call: a parameter's collection and default value.
+struct FrontSignature : Signature {
   std::vector<uint8_t> collections;
   std::vector<Expr*> defaults;
 };
@@ -34,9 +39,8 @@ struct ProtoInfo {
   Signature sig;
 };
 
+/// What a run needs of a procedure; its names and place are in the front end's ProcAst.
 struct ProcInfo {
-  std::string key, text;
-  Pos pos;
   Signature sig;
   Block* body = nullptr;
   int nLocals = 0;

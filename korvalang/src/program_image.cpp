@@ -570,8 +570,9 @@ class ImageReader : public ProcedureBodies {
     s.kind = static_cast<StmtKind>(r_.Below(static_cast<int>(StmtKind::Count)));
     s.pos.file = r_.Below(static_cast<int>(p_.table.paths.size()));
     s.pos.line = static_cast<int>(r_.Signed());
-    s.exprs.resize(r_.Count());
-    for (Expr*& e : s.exprs) e = ReadExprRef();
+    args_.resize(r_.Count());
+    for (Expr*& e : args_) e = ReadExprRef();
+    p_.ast.SetExprs(&s, args_);
     s.blocks.resize(r_.Count());
     for (Block& b : s.blocks) b = ReadBlock();
     s.decls.resize(r_.Count());
