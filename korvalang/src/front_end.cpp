@@ -65,22 +65,24 @@ void CopyNodes(const Ast& from, Ast& to) {
   };
   for (size_t k = 0; k < from.exprs.size(); ++k) to.exprs.Add() = from.exprs[k];
   for (size_t k = 0; k < from.stmts.size(); ++k) to.stmts.Add() = from.stmts[k];
-  std::vector<Expr*> args;
+  // A copied list is the prefix's own storage: the copy gets its own, naming its own nodes.
+  std::vector<Expr*> relinked;
+  auto relink = [&](ExprList& list) {
+    relinked.assign(list.begin(), list.end());
+    exprs(relinked);
+    list = ExprList{};
+    return std::span<Expr* const>(relinked);
+  };
   for (size_t k = 0; k < to.exprs.size(); ++k) {
     Expr& e = to.exprs[k];
     e.left = expr(e.left);
     e.right = expr(e.right);
-    args.assign(e.args.begin(), e.args.end());
-    exprs(args);
-    e.args = ExprList{};  // the copied list is the prefix's own storage
-    if (!args.empty()) to.SetArgs(&e, args);
+    const std::span<Expr* const> args = relink(e.args);
+    to.SetArgs(&e, args.data(), args.size());
   }
   for (size_t k = 0; k < to.stmts.size(); ++k) {
     Stmt& s = to.stmts[k];
-    args.assign(s.exprs.begin(), s.exprs.end());
-    exprs(args);
-    s.exprs = ExprList{};
-    to.SetExprs(&s, args);
+    to.SetExprs(&s, relink(s.exprs));
     for (Block& b : s.blocks) block(b);
     for (VarDecl& d : s.decls) {
       d.init = expr(d.init);

@@ -120,14 +120,21 @@ void MarkExecutableLines(Program& program) {
   program.executableLines = std::move(files);
 }
 
-bool LineCounts::Wanted() {
+namespace {
+
+// Where the counts go; null when none are asked for.
+const char* CountsPath() {
   const char* path = std::getenv("KORVALANG_COVERAGE");
-  return path && *path;
+  return path && *path ? path : nullptr;
 }
 
+}  // namespace
+
+bool LineCounts::Wanted() { return CountsPath() != nullptr; }
+
 LineCounts* LineCounts::Start(Program& program) {
-  if (!Wanted()) return nullptr;
-  const char* path = std::getenv("KORVALANG_COVERAGE");
+  const char* path = CountsPath();
+  if (!path) return nullptr;
   // Never freed: the thread that waits for SIGTERM may use it until the process is gone.
   auto* counts = new LineCounts(program, path);
   counts->Instrument(program);
