@@ -15,9 +15,10 @@ the median of each side is taken, so that the machine's load falls on both alike
                             programs, and each of them
   /IGNORE relaunch          400 failing tests against 100
 
-Usage: bench/aims.py [--quick] [--rounds N] [BUILD]     (BUILD defaults to ./build, configured
-with -DVORANTIS_BENCHMARKS=ON). --quick measures with small sizes and one round: it shows that
-the command works, and its figures mean little.
+Usage: bench/aims.py [--quick] [--rounds N] [--only AIM ...] [BUILD]     (BUILD defaults to
+./build, configured with -DVORANTIS_BENCHMARKS=ON). --quick measures with small sizes and one
+round: it shows that the command works, and its figures mean little. --only measures the aims
+named (per-file, throughput, interpreter, memory, page-faults, ignore) and no others.
 """
 import argparse
 import os
@@ -34,6 +35,8 @@ sys.path.insert(0, HERE)
 from whole_runs import build_floor, floor_ms, many_tests_file, one_test_files  # noqa: E402
 
 KB = 1024
+# The aims by name, in the order they are measured.
+AIMS = ("per-file", "throughput", "interpreter", "memory", "page-faults", "ignore")
 
 
 def parse_arguments():
@@ -41,6 +44,8 @@ def parse_arguments():
     parser.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--quick", action="store_true", help="small sizes, one round")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", nargs="+", choices=AIMS, default=AIMS, metavar="AIM",
+                        help="measure only these: " + ", ".join(AIMS))
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     if args.quick:
@@ -249,12 +254,12 @@ def main():
         bench = Bench(args, work)
         print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f} at the start; "
               f"median of {args.rounds} round(s){', quick: the figures mean little' if args.quick else ''}")
-        bench.per_file()
-        bench.throughput()
-        bench.interpreter()
-        bench.memory()
-        bench.page_faults()
-        bench.ignore_relaunch()
+        measures = {"per-file": bench.per_file, "throughput": bench.throughput,
+                    "interpreter": bench.interpreter, "memory": bench.memory,
+                    "page-faults": bench.page_faults, "ignore": bench.ignore_relaunch}
+        for aim in AIMS:
+            if aim in args.only:
+                measures[aim]()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
