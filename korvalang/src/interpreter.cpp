@@ -73,8 +73,8 @@ std::string FormatFloat(double v) {
   return s;
 }
 
-Interpreter::Interpreter(const Program& p, std::vector<std::string> args)
-    : params(std::move(args)), program(p) {
+Interpreter::Interpreter(const Program& p, std::vector<std::string> args, size_t bodyBudget)
+    : params(std::move(args)), program(p), bodies_(p.procs.size(), bodyBudget) {
   const char* text = std::getenv("KORVALANG_SEED");
   uint64_t seed = 0;
   if (text && SeedFromText(text, seed))
@@ -948,6 +948,8 @@ void FrameStack::Enter(size_t chunk) {
 void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
+  // Its body is kept while the call runs (a body may be dropped once no call runs it).
+  bodies_.Enter(static_cast<size_t>(index));
   if (!proc.body) LoadBody(static_cast<size_t>(index));
   size_t n = static_cast<size_t>(proc.nLocals);
   FrameStack::Mark mark = stack_.Top();
@@ -989,6 +991,7 @@ void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     Exec(*proc.body);
   }
   --depth_;
+  bodies_.Leave(static_cast<size_t>(index));
   // A typed result is stored in a value of that type: it wraps like a variable would.
   if (proc.sig.ret.base == Base::Float)
     ret_.d = static_cast<float>(ret_.d);
@@ -1024,7 +1027,10 @@ void Interpreter::CallPointer(const Expr* e, Slot& ret) {
 // A body decoded from the image only now, and found damaged, ends the run as a damaged image
 // ends it at the start: the program cannot go on without it.
 void Interpreter::LoadBody(size_t proc) {
-  if (program.bodies && program.bodies->Load(proc)) return;
+  if (program.bodies && program.bodies->Load(proc)) {
+    bodies_.Decoded(proc, *program.bodies);
+    return;
+  }
   FlushOutput();
   ssize_t ignored = ::write(2, kDamagedImageMessage.data(), kDamagedImageMessage.size());
   (void)ignored;
