@@ -278,8 +278,7 @@ PrintN("counted " + Str(Counted()))
 // each is decoded once. Bodies decoded at the start (a run that counts lines has its probes in
 // them) are never dropped.
 TEST(ProgramCheck, BodiesDroppedAndDecodedAgainRunTheSame) {
-  const char* expected =
-      "round 1: 1295\nround 2: 1295\ndepth 138\nwalk 89\ncounted 103\n";
+  const char* expected = "round 1: 1295\nround 2: 1295\ndepth 138\nwalk 89\ncounted 103\n";
   struct Case {
     const char* what;
     kl::BodyLoading loading;
