@@ -1,20 +1,17 @@
 #include "body_cache.h"
 
-#include <algorithm>
-
 namespace kl {
 
-// Drops down to three quarters of the budget at once, so that the bodies are sorted only
-// every so many decodes, not on each.
-void BodyCache::Decoded(size_t proc, ProcedureBodies& bodies) {
+// Drops down to three quarters of the budget at once, so that the calls are looked through
+// only every so many decodes, not on each.
+void BodyCache::Decoded(size_t proc, int depth, ProcedureBodies& bodies) {
   decoded_.push_back(proc);
   bytes_ += bodies.Bytes(proc);
   if (bytes_ <= budget_) return;
-  std::sort(decoded_.begin(), decoded_.end(),
-            [&](size_t a, size_t b) { return calls_[a].last < calls_[b].last; });
+  for (int d = 0; d <= depth; ++d) marks_[running_[d]] = true;
   size_t kept = 0;
   for (size_t k : decoded_) {
-    if (bytes_ > budget_ / 4 * 3 && calls_[k].running == 0) {
+    if (bytes_ > budget_ / 4 * 3 && !marks_[k]) {
       bytes_ -= bodies.Bytes(k);
       bodies.Drop(k);
     } else {
@@ -22,6 +19,7 @@ void BodyCache::Decoded(size_t proc, ProcedureBodies& bodies) {
     }
   }
   decoded_.resize(kept);
+  for (int d = 0; d <= depth; ++d) marks_[running_[d]] = false;
 }
 
 }  // namespace kl

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "program.h"
@@ -8,37 +9,31 @@
 namespace kl {
 
 /// The procedure bodies that a run decodes on their call, held within a budget of bytes: past
-/// it, the bodies called least recently that no call runs are dropped, to be decoded again on
-/// their next call. A program that calls the same procedures again and again decodes each
-/// once; one that calls many procedures once each (a file of tests) holds about the budget.
+/// it, the bodies decoded longest ago that no call runs are dropped, to be decoded again on
+/// their next call. A program whose procedures fit decodes each once; one that calls many
+/// procedures once each (a file of tests) holds about the budget.
 class BodyCache {
  public:
   static constexpr size_t kBudget = size_t(256) << 10;
 
-  BodyCache(size_t procs, size_t budget) : calls_(procs), budget_(budget) {}
+  /// For calls nested up to `maxDepth` deep.
+  BodyCache(size_t procs, size_t maxDepth, size_t budget)
+      : running_(new uint32_t[maxDepth]), marks_(procs), budget_(budget) {}
 
-  /// A call of `proc` starts (its body is then kept until Leave) and ends.
-  void Enter(size_t proc) {
-    Calls& c = calls_[proc];
-    ++c.running;
-    c.last = ++clock_;
-  }
-  void Leave(size_t proc) { --calls_[proc].running; }
+  /// The call at `depth` (0: the outermost) runs `proc`. One store per call: what runs is
+  /// looked up only when bodies are dropped, in the calls below the depth given then.
+  void Enter(int depth, int proc) { running_[depth] = static_cast<uint32_t>(proc); }
 
-  /// `proc`, which runs, has just been decoded by `bodies`: drops what the budget has no room
-  /// for.
-  void Decoded(size_t proc, ProcedureBodies& bodies);
+  /// `proc` has just been decoded by `bodies` for the call at `depth`: drops what the budget
+  /// has no room for.
+  void Decoded(size_t proc, int depth, ProcedureBodies& bodies);
 
  private:
-  struct Calls {
-    uint32_t running = 0;  // calls of it that have not returned (recursion, error handlers)
-    uint64_t last = 0;     // when it was last called
-  };
-  std::vector<Calls> calls_;     // per procedure
-  std::vector<size_t> decoded_;  // the procedures whose bodies were decoded here and are held
+  std::unique_ptr<uint32_t[]> running_;  // by depth; untouched beyond the deepest call
+  std::vector<bool> marks_;              // per procedure, while dropping: it runs
+  std::vector<size_t> decoded_;          // the bodies decoded here and held, oldest first
   size_t bytes_ = 0;
   size_t budget_;
-  uint64_t clock_ = 0;
 };
 
 }  // namespace kl

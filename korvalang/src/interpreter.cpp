@@ -74,7 +74,7 @@ std::string FormatFloat(double v) {
 }
 
 Interpreter::Interpreter(const Program& p, std::vector<std::string> args, size_t bodyBudget)
-    : params(std::move(args)), program(p), bodies_(p.procs.size(), bodyBudget) {
+    : params(std::move(args)), program(p), bodies_(p.procs.size(), kMaxCallDepth, bodyBudget) {
   const char* text = std::getenv("KORVALANG_SEED");
   uint64_t seed = 0;
   if (text && SeedFromText(text, seed))
@@ -195,7 +195,9 @@ void Interpreter::AfterError() {
   constexpr int kMaxHandlerRuns = 8;
   if (errorHandler != 0 && handlerRuns_ < kMaxHandlerRuns) {
     ++handlerRuns_;
-    depth_ = 0;  // the handler may nest as deeply as any code
+    // The handler may nest as deeply as any code. The calls that failed never resume: their
+    // bodies need not stay while it runs.
+    depth_ = 0;
     Slot ret;
     CallAddress(errorHandler, ret);
     Finish(1);
@@ -949,7 +951,7 @@ void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret)
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
   // Its body is kept while the call runs (a body may be dropped once no call runs it).
-  bodies_.Enter(static_cast<size_t>(index));
+  bodies_.Enter(depth_, index);
   if (!proc.body) LoadBody(static_cast<size_t>(index));
   size_t n = static_cast<size_t>(proc.nLocals);
   FrameStack::Mark mark = stack_.Top();
@@ -991,7 +993,6 @@ void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     Exec(*proc.body);
   }
   --depth_;
-  bodies_.Leave(static_cast<size_t>(index));
   // A typed result is stored in a value of that type: it wraps like a variable would.
   if (proc.sig.ret.base == Base::Float)
     ret_.d = static_cast<float>(ret_.d);
@@ -1028,7 +1029,7 @@ void Interpreter::CallPointer(const Expr* e, Slot& ret) {
 // ends it at the start: the program cannot go on without it.
 void Interpreter::LoadBody(size_t proc) {
   if (program.bodies && program.bodies->Load(proc)) {
-    bodies_.Decoded(proc, *program.bodies);
+    bodies_.Decoded(proc, depth_, *program.bodies);
     return;
   }
   FlushOutput();

@@ -209,7 +209,9 @@ class Interpreter {
   std::string BuiltinString(const Expr* e);
   int64_t Divide(const Expr* e);
   void CallProc(int index, const Expr* e, size_t firstArg, Slot& ret);
-  void LoadBody(size_t proc);
+  // Rare (a decode per procedure, or per drop): out of the way of the calls' path, which the
+  // compiler then keeps whole.
+  [[gnu::cold]] void LoadBody(size_t proc);
   void CallPointer(const Expr* e, Slot& ret);
   void CallBuiltin(const Expr* e, Slot& ret);
   void StoreArg(Slot& dst, const Expr* arg, Type type);
