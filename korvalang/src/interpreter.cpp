@@ -950,9 +950,6 @@ void FrameStack::Enter(size_t chunk) {
 void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
-  // Its body is kept while the call runs (a body may be dropped once no call runs it).
-  bodies_.Enter(depth_, index);
-  if (!proc.body) LoadBody(static_cast<size_t>(index));
   size_t n = static_cast<size_t>(proc.nLocals);
   FrameStack::Mark mark = stack_.Top();
   Slot* frame = stack_.Push(n);
@@ -980,6 +977,10 @@ void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     if (x.o) x.o.reset();
   }
   for (auto& [slot, type] : proc.structLocals) InitSlot(frame[static_cast<size_t>(slot)], type);
+  // Its body is kept while the call runs (a body may be dropped once no call runs it): told
+  // only now, as the arguments may call other procedures at this depth.
+  bodies_.Enter(depth_, index);
+  if (!proc.body) LoadBody(static_cast<size_t>(index));
   Slot* savedLocals = locals_;
   const Stmt* savedStmt = cur_;
   locals_ = frame;

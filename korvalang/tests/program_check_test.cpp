@@ -237,7 +237,8 @@ std::string ManyProcedures() {
 }
 
 // Each procedure called once, then again after the others; a recursion whose every level
-// calls others; a loop over a list whose body calls others; a Static kept across decodes.
+// calls others; a loop over a list whose body calls others; a call whose arguments call
+// others; a Static kept across decodes.
 const char* kCallsAcrossDrops = R"(
 Procedure.i Depth(n)
   If n = 0 : ProcedureReturn 0 : EndIf
@@ -252,6 +253,9 @@ Procedure.i Walk()
     sum = sum + P3(items()) + P4(items())
   Next
   ProcedureReturn sum
+EndProcedure
+Procedure.i Sum3(a, b, c)
+  ProcedureReturn a + b + c
 EndProcedure
 Procedure.i Counted()
   Static calls = 100
@@ -269,6 +273,7 @@ For round = 1 To 2
 Next
 PrintN("depth " + Str(Depth(6)))
 PrintN("walk " + Str(Walk()))
+PrintN("arguments " + Str(Sum3(P6(1), P7(2), Depth(2))))
 Counted() : P5(1) : Counted()
 PrintN("counted " + Str(Counted()))
 )";
@@ -278,7 +283,8 @@ PrintN("counted " + Str(Counted()))
 // each is decoded once. Bodies decoded at the start (a run that counts lines has its probes in
 // them) are never dropped.
 TEST(ProgramCheck, BodiesDroppedAndDecodedAgainRunTheSame) {
-  const char* expected = "round 1: 1295\nround 2: 1295\ndepth 138\nwalk 89\ncounted 103\n";
+  const char* expected =
+      "round 1: 1295\nround 2: 1295\ndepth 138\nwalk 89\narguments 35\ncounted 103\n";
   struct Case {
     const char* what;
     kl::BodyLoading loading;
@@ -300,12 +306,12 @@ TEST(ProgramCheck, BodiesDroppedAndDecodedAgainRunTheSame) {
     CountedBodies& counts = *counted;
     loaded->bodies = std::move(counted);
     EXPECT_EQ(expected, RunHere(*loaded, c.budget)) << c.what;
-    // 33 procedures are called: P0 to P29, Depth, Walk and Counted.
+    // 34 procedures are called: P0 to P29, Depth, Walk, Sum3 and Counted.
     if (c.decodedAgain) {
-      EXPECT_GT(counts.loads, 33) << c.what;
+      EXPECT_GT(counts.loads, 34) << c.what;
       EXPECT_GT(counts.drops, 0) << c.what;
     } else {
-      EXPECT_EQ(c.loading == kl::BodyLoading::kAtOnce ? 0 : 33, counts.loads) << c.what;
+      EXPECT_EQ(c.loading == kl::BodyLoading::kAtOnce ? 0 : 34, counts.loads) << c.what;
       EXPECT_EQ(0, counts.drops) << c.what;
     }
   }
