@@ -403,6 +403,11 @@ class ImageReader : public ProcedureBodies {
     ReadHeader();
     // The main section, then one section per defined procedure.
     if (!r_.ok || !ReadMain()) return false;
+    // The main section may be large (a file of tests has entries per test in its tables): its
+    // scratch is not kept for the procedures' sections, which are small.
+    operands_ = {};
+    runs_ = {};
+    texts_ = {};
     for (size_t k = 0; k < p_.procs.size(); ++k)
       if (p_.procs[k].defined) sections_[k].bytes = r_.Text();
     if (!r_.ok || !r_.AtEnd()) return false;
@@ -434,12 +439,13 @@ class ImageReader : public ProcedureBodies {
   }
 
  private:
-  // A section's nodes, their operand lists and the body that roots them, each section's in
-  // allocations of its own: dropping it frees all that was decoded of it.
+  // A section's nodes, their operand lists and texts and the body that roots them, each
+  // section's in allocations of its own: dropping it frees all that was decoded of it.
   struct Decoded {
     std::unique_ptr<Expr[]> exprs;
     std::unique_ptr<Stmt[]> stmts;
     std::unique_ptr<Expr*[]> lists;
+    std::unique_ptr<std::string[]> texts;
     Block body;
     size_t bytes = 0;
   };
@@ -462,6 +468,8 @@ class ImageReader : public ProcedureBodies {
   // the section's own list storage; and where each node's run starts.
   std::vector<Expr*> operands_;
   std::vector<uint32_t> runs_;
+  // The texts of the section's nodes, with the field that is to point to each.
+  std::vector<std::pair<const std::string**, std::string_view>> texts_;
   size_t blockBytes_ = 0;  // of the blocks read in the section
 
   void ReadHeader() {
@@ -532,6 +540,7 @@ class ImageReader : public ProcedureBodies {
     for (Stmt& s : stmts_) s.id = stmtIds_++;
     operands_.clear();
     runs_.clear();
+    texts_.clear();
     blockBytes_ = 0;
     for (Expr& e : exprs_) ReadExpr(e);
     for (Stmt& s : stmts_) ReadStmt(s);
@@ -546,6 +555,14 @@ class ImageReader : public ProcedureBodies {
     for (size_t k = 0; k < nExprs; ++k) exprs_[k].args = run(k);
     for (size_t k = 0; k < nStmts; ++k) stmts_[k].exprs = run(nExprs + k);
     d.bytes = nExprs * sizeof(Expr) + nStmts * sizeof(Stmt) + operands_.size() * sizeof(Expr*);
+    if (texts_.empty()) return;
+    d.texts.reset(new std::string[texts_.size()]);
+    for (size_t k = 0; k < texts_.size(); ++k) {
+      auto [field, text] = texts_[k];
+      d.texts[k] = text;
+      *field = &d.texts[k];
+      d.bytes += sizeof(std::string) + text.size();
+    }
   }
 
   // `n` operands of the node being read, into its run.
@@ -605,7 +622,7 @@ class ImageReader : public ProcedureBodies {
     e.slot = static_cast<int>(r_.Signed());
     e.ival = written & 1 ? r_.Signed() : 0;
     e.fval = written & 2 ? r_.Double() : 0;
-    if (written & 4) e.sval = p_.ast.names.Intern(r_.Text());
+    if (written & 4) texts_.emplace_back(&e.sval, r_.Text());
     e.collection = written & 8 ? static_cast<uint8_t>(r_.Below(kMap + 1)) : 0;
     size_t n = r_.Count();
     ReadOperands(n);
@@ -640,7 +657,7 @@ class ImageReader : public ProcedureBodies {
     uint64_t flags = r_.Unsigned();
     s.hasDefault = flags & 1;
     s.untilForever = flags & 2;
-    if (flags & 4) s.word = p_.ast.names.Intern(r_.Text());
+    if (flags & 4) texts_.emplace_back(&s.word, r_.Text());
     if (flags & 8) s.count = static_cast<int>(r_.Signed());
     if (flags & 16) s.index = static_cast<int>(r_.Signed());
     if (flags & 32) s.step = r_.Signed();
