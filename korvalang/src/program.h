@@ -74,7 +74,7 @@ class ProcedureBodies {
   /// Decodes and checks the body of defined procedure `proc` and stores it in its ProcInfo;
   /// null when its part of the image does not hold together.
   virtual const Block* Load(size_t proc) = 0;
-  /// The bytes that the decoded body of `proc` holds (its nodes, operand lists and blocks).
+  /// The bytes that the decoded body of `proc` holds (its nodes, operand lists, blocks, texts).
   virtual size_t Bytes(size_t proc) const = 0;
   /// Frees the decoded body of `proc`, which nothing runs or points into any more; its ProcInfo
   /// has no body until Load decodes it again.
