@@ -117,6 +117,10 @@ struct Expr;
 /// The operands of a node: a run of pointers in the tree's own storage (see Ast::SetArgs).
 class ExprList {
  public:
+  ExprList() = default;
+  /// The `size` operands at `data`, in storage that its owner keeps (a section of a program
+  /// image, which frees its lists with its nodes).
+  ExprList(Expr** data, size_t size) : data_(data), size_(static_cast<uint32_t>(size)) {}
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   Expr** begin() { return data_; }

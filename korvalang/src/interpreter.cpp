@@ -73,8 +73,8 @@ std::string FormatFloat(double v) {
   return s;
 }
 
-Interpreter::Interpreter(const Program& p, std::vector<std::string> args)
-    : params(std::move(args)), program(p) {
+Interpreter::Interpreter(const Program& p, std::vector<std::string> args, size_t bodyBudget)
+    : params(std::move(args)), program(p), bodies_(p.procs.size(), kMaxCallDepth, bodyBudget) {
   const char* text = std::getenv("KORVALANG_SEED");
   uint64_t seed = 0;
   if (text && SeedFromText(text, seed))
@@ -195,7 +195,9 @@ void Interpreter::AfterError() {
   constexpr int kMaxHandlerRuns = 8;
   if (errorHandler != 0 && handlerRuns_ < kMaxHandlerRuns) {
     ++handlerRuns_;
-    depth_ = 0;  // the handler may nest as deeply as any code
+    // The handler may nest as deeply as any code. The calls that failed never resume: their
+    // bodies need not stay while it runs.
+    depth_ = 0;
     Slot ret;
     CallAddress(errorHandler, ret);
     Finish(1);
@@ -948,7 +950,6 @@ void FrameStack::Enter(size_t chunk) {
 void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret) {
   const ProcInfo& proc = program.procs[static_cast<size_t>(index)];
   if (depth_ >= kMaxCallDepth) Raise("Stack overflow");
-  if (!proc.body) LoadBody(static_cast<size_t>(index));
   size_t n = static_cast<size_t>(proc.nLocals);
   FrameStack::Mark mark = stack_.Top();
   Slot* frame = stack_.Push(n);
@@ -976,6 +977,10 @@ void Interpreter::CallProc(int index, const Expr* e, size_t firstArg, Slot& ret)
     if (x.o) x.o.reset();
   }
   for (auto& [slot, type] : proc.structLocals) InitSlot(frame[static_cast<size_t>(slot)], type);
+  // Its body is kept while the call runs (a body may be dropped once no call runs it): told
+  // only now, as the arguments may call other procedures at this depth.
+  bodies_.Enter(depth_, index);
+  if (!proc.body) LoadBody(static_cast<size_t>(index));
   Slot* savedLocals = locals_;
   const Stmt* savedStmt = cur_;
   locals_ = frame;
@@ -1024,7 +1029,10 @@ void Interpreter::CallPointer(const Expr* e, Slot& ret) {
 // A body decoded from the image only now, and found damaged, ends the run as a damaged image
 // ends it at the start: the program cannot go on without it.
 void Interpreter::LoadBody(size_t proc) {
-  if (program.bodies && program.bodies->Load(proc)) return;
+  if (program.bodies && program.bodies->Load(proc)) {
+    bodies_.Decoded(proc, depth_, *program.bodies);
+    return;
+  }
   FlushOutput();
   ssize_t ignored = ::write(2, kDamagedImageMessage.data(), kDamagedImageMessage.size());
   (void)ignored;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "body_cache.h"
 #include "program.h"
 #include "values.h"
 
@@ -53,7 +54,9 @@ class FrameStack {
 /// reach it through the reference they are given.
 class Interpreter {
  public:
-  Interpreter(const Program& program, std::vector<std::string> args);
+  /// `bodyBudget`: the bytes of the procedure bodies decoded on their call that are kept.
+  Interpreter(const Program& program, std::vector<std::string> args,
+              size_t bodyBudget = BodyCache::kBudget);
   ~Interpreter();
 
   /// Runs the program; returns 0 when its main code runs to its end. `End` and runtime
@@ -114,6 +117,7 @@ class Interpreter {
   std::string out_;
   std::vector<Slot> argPool_;
   size_t argTop_ = 0;
+  BodyCache bodies_;
 
   int handlerRuns_ = 0;
 
@@ -205,7 +209,9 @@ class Interpreter {
   std::string BuiltinString(const Expr* e);
   int64_t Divide(const Expr* e);
   void CallProc(int index, const Expr* e, size_t firstArg, Slot& ret);
-  void LoadBody(size_t proc);
+  // Rare (a decode per procedure, or per drop): out of the way of the calls' path, which the
+  // compiler then keeps whole.
+  [[gnu::cold]] void LoadBody(size_t proc);
   void CallPointer(const Expr* e, Slot& ret);
   void CallBuiltin(const Expr* e, Slot& ret);
   void StoreArg(Slot& dst, const Expr* arg, Type type);

@@ -66,13 +66,19 @@ constexpr int64_t kProcAddressBase = 0x4B4C000000;
 constexpr int64_t kProcAddressStep = 16;
 
 /// The bodies of the procedures of a program loaded from an image (see LoadProgramImage),
-/// which are decoded one by one on their first call: a run pays for what it calls.
+/// which are decoded one by one on their first call: a run pays for what it calls. A decoded
+/// body is a copy of its part of the image, which stays: it may be dropped and decoded again.
 class ProcedureBodies {
  public:
   virtual ~ProcedureBodies() = default;
   /// Decodes and checks the body of defined procedure `proc` and stores it in its ProcInfo;
   /// null when its part of the image does not hold together.
   virtual const Block* Load(size_t proc) = 0;
+  /// The bytes that the decoded body of `proc` holds (its nodes, operand lists, blocks, texts).
+  virtual size_t Bytes(size_t proc) const = 0;
+  /// Frees the decoded body of `proc`, which nothing runs or points into any more; its ProcInfo
+  /// has no body until Load decodes it again.
+  virtual void Drop(size_t proc) = 0;
 };
 
 /// A checked program, ready to run.

@@ -391,8 +391,9 @@ class ImageWriter {
   }
 };
 
-// Reads an image's header and main section at once, and each procedure's section on its first
-// call (or at once: BodyLoading). Owns the procedures' bodies.
+// Reads an image's header and main section at once, and each procedure's section on its call
+// (or all at once: BodyLoading). Owns the decoded sections; a procedure's may be dropped and
+// decoded again from the image, which stays mapped.
 class ImageReader : public ProcedureBodies {
  public:
   ImageReader(std::string_view bytes, Program& p) : r_(bytes), p_(p) {}
@@ -402,8 +403,13 @@ class ImageReader : public ProcedureBodies {
     ReadHeader();
     // The main section, then one section per defined procedure.
     if (!r_.ok || !ReadMain()) return false;
+    // The main section may be large (a file of tests has entries per test in its tables): its
+    // scratch is not kept for the procedures' sections, which are small.
+    operands_ = {};
+    runs_ = {};
+    texts_ = {};
     for (size_t k = 0; k < p_.procs.size(); ++k)
-      if (p_.procs[k].defined) sections_[k] = r_.Text();
+      if (p_.procs[k].defined) sections_[k].bytes = r_.Text();
     if (!r_.ok || !r_.AtEnd()) return false;
     if (loading == BodyLoading::kAtOnce)
       for (size_t k = 0; k < p_.procs.size(); ++k)
@@ -411,31 +417,60 @@ class ImageReader : public ProcedureBodies {
     return ProgramHoldsTogether(p_, {0, exprIds_, 0, stmtIds_});
   }
 
+  // A body decoded on its call is checked on its own, on every decode: its nodes name only
+  // each other, and their ids start again at 0.
   const Block* Load(size_t proc) override {
-    NodeIds ids{exprIds_, 0, stmtIds_, 0};
-    bool decoded = Decode(proc);
-    ids.endExpr = exprIds_;
-    ids.endStmt = stmtIds_;
-    if (!decoded || !ProcedureHoldsTogether(p_, p_.procs[proc], ids)) {
-      p_.procs[proc].body = nullptr;
+    exprIds_ = stmtIds_ = 0;
+    if (!Decode(proc) || !ProcedureHoldsTogether(p_, p_.procs[proc], {0, exprIds_, 0, stmtIds_})) {
+      Drop(proc);
       return nullptr;
     }
     return p_.procs[proc].body;
   }
 
+  size_t Bytes(size_t proc) const override {
+    const Decoded* d = sections_[proc].decoded.get();
+    return d ? d->bytes : 0;
+  }
+
+  void Drop(size_t proc) override {
+    p_.procs[proc].body = nullptr;
+    sections_[proc].decoded.reset();
+  }
+
  private:
+  // A section's nodes, their operand lists and texts and the body that roots them, each
+  // section's in allocations of its own: dropping it frees all that was decoded of it.
+  struct Decoded {
+    std::unique_ptr<Expr[]> exprs;
+    std::unique_ptr<Stmt[]> stmts;
+    std::unique_ptr<Expr*[]> lists;
+    std::unique_ptr<std::string[]> texts;
+    Block body;
+    size_t bytes = 0;
+  };
+  // A procedure's part of the image, and what is decoded of it.
+  struct Section {
+    std::string_view bytes;
+    std::unique_ptr<Decoded> decoded;
+  };
+
   Reader r_;
   Program& p_;
-  // Each section's nodes in one allocation of their number, and those of the section being
-  // read; ids are given across sections, for ProgramHoldsTogether's tables.
-  std::vector<std::unique_ptr<Expr[]>> exprBlocks_;
-  std::vector<std::unique_ptr<Stmt[]>> stmtBlocks_;
+  Decoded main_;
+  std::vector<Section> sections_;  // per procedure
+  // The nodes of the section being read, and the next ids: ids run across the sections read at
+  // the start, for ProgramHoldsTogether's tables.
   std::span<Expr> exprs_;
   std::span<Stmt> stmts_;
   uint32_t exprIds_ = 0, stmtIds_ = 0;
-  std::vector<Expr*> args_;                 // a node's operands, on their way into the tree
-  std::vector<std::string_view> sections_;  // per procedure, until it is decoded
-  std::vector<Block> bodies_;               // per procedure
+  // The operands of the section's nodes, one run per node in their order, on their way into
+  // the section's own list storage; and where each node's run starts.
+  std::vector<Expr*> operands_;
+  std::vector<uint32_t> runs_;
+  // The texts of the section's nodes, with the field that is to point to each.
+  std::vector<std::pair<const std::string**, std::string_view>> texts_;
+  size_t blockBytes_ = 0;  // of the blocks read in the section
 
   void ReadHeader() {
     uint64_t options = r_.Unsigned();
@@ -452,7 +487,6 @@ class ImageReader : public ProcedureBodies {
     for (ProtoInfo& pr : p_.protos) pr.sig = ReadSignature();
     p_.procs.resize(r_.Count());
     sections_.resize(p_.procs.size());
-    bodies_.resize(p_.procs.size());
     for (size_t k = 0; k < p_.procs.size(); ++k) ReadProcedure(k);
     p_.nGlobals = static_cast<int>(r_.Signed());
     p_.structGlobals = ReadSlots();
@@ -466,17 +500,19 @@ class ImageReader : public ProcedureBodies {
   }
 
   bool Decode(size_t proc) {
-    r_ = Reader(sections_[proc]);
-    sections_[proc] = {};
-    ReadNodes();
-    bodies_[proc] = ReadBlock();
+    r_ = Reader(sections_[proc].bytes);
+    auto decoded = std::make_unique<Decoded>();
+    ReadNodes(*decoded);
+    decoded->body = ReadBlock();
+    decoded->bytes += blockBytes_;
     if (!r_.ok || !r_.AtEnd()) return false;
-    p_.procs[proc].body = &bodies_[proc];
+    p_.procs[proc].body = &decoded->body;
+    sections_[proc].decoded = std::move(decoded);
     return true;
   }
 
   bool ReadMain() {
-    ReadNodes();
+    ReadNodes(main_);
     p_.ast.main = ReadBlock();
     p_.data.resize(r_.Count());
     for (DataValue& v : p_.data) {
@@ -494,14 +530,45 @@ class ImageReader : public ProcedureBodies {
   }
 
   // A section's nodes: allocated first, so that references between them resolve.
-  void ReadNodes() {
+  void ReadNodes(Decoded& d) {
     size_t nExprs = r_.Count(), nStmts = r_.Count();
-    exprs_ = {exprBlocks_.emplace_back(new Expr[nExprs]).get(), nExprs};
-    stmts_ = {stmtBlocks_.emplace_back(new Stmt[nStmts]).get(), nStmts};
+    d.exprs.reset(new Expr[nExprs]);
+    d.stmts.reset(new Stmt[nStmts]);
+    exprs_ = {d.exprs.get(), nExprs};
+    stmts_ = {d.stmts.get(), nStmts};
     for (Expr& e : exprs_) e.id = exprIds_++;
     for (Stmt& s : stmts_) s.id = stmtIds_++;
+    operands_.clear();
+    runs_.clear();
+    texts_.clear();
+    blockBytes_ = 0;
     for (Expr& e : exprs_) ReadExpr(e);
     for (Stmt& s : stmts_) ReadStmt(s);
+    runs_.push_back(static_cast<uint32_t>(operands_.size()));
+    if (!operands_.empty()) {
+      d.lists.reset(new Expr*[operands_.size()]);
+      std::copy(operands_.begin(), operands_.end(), d.lists.get());
+    }
+    auto run = [&](size_t k) {
+      return ExprList(d.lists.get() + runs_[k], runs_[k + 1] - runs_[k]);
+    };
+    for (size_t k = 0; k < nExprs; ++k) exprs_[k].args = run(k);
+    for (size_t k = 0; k < nStmts; ++k) stmts_[k].exprs = run(nExprs + k);
+    d.bytes = nExprs * sizeof(Expr) + nStmts * sizeof(Stmt) + operands_.size() * sizeof(Expr*);
+    if (texts_.empty()) return;
+    d.texts.reset(new std::string[texts_.size()]);
+    for (size_t k = 0; k < texts_.size(); ++k) {
+      auto [field, text] = texts_[k];
+      d.texts[k] = text;
+      *field = &d.texts[k];
+      d.bytes += sizeof(std::string) + text.size();
+    }
+  }
+
+  // `n` operands of the node being read, into its run.
+  void ReadOperands(size_t n) {
+    runs_.push_back(static_cast<uint32_t>(operands_.size()));
+    for (size_t k = 0; k < n; ++k) operands_.push_back(ReadExprRef());
   }
 
   Type ReadType() {
@@ -527,6 +594,7 @@ class ImageReader : public ProcedureBodies {
       s = ReadStmtRef();
       if (!s) r_.ok = false;
     }
+    blockBytes_ += b.size() * sizeof(Stmt*);
     return b;
   }
 
@@ -554,25 +622,21 @@ class ImageReader : public ProcedureBodies {
     e.slot = static_cast<int>(r_.Signed());
     e.ival = written & 1 ? r_.Signed() : 0;
     e.fval = written & 2 ? r_.Double() : 0;
-    if (written & 4) e.sval = p_.ast.names.Intern(r_.Text());
+    if (written & 4) texts_.emplace_back(&e.sval, r_.Text());
     e.collection = written & 8 ? static_cast<uint8_t>(r_.Below(kMap + 1)) : 0;
-    args_.resize(r_.Count());
-    for (Expr*& a : args_) {
-      a = ReadExprRef();
-      if (!a) r_.ok = false;
-    }
-    p_.ast.SetArgs(&e, args_);
-    e.left = args_.size() > 0 ? args_[0] : nullptr;
-    e.right = args_.size() > 1 ? args_[1] : nullptr;
+    size_t n = r_.Count();
+    ReadOperands(n);
+    Expr* const* args = operands_.data() + runs_.back();
+    if (std::count(args, args + n, nullptr) > 0) r_.ok = false;
+    e.left = n > 0 ? args[0] : nullptr;
+    e.right = n > 1 ? args[1] : nullptr;
   }
 
   void ReadStmt(Stmt& s) {
     s.kind = static_cast<StmtKind>(r_.Below(static_cast<int>(StmtKind::Count)));
     s.pos.file = r_.Below(static_cast<int>(p_.table.paths.size()));
     s.pos.line = static_cast<int>(r_.Signed());
-    args_.resize(r_.Count());
-    for (Expr*& e : args_) e = ReadExprRef();
-    p_.ast.SetExprs(&s, args_);
+    ReadOperands(r_.Count());
     s.blocks.resize(r_.Count());
     for (Block& b : s.blocks) b = ReadBlock();
     s.decls.resize(r_.Count());
@@ -593,7 +657,7 @@ class ImageReader : public ProcedureBodies {
     uint64_t flags = r_.Unsigned();
     s.hasDefault = flags & 1;
     s.untilForever = flags & 2;
-    if (flags & 4) s.word = p_.ast.names.Intern(r_.Text());
+    if (flags & 4) texts_.emplace_back(&s.word, r_.Text());
     if (flags & 8) s.count = static_cast<int>(r_.Signed());
     if (flags & 16) s.index = static_cast<int>(r_.Signed());
     if (flags & 32) s.step = r_.Signed();

@@ -31,6 +31,7 @@ struct Job {
   const Program* program;
   const std::vector<std::string>* args;
   LineCounts* counts;
+  size_t bodyBudget;
   int code = 0;
 };
 
@@ -41,7 +42,7 @@ Interpreter* finishedRun = nullptr;
 
 void* RunJob(void* p) {
   Job* job = static_cast<Job*>(p);
-  finishedRun = new Interpreter(*job->program, *job->args);
+  finishedRun = new Interpreter(*job->program, *job->args, job->bodyBudget);
   finishedRun->lineCounts = job->counts;
   job->code = finishedRun->Run();
   return nullptr;
@@ -49,11 +50,12 @@ void* RunJob(void* p) {
 
 }  // namespace
 
-int RunProgram(const Program& program, const std::vector<std::string>& args, LineCounts* counts) {
+int RunProgram(const Program& program, const std::vector<std::string>& args, LineCounts* counts,
+               size_t bodyBudget) {
   // One malloc arena: the run's thread allocates from the heap its program was loaded into
   // (warm pages) instead of a fresh arena of its own.
   mallopt(M_ARENA_MAX, 1);
-  Job job{&program, &args, counts};
+  Job job{&program, &args, counts, bodyBudget};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   void* stack = ReserveStack();

@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
   // An image that passes the checksum but not the loader's checks is refused as damaged: the
   // runtime and the image come from one build, so no other format is ever expected here.
   // Procedure bodies are decoded from the mapped image on their first call (a test program
-  // started again for the tests that remain runs few of them), except in a run that counts
-  // lines, which puts its probes into every body before it starts.
+  // started again for the tests that remain runs few of them) and dropped again past a budget
+  // (a file of many tests calls each once), except in a run that counts lines, which puts its
+  // probes into every body before it starts.
   auto program = LoadProgramImage(
       embedded.Image(), LineCounts::Wanted() ? BodyLoading::kAtOnce : BodyLoading::kOnFirstCall);
   if (!program) return Damaged();

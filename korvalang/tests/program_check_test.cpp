@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <sstream>
 
 #include "front_end.h"
 #include "program_image.h"
@@ -132,14 +135,14 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-Ran RunInChild(const kl::Program& program) {
+Ran RunInChild(const kl::Program& program, size_t bodyBudget = kl::BodyCache::kBudget) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t child = fork();
   if (child == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
-    _exit(kl::RunProgram(program, {}));
+    _exit(kl::RunProgram(program, {}, nullptr, bodyBudget));
   }
   close(out[1]);
   close(err[1]);
@@ -184,6 +187,163 @@ TEST(ProgramCheck, ABodyDecodedOnItsFirstCallIsCheckedThen) {
     EXPECT_EQ(c.expected.err, ran.err) << c.what;
     EXPECT_EQ(c.expected.code, ran.code) << c.what;
   }
+}
+
+// Counts the decodes and drops of the bodies it passes on.
+class CountedBodies : public kl::ProcedureBodies {
+ public:
+  explicit CountedBodies(std::unique_ptr<kl::ProcedureBodies> inner) : inner_(std::move(inner)) {}
+  const kl::Block* Load(size_t proc) override {
+    ++loads;
+    return inner_->Load(proc);
+  }
+  size_t Bytes(size_t proc) const override { return inner_->Bytes(proc); }
+  void Drop(size_t proc) override {
+    ++drops;
+    inner_->Drop(proc);
+  }
+  int loads = 0, drops = 0;
+
+ private:
+  std::unique_ptr<kl::ProcedureBodies> inner_;
+};
+
+// What a run of `program` that ends at the end of its main code writes to standard output, run
+// here, so that its decodes can be counted.
+std::string RunHere(const kl::Program& program, size_t bodyBudget) {
+  FILE* out = std::tmpfile();
+  int saved = dup(1);
+  dup2(fileno(out), 1);
+  int code = kl::RunProgram(program, {}, nullptr, bodyBudget);
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_EQ(0, code);
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(out);
+  return text;
+}
+
+// Thirty procedures P0 to P29, each with a Select, called through their addresses in a table.
+std::string ManyProcedures() {
+  std::ostringstream text;
+  text << "Prototype.i Step(v)\nDim steps.i(29)\n";
+  for (int k = 0; k < 30; ++k)
+    text << "Procedure.i P" << k << "(v)\n  Protected r = v * 2 + " << k
+         << "\n  Select v % 3\n    Case 0 : r = r + 1\n    Default : r = r - 1\n  EndSelect\n"
+         << "  ProcedureReturn r\nEndProcedure\nsteps(" << k << ") = @P" << k << "()\n";
+  return text.str();
+}
+
+// Each procedure called once, then again after the others; a recursion whose every level
+// calls others; a loop over a list whose body calls others; a call whose arguments call
+// others; a Static kept across decodes.
+const char* kCallsAcrossDrops = R"(
+Procedure.i Depth(n)
+  If n = 0 : ProcedureReturn 0 : EndIf
+  Protected here = P0(n) + P1(n)
+  ProcedureReturn here + Depth(n - 1) + P2(n)
+EndProcedure
+Procedure.i Walk()
+  Protected NewList items.i()
+  Protected k, sum
+  For k = 1 To 5 : AddElement(items()) : items() = k : Next
+  ForEach items()
+    sum = sum + P3(items()) + P4(items())
+  Next
+  ProcedureReturn sum
+EndProcedure
+Procedure.i Sum3(a, b, c)
+  ProcedureReturn a + b + c
+EndProcedure
+Procedure.i Counted()
+  Static calls = 100
+  calls = calls + 1
+  ProcedureReturn calls
+EndProcedure
+op.Step
+For round = 1 To 2
+  total = 0
+  For k = 0 To 29
+    op = steps(k)
+    total = total + op(k)
+  Next
+  PrintN("round " + Str(round) + ": " + Str(total))
+Next
+PrintN("depth " + Str(Depth(6)))
+PrintN("walk " + Str(Walk()))
+PrintN("arguments " + Str(Sum3(P6(1), P7(2), Depth(2))))
+Counted() : P5(1) : Counted()
+PrintN("counted " + Str(Counted()))
+)";
+
+// A body is decoded on its call and may be dropped once no call runs it: with no room at all,
+// every call of a procedure not running decodes it again, and the run is the same; with room,
+// each is decoded once. Bodies decoded at the start (a run that counts lines has its probes in
+// them) are never dropped.
+TEST(ProgramCheck, BodiesDroppedAndDecodedAgainRunTheSame) {
+  const char* expected =
+      "round 1: 1295\nround 2: 1295\ndepth 138\nwalk 89\narguments 35\ncounted 103\n";
+  struct Case {
+    const char* what;
+    kl::BodyLoading loading;
+    size_t budget;
+    bool decodedAgain;
+  };
+  const Case cases[] = {
+      {"no room", kl::BodyLoading::kOnFirstCall, 0, true},
+      {"room for all", kl::BodyLoading::kOnFirstCall, kl::BodyCache::kBudget, false},
+      {"decoded at the start", kl::BodyLoading::kAtOnce, 0, false},
+  };
+  auto program = Compile(ManyProcedures() + kCallsAcrossDrops);
+  ASSERT_TRUE(program);
+  std::string image = kl::SaveProgramImage(*program);
+  for (const Case& c : cases) {
+    auto loaded = kl::LoadProgramImage(image, c.loading);
+    ASSERT_TRUE(loaded) << c.what;
+    auto counted = std::make_unique<CountedBodies>(std::move(loaded->bodies));
+    CountedBodies& counts = *counted;
+    loaded->bodies = std::move(counted);
+    EXPECT_EQ(expected, RunHere(*loaded, c.budget)) << c.what;
+    // 34 procedures are called: P0 to P29, Depth, Walk, Sum3 and Counted.
+    if (c.decodedAgain) {
+      EXPECT_GT(counts.loads, 34) << c.what;
+      EXPECT_GT(counts.drops, 0) << c.what;
+    } else {
+      EXPECT_EQ(c.loading == kl::BodyLoading::kAtOnce ? 0 : 34, counts.loads) << c.what;
+      EXPECT_EQ(0, counts.drops) << c.what;
+    }
+  }
+}
+
+// The error handler runs on top of the calls that failed, which never return: while it calls
+// procedures that are decoded (and others dropped), theirs stay.
+TEST(ProgramCheck, AnErrorHandlerRunsOnTopOfBodiesThatStay) {
+  auto program = Compile(ManyProcedures() + R"(
+Procedure.i Inner(v)
+  Protected zero = 0
+  ProcedureReturn v / zero
+EndProcedure
+Procedure.i Outer(v)
+  Protected r = P1(v) + Inner(v)
+  PrintN("not reached")
+  ProcedureReturn r
+EndProcedure
+Procedure Handler()
+  PrintN(ErrorMessage() + " at line " + Str(ErrorLine()) + ": " + Str(P0(4)) + " " + Str(P1(4)))
+EndProcedure
+OnErrorCall(@Handler())
+PrintN(Str(Outer(3)))
+)");
+  ASSERT_TRUE(program);
+  std::string image = kl::SaveProgramImage(*program);
+  auto loaded = kl::LoadProgramImage(image, kl::BodyLoading::kOnFirstCall);
+  ASSERT_TRUE(loaded);
+  Ran ran = RunInChild(*loaded, 0);
+  EXPECT_EQ("Division by zero at line 276: 7 8\n", ran.out);
+  EXPECT_EQ("", ran.err);
+  EXPECT_EQ(1, ran.code);
 }
 
 }  // namespace

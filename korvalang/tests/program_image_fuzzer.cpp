@@ -2,7 +2,9 @@
 // is compiled, its checked program saved as an image and damaged by the edits the input
 // starts with; an image that loads is run in a child process (a program's end ends its
 // process), which may fail with a runtime error or outlast its time, but never die of a
-// signal of its own. Built by hand with clang++ (see the README); the fuzz test runs it too.
+// signal of its own. It is run twice: decoded at once, and with each body decoded on its call
+// and dropped again as soon as another is decoded. Built by hand with clang++ (see the README); the
+// fuzz test runs it too.
 //
 // Input: the source, optionally preceded by 0xFF, an edit count (low 4 bits) and that many
 // edits of 3 bytes: a place in the image as a fraction of 65536, and a byte to xor there.
@@ -79,7 +81,7 @@ const char* ScratchDirectory() {
   return path.c_str();
 }
 
-void RunInChild(const kl::Program& program) {
+void RunInChild(const kl::Program& program, size_t bodyBudget) {
   const char* scratch = ScratchDirectory();
   pid_t child = fork();
   if (child == 0) {
@@ -89,7 +91,7 @@ void RunInChild(const kl::Program& program) {
     dup2(none, 2);
     if (chdir(scratch) != 0) _exit(90);
     alarm(2);
-    _exit(kl::RunProgram(program, {}));
+    _exit(kl::RunProgram(program, {}, nullptr, bodyBudget));
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -107,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kl::Diagnostics diags;
   auto program = kl::CompileSource({"/fuzz/main.kl", "/fuzz/", {}, {}}, files, diags);
   if (!program) return 0;
-  auto loaded = kl::LoadProgramImage(Damaged(kl::SaveProgramImage(*program), input.edits));
-  if (loaded) RunInChild(*loaded);
+  std::string image = Damaged(kl::SaveProgramImage(*program), input.edits);
+  if (auto loaded = kl::LoadProgramImage(image)) RunInChild(*loaded, kl::BodyCache::kBudget);
+  if (auto loaded = kl::LoadProgramImage(image, kl::BodyLoading::kOnFirstCall))
+    RunInChild(*loaded, 0);
   return 0;
 }
