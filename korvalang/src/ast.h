@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "names.h"
@@ -149,17 +150,21 @@ struct Expr {
   double fval = 0;
   Expr* left = nullptr;  // args[0] and args[1], copied after checking
   Expr* right = nullptr;
-  const std::string* sval = &kNoText;  // a string literal's value (Ast::names)
+  // A string literal's value; a named node's name as written (Ast::names).
+  const std::string* sval = &kNoText;
   ExprList args;
 };
 
-/// A node as the front end makes it: the node and its place and names, for messages.
+/// A node as the front end makes it: the node and its place and name, for messages. A file of
+/// many tests has some twenty per test: what few nodes carry is kept aside (Ast::DeclTypeName),
+/// or in a field their kind leaves free.
 struct FrontExpr : Expr {
   Pos pos;
-  // Texts are shared strings of the compile (Ast::names).
-  const std::string* name = &kNoText;          // lower-cased name, operator text
-  const std::string* text = &kNoText;          // name as written, for messages
-  const std::string* declTypeName = &kNoText;  // `.type` suffix written on a name
+  const std::string* name = &kNoText;  // lower-cased name, operator text (Ast::names)
+
+  /// The name as written, for messages: a named node is no string literal, so its `sval` is free.
+  const std::string& Text() const { return *sval; }
+  void SetText(const std::string* text) { sval = text; }
 };
 
 /// The front end's part of a node of a parsed program (every one is a FrontExpr).
@@ -253,7 +258,10 @@ struct ParamDecl {
 
 struct ProcAst {
   Pos pos;
-  std::string key, text, retTypeName;
+  // Shared strings of the compile (Ast::names): a file of tests defines many procedures.
+  const std::string* key = &kNoText;
+  const std::string* text = &kNoText;
+  const std::string* retTypeName = &kNoText;
   std::vector<ParamDecl> params;
   Block body;
   bool isDeclare = false;
@@ -313,6 +321,18 @@ struct Ast {
   std::vector<ProtoAst> protos;
   std::vector<DataItem> data;
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
+  // The `.type` suffixes written on names, by node number: few names carry one.
+  std::unordered_map<uint32_t, const std::string*> declTypes;
+
+  /// The `.type` suffix written on name `e`, "" for none.
+  const std::string& DeclTypeName(const Expr* e) const {
+    auto it = declTypes.find(e->id);
+    return it == declTypes.end() ? kNoText : *it->second;
+  }
+  void SetDeclTypeName(Expr* e, const std::string* typeName) {
+    e->hasDeclType = !typeName->empty();
+    if (e->hasDeclType) declTypes[e->id] = typeName;
+  }
 
   /// Gives `e` these operands, in the storage of its old ones when they fit.
   void SetArgs(Expr* e, Expr* const* first, size_t n) { SetList(e->args, first, n); }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "builtins.h"
 
@@ -41,19 +42,22 @@ class Checker {
     CheckBlock(ast_.main);
     CheckData();
     for (size_t k = 0; k < p_.procs.size(); ++k)
-      if (!p_.procs[k].defined && called_.count(firstDeclared_[k]->key))
+      if (!p_.procs[k].defined && called_[k])
         Error(firstDeclared_[k]->pos,
-              "Procedure declared but not defined: " + firstDeclared_[k]->text);
+              "Procedure declared but not defined: " + *firstDeclared_[k]->text);
   }
 
  private:
   Program& p_;
   Ast& ast_;
   Diagnostics& diags_;
-  std::map<std::string, int> structs_, protos_, procs_;
+  std::map<std::string, int> structs_, protos_;
+  // Keyed by the shared strings of the compile (Ast::names): one entry per procedure of a file
+  // of tests.
+  std::unordered_map<const std::string*, int> procs_;
   std::map<std::string, Var> mainVars_;
   std::map<std::string, Var> locals_;
-  std::map<std::string, bool> called_;
+  std::vector<bool> called_;                   // per procedure
   std::vector<const ProcAst*> firstDeclared_;  // per procedure, for messages
   std::vector<FrontSignature> procSigs_, protoSigs_;
   ProcInfo* proc_ = nullptr;
@@ -133,10 +137,11 @@ class Checker {
 
   void DeclareProcedures() {
     for (ProcAst& pa : ast_.procs) {
-      FrontSignature sig = SignatureOf(pa.params, pa.retTypeName, pa.pos);
+      FrontSignature sig = SignatureOf(pa.params, *pa.retTypeName, pa.pos);
       auto it = procs_.find(pa.key);
       if (it == procs_.end()) {
         procs_[pa.key] = static_cast<int>(p_.procs.size());
+        called_.push_back(false);
         ProcInfo info;
         info.sig = sig;
         p_.procs.push_back(info);
@@ -144,11 +149,11 @@ class Checker {
         procSigs_.push_back(sig);
         it = procs_.find(pa.key);
       } else if (!SameSignature(procSigs_[it->second], sig)) {
-        Error(pa.pos, "Declare does not match the procedure: " + pa.text);
+        Error(pa.pos, "Declare does not match the procedure: " + *pa.text);
       }
       ProcInfo& info = p_.procs[it->second];
       if (pa.hasBody) {
-        if (info.defined) Error(pa.pos, "Procedure already declared: " + pa.text);
+        if (info.defined) Error(pa.pos, "Procedure already declared: " + *pa.text);
         info.defined = true;
         info.body = &pa.body;
         info.sig = sig;  // the definition is what runs, even when a Declare disagreed
@@ -225,19 +230,19 @@ class Checker {
   Expr* NameRef(Expr* e) {
     Var* v = FindVar(*Front(e)->name);
     Type declared =
-        e->hasDeclType ? VarType(*Front(e)->name, *Front(e)->declTypeName, Front(e)->pos) : Type{};
+        e->hasDeclType ? VarType(*Front(e)->name, ast_.DeclTypeName(e), Front(e)->pos) : Type{};
     if (v) {
       if (v->coll != kScalar)
-        Fail(Front(e)->pos,
-             "'" + *Front(e)->text + "' is an array, list or map: write " + *Front(e)->text + "()");
+        Fail(Front(e)->pos, "'" + Front(e)->Text() + "' is an array, list or map: write " +
+                                Front(e)->Text() + "()");
       if (e->hasDeclType && !(declared == v->type))
-        Fail(Front(e)->pos, "Variable already declared with another type: " + *Front(e)->text);
+        Fail(Front(e)->pos, "Variable already declared with another type: " + Front(e)->Text());
       return AsVariable(e, *v);
     }
-    if (explicit_) Fail(Front(e)->pos, "Variable not declared: " + *Front(e)->text);
+    if (explicit_) Fail(Front(e)->pos, "Variable not declared: " + Front(e)->Text());
     Type t = e->hasDeclType ? declared : VarType(*Front(e)->name, "", Front(e)->pos);
     return AsVariable(
-        e, Declare(*Front(e)->name, *Front(e)->text, t, kScalar, false, false, Front(e)->pos));
+        e, Declare(*Front(e)->name, Front(e)->Text(), t, kScalar, false, false, Front(e)->pos));
   }
 
   // ---- Statements ----
@@ -441,7 +446,7 @@ class Checker {
                          : want == kArray ? "Array"
                          : want == kMap   ? "Map"
                                           : "List or map";
-      Fail(Front(e)->pos, std::string(kind) + " not found: " + *Front(e)->text + "()");
+      Fail(Front(e)->pos, std::string(kind) + " not found: " + Front(e)->Text() + "()");
     }
     Expr* r = VarExpr(*v, Front(e)->pos);
     r->kind = ExprKind::CollectionRef;
@@ -571,8 +576,7 @@ class Checker {
       // Read.d v creates an undeclared v with the type read.
       if (e->kind == ExprKind::Name && !e->hasDeclType && !s->typeName->empty() &&
           !FindVar(*Front(e)->name)) {
-        e->hasDeclType = true;
-        Front(e)->declTypeName = s->typeName;
+        ast_.SetDeclTypeName(e, s->typeName);
       }
       e = Lvalue(e);
       if (e->type.IsStruct()) Fail(Front(e)->pos, "Read needs a number or string variable");
@@ -710,17 +714,17 @@ class Checker {
       case ExprKind::IntLit: e->type = IntType(); return e;
       case ExprKind::FloatLit: e->type = DoubleType(); return e;
       case ExprKind::StrLit: e->type = StringType(); return e;
-      case ExprKind::ConstName: Fail(Front(e)->pos, "Constant not found: " + *Front(e)->text);
+      case ExprKind::ConstName: Fail(Front(e)->pos, "Constant not found: " + Front(e)->Text());
       case ExprKind::Name: return NameRef(e);
       case ExprKind::Call: return Call(e, statement);
       case ExprKind::Field: return Field(e);
       case ExprKind::Unary: return Unary(e);
       case ExprKind::Binary: return Binary(e);
       case ExprKind::AddrOf: {
-        auto it = procs_.find(*Front(e)->name);
+        auto it = procs_.find(Front(e)->name);
         if (it == procs_.end())
-          Fail(Front(e)->pos, "Procedure not found: " + *Front(e)->text + "()");
-        called_[*Front(e)->name] = true;
+          Fail(Front(e)->pos, "Procedure not found: " + Front(e)->Text() + "()");
+        called_[it->second] = true;
         e->kind = ExprKind::ProcAddress;
         e->slot = it->second;
         e->ival = kProcAddressBase + kProcAddressStep * it->second;
@@ -805,7 +809,7 @@ class Checker {
   Expr* Field(Expr* e) {
     Expr* base = CheckExpr(e->args[0]);
     if (!base->type.IsStruct())
-      Fail(Front(e)->pos, "'\\" + *Front(e)->text + "' needs a structure");
+      Fail(Front(e)->pos, "'\\" + Front(e)->Text() + "' needs a structure");
     const StructInfo& st = p_.structs[base->type.id];
     for (size_t k = 0; k < st.fields.size(); ++k) {
       if (st.fields[k].key != *Front(e)->name) continue;
@@ -816,12 +820,12 @@ class Checker {
       std::vector<Expr*> args(e->args.begin() + 1, e->args.end());
       return PointerCall(e, f, args);
     }
-    Fail(Front(e)->pos, "Structure field not found: " + *Front(e)->text + " (in " + st.text + ")");
+    Fail(Front(e)->pos, "Structure field not found: " + Front(e)->Text() + " (in " + st.text + ")");
   }
 
   Expr* Call(Expr* e, bool statement) {
     if (Var* v = FindVar(*Front(e)->name + "()")) return Element(e, *v);
-    if (auto it = procs_.find(*Front(e)->name); it != procs_.end()) return ProcCall(e, it->second);
+    if (auto it = procs_.find(Front(e)->name); it != procs_.end()) return ProcCall(e, it->second);
     if (Var* v = FindVar(*Front(e)->name); v && v->type.id >= 0 && !v->type.IsStruct())
       return PointerCall(e, VarExpr(*v, Front(e)->pos), e->args.span());
     int b = FindBuiltin(*Front(e)->name);
@@ -831,9 +835,9 @@ class Checker {
         "callfunctionfast", "callcfunction", "callcfunctionfast", "openlibrary", "createmutex"};
     if (outside.count(*Front(e)->name))
       Fail(Front(e)->pos,
-           *Front(e)->text +
+           Front(e)->Text() +
                " is not supported (threads and imported functions are outside the language)");
-    Fail(Front(e)->pos, "Procedure, array, list or map not found: " + *Front(e)->text + "()");
+    Fail(Front(e)->pos, "Procedure, array, list or map not found: " + Front(e)->Text() + "()");
   }
 
   Expr* Element(Expr* e, const Var& v) {
@@ -842,18 +846,18 @@ class Checker {
     base->ival = v.global ? 1 : 0;
     if (v.coll == kList) {
       if (!e->args.empty())
-        Fail(Front(e)->pos, "A list element is written " + *Front(e)->text + "()");
+        Fail(Front(e)->pos, "A list element is written " + Front(e)->Text() + "()");
       return Retyped(e, ExprKind::ListCur, {base}, v.type);
     }
     if (v.coll == kMap) {
       if (e->args.size() > 1)
-        Fail(Front(e)->pos, "A map element is written " + *Front(e)->text + "(key$)");
+        Fail(Front(e)->pos, "A map element is written " + Front(e)->Text() + "(key$)");
       if (e->args.empty()) return Retyped(e, ExprKind::MapElem, {base}, v.type);
       return Retyped(e, ExprKind::MapElem,
                      {base, Coerce(CheckExpr(e->args[0]), StringType(), "map key")}, v.type);
     }
     if (e->args.empty())
-      Fail(Front(e)->pos, "An array element needs an index: " + *Front(e)->text + "(i)");
+      Fail(Front(e)->pos, "An array element needs an index: " + Front(e)->Text() + "(i)");
     std::vector<Expr*> args = {base};
     for (Expr* a : e->args) args.push_back(Coerce(CheckExpr(a), IntType(), "array index"));
     return Retyped(e, ExprKind::ArrayElem, args, v.type);
@@ -886,19 +890,19 @@ class Checker {
   Expr* ProcCall(Expr* e, int index) {
     const ProcInfo& info = p_.procs[index];
     const ProcAst& declared = *firstDeclared_[index];
-    called_[declared.key] = true;
+    called_[index] = true;
     Expr* c = Retyped(e, ExprKind::CallProc,
-                      Arguments(e, e->args.span(), procSigs_[index], declared.text), info.sig.ret);
+                      Arguments(e, e->args.span(), procSigs_[index], *declared.text), info.sig.ret);
     c->slot = index;
     return c;
   }
 
   Expr* PointerCall(Expr* e, Expr* callee, std::span<Expr* const> given) {
     if (callee->type.id < 0 || callee->type.IsStruct())
-      Fail(Front(e)->pos, "'" + *Front(e)->text + "' is not a prototype");
+      Fail(Front(e)->pos, "'" + Front(e)->Text() + "' is not a prototype");
     const ProtoInfo& pr = p_.protos[callee->type.id];
     std::vector<Expr*> args = {callee};
-    for (Expr* a : Arguments(e, given, protoSigs_[callee->type.id], *Front(e)->text))
+    for (Expr* a : Arguments(e, given, protoSigs_[callee->type.id], Front(e)->Text()))
       args.push_back(a);
     Expr* c = Retyped(e, ExprKind::CallPtr, args, pr.sig.ret);
     c->slot = callee->type.id;
@@ -917,22 +921,22 @@ class Checker {
         continue;
       }
       if (k >= e->args.size()) {
-        if (!optional) Fail(Front(e)->pos, "Missing parameter for " + *Front(e)->text + "()");
+        if (!optional) Fail(Front(e)->pos, "Missing parameter for " + Front(e)->Text() + "()");
         break;
       }
-      args.push_back(BuiltinArg(e->args[k], *c, *Front(e)->text));
+      args.push_back(BuiltinArg(e->args[k], *c, Front(e)->Text()));
       if (*c == 'n' && args.back()->type.IsFloat()) floats |= 1ULL << k;
       ++k;
     }
     if (k < e->args.size())
-      Fail(Front(e)->pos, "Too many parameters for " + *Front(e)->text + "()");
+      Fail(Front(e)->pos, "Too many parameters for " + Front(e)->Text() + "()");
     Type ret = b.ret == 's'             ? StringType()
                : b.ret == 'd'           ? DoubleType()
                : b.ret == 'v'           ? VoidType()
                : b.ret == 'n' && floats ? DoubleType()
                                         : IntType();
     if (ret.base == Base::Void && !statement)
-      Fail(Front(e)->pos, *Front(e)->text + "() does not return a value");
+      Fail(Front(e)->pos, Front(e)->Text() + "() does not return a value");
     Expr* c = Retyped(e, ExprKind::CallBuiltin, args, ret);
     c->slot = index;
     c->ival = static_cast<int64_t>(floats);

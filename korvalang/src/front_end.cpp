@@ -102,6 +102,7 @@ void CopyNodes(const Ast& from, Ast& to) {
   to.data = from.data;
   for (DataItem& d : to.data) d.value = expr(d.value);
   to.dataLabels = from.dataLabels;
+  to.declTypes = from.declTypes;
 }
 
 bool ParseFrom(Preprocessor& pre, Program& program, Diagnostics& parseErrors) {

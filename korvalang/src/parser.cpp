@@ -268,14 +268,14 @@ class Parser {
       VarDecl d;
       d.pos = p;
       d.key = *Front(lhs)->name;
-      d.text = *Front(lhs)->text;
-      d.typeName = *Front(lhs)->declTypeName;
+      d.text = Front(lhs)->Text();
+      d.typeName = ast_.DeclTypeName(lhs);
       s->decls.push_back(d);
       EndOfStatement();
       return s;
     }
     if (lhs->kind != ExprKind::Call && lhs->kind != ExprKind::Field)
-      Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + *Front(lhs)->text + "'"
+      Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + Front(lhs)->Text() + "'"
                            : "Syntax error at '" + Peek().Text() + "'");
     Stmt* s = ast_.NewStmt(StmtKind::ExprStmt, p);
     ast_.SetExprs(s, {lhs});
@@ -588,10 +588,10 @@ class Parser {
     if (inProcedure_) Fail(opener, "A procedure cannot be defined inside another procedure");
     ProcAst proc;
     proc.pos = PosOf(opener);
-    proc.retTypeName = TypeSuffix();
+    proc.retTypeName = ast_.names.Intern(TypeSuffix());
     const Token& n = Name("Procedure name");
-    proc.key = n.Key();
-    proc.text = n.Text();
+    proc.key = ast_.names.Intern(n.Key());
+    proc.text = ast_.names.Intern(n.Text());
     proc.pos = PosOf(n);
     proc.params = Parameters();
     EndOfStatement();
@@ -615,10 +615,10 @@ class Parser {
   Stmt* Declare() {
     const Token& w = Advance();
     ProcAst proc;
-    proc.retTypeName = TypeSuffix();
+    proc.retTypeName = ast_.names.Intern(TypeSuffix());
     const Token& n = Name("Procedure name");
-    proc.key = n.Key();
-    proc.text = n.Text();
+    proc.key = ast_.names.Intern(n.Key());
+    proc.text = ast_.names.Intern(n.Text());
     proc.pos = PosOf(w);
     proc.params = Parameters();
     proc.isDeclare = true;
@@ -783,7 +783,7 @@ class Parser {
       case Tok::Const: {
         Advance();
         Expr* e = ast_.NewExpr(ExprKind::ConstName, p);
-        Front(e)->text = ast_.names.Intern("#" + t.Text());
+        Front(e)->SetText(ast_.names.Intern("#" + t.Text()));
         return e;
       }
       case Tok::Ident: return NameExpression("");
@@ -830,9 +830,8 @@ class Parser {
     if (IsKeyword(n.Key())) Fail(n, "Syntax error at '" + n.Text() + "'");
     Expr* e = ast_.NewExpr(ExprKind::Name, PosOf(n));
     Front(e)->name = ast_.names.Intern(prefix + n.Key());
-    Front(e)->text = ast_.names.Intern(prefix + n.Text());
-    Front(e)->declTypeName = ast_.names.Intern(TypeSuffix());
-    e->hasDeclType = !Front(e)->declTypeName->empty();
+    Front(e)->SetText(ast_.names.Intern(prefix + n.Text()));
+    ast_.SetDeclTypeName(e, ast_.names.Intern(TypeSuffix()));
     if (Peek().IsOp("(")) {
       Advance();
       e->kind = ExprKind::Call;
@@ -866,7 +865,7 @@ class Parser {
     const Token& n = Advance();
     Expr* e = ast_.NewExpr(ExprKind::AddrOf, PosOf(n));
     Front(e)->name = ast_.names.Intern(n.Key());
-    Front(e)->text = ast_.names.Intern(n.Text());
+    Front(e)->SetText(ast_.names.Intern(n.Text()));
     if (!AcceptOp("(")) Fail(at, "Address of a variable is not supported");
     ExpectOp(")");
     return e;
@@ -879,7 +878,7 @@ class Parser {
       const Token& f = Name("Field name");
       Expr* field = ast_.NewExpr(ExprKind::Field, PosOf(f));
       Front(field)->name = ast_.names.Intern(f.Key());
-      Front(field)->text = ast_.names.Intern(f.Text());
+      Front(field)->SetText(ast_.names.Intern(f.Text()));
       ast_.SetArgs(field, {e});
       if (Peek().IsOp("(")) {
         Advance();
