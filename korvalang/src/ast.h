@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "names.h"
@@ -301,6 +300,10 @@ class NodePool {
     return (*this)[size_++];
   }
   size_t size() const { return size_; }
+  /// Drops the nodes from number `n` on; their places are used again, cleared.
+  void Truncate(size_t n) {
+    for (; size_ > n; --size_) (*this)[size_ - 1] = Node{};
+  }
   Node& operator[](size_t k) { return blocks_[k / kBlock][k % kBlock]; }
   const Node& operator[](size_t k) const { return const_cast<NodePool&>(*this)[k]; }
 
@@ -322,7 +325,30 @@ struct Ast {
   std::vector<DataItem> data;
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
   // The `.type` suffixes written on names, by node number: few names carry one.
-  std::unordered_map<uint32_t, const std::string*> declTypes;
+  std::map<uint32_t, const std::string*> declTypes;
+  // Of a program written body by body (see CheckBodyByBody): per procedure, the section of one
+  // whose body was written and freed as soon as it was checked ("" for the others), and the
+  // executable lines of those bodies as (file, line).
+  std::vector<std::string> writtenSections;
+  std::vector<std::pair<int, int>> writtenLines;
+
+  /// How far the tree reaches: what FreeFrom keeps.
+  struct Mark {
+    size_t exprs = 0, stmts = 0, listBlocks = 0, listLeft = 0;
+    Expr** listFree = nullptr;
+  };
+  Mark Here() const {
+    return {exprs.size(), stmts.size(), listBlocks_.size(), listLeft_, listFree_};
+  }
+  /// Frees the nodes and operand lists made since `m`; nothing made before may refer to them.
+  void FreeFrom(const Mark& m) {
+    exprs.Truncate(m.exprs);
+    stmts.Truncate(m.stmts);
+    declTypes.erase(declTypes.lower_bound(static_cast<uint32_t>(m.exprs)), declTypes.end());
+    listBlocks_.resize(m.listBlocks);
+    listLeft_ = m.listLeft;
+    listFree_ = m.listFree;
+  }
 
   /// The `.type` suffix written on name `e`, "" for none.
   const std::string& DeclTypeName(const Expr* e) const {

@@ -88,8 +88,8 @@ int ByHand(const CommandLine& cl) {
   std::error_code ec;
   std::string source = std::filesystem::absolute(cl.source, ec).string();
   if (ec) source = cl.source;
-  CompileRequest request{source, DirectoryOf(source), FindResidents(InstallationHome()),
-                         cl.options};
+  CompileRequest request{source, DirectoryOf(source), FindResidents(InstallationHome()), cl.options,
+                         !cl.run};
   DiskSources files;
   Diagnostics diags;
   auto program = CompileSource(request, files, diags);

@@ -20,11 +20,13 @@ class Parser {
   Parser(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& d)
       : source_(source), table_(table), ast_(ast), diags_(d) {}
 
-  void ParseProgram() {
+  void ParseProgram(const std::function<void()>& between) {
     while (Peek().kind != Tok::End) {
+      if (between) between();
       Stmt* s = StatementOrRecover({});
       if (s) ast_.main.push_back(s);
     }
+    if (between) between();
   }
 
  private:
@@ -893,9 +895,10 @@ class Parser {
 
 }  // namespace
 
-bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags) {
+bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags,
+           const std::function<void()>& between) {
   Parser p(source, table, ast, diags);
-  p.ParseProgram();
+  p.ParseProgram(between);
   return !diags.Any();
 }
 
