@@ -70,7 +70,7 @@ class Checker {
       if (!info.defined && called_[k])
         Error(ast_.procs[firstDeclared_[k]].pos,
               "Procedure declared but not defined: " + *ast_.procs[firstDeclared_[k]].text);
-      bool written = k < ast_.writtenSections.size() && !ast_.writtenSections[k].empty();
+      bool written = !ast_.WrittenSection(k).empty();
       if (info.defined) info.body = written ? nullptr : &ast_.procs[definedAt_[k]].body;
     }
   }

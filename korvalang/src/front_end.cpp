@@ -159,8 +159,7 @@ class BodyByBody {
     Block& body = ast.procs[static_cast<size_t>(s->index)].body;
     FinishNodes(ast, mark_.exprs);
     NoteExecutableLines(p_, body);
-    if (ast.writtenSections.size() <= proc) ast.writtenSections.resize(proc + 1);
-    ast.writtenSections[proc] = sections_.Write(body);
+    ast.AddWrittenSection(proc, sections_.Write(body));
     Block().swap(body);
     ast.main.pop_back();
     --checked_;

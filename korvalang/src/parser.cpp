@@ -1,5 +1,7 @@
 #include "parser.h"
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <set>
 
@@ -42,6 +44,11 @@ class Parser {
   size_t pos_ = 0;
   int nesting_ = 0;
   bool inProcedure_ = false;
+  struct DataLiteral {
+    const std::string* type = nullptr;
+    Expr* node = nullptr;
+  };
+  std::array<DataLiteral, 64> dataLiterals_;  // by a hash of the value and type
 
   void Fill(size_t index) {
     while (more_ && t_.size() <= index) {
@@ -702,13 +709,44 @@ class Parser {
       if (!AcceptWord("data")) Fail(t, "Only Data and labels are allowed inside a DataSection");
       const std::string* type = ast_.names.Intern(TypeSuffix());
       if (type->empty()) Fail(Peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
-      do ast_.data.push_back({Here(), type, Expression()});
+      do ast_.data.push_back({Here(), type, DataValue(type)});
       while (AcceptOp(","));
       EndOfStatement();
     }
     Advance();
     EndOfStatement();
     return Nop();
+  }
+
+  // A data value of type `type`. The tables of a generated program repeat the same kinds and
+  // file names for every test: a literal that checking leaves as it is, equal to one read lately
+  // for the same type, is that node (an image stores each constant once anyway).
+  Expr* DataValue(const std::string* type) {
+    Expr* e = Expression();
+    if (!UnchangedByCheck(*e, *type) || e->id + 1 != ast_.exprs.size()) return e;
+    uint64_t bits;
+    std::memcpy(&bits, &e->fval, sizeof bits);
+    size_t hash = std::hash<uint64_t>{}(static_cast<uint64_t>(e->ival) ^ bits * 31 ^
+                                        reinterpret_cast<uintptr_t>(e->sval) * 17 ^
+                                        reinterpret_cast<uintptr_t>(type) * 7) ^
+                  static_cast<size_t>(e->kind);
+    DataLiteral& seen = dataLiterals_[hash % dataLiterals_.size()];
+    if (seen.type == type && seen.node->kind == e->kind && seen.node->ival == e->ival &&
+        std::memcmp(&seen.node->fval, &e->fval, sizeof bits) == 0 && seen.node->sval == e->sval) {
+      ast_.exprs.Truncate(e->id);
+      return seen.node;
+    }
+    seen = {type, e};
+    return e;
+  }
+
+  // A literal that needs no conversion to `typeName`: checking it only sets its type again.
+  static bool UnchangedByCheck(const Expr& e, const std::string& typeName) {
+    Type t;
+    if (!e.args.empty() || e.collection != 0 || !BasicTypeFromSuffix(typeName, t)) return false;
+    return (e.kind == ExprKind::IntLit && t.IsInt()) ||
+           (e.kind == ExprKind::FloatLit && t.IsFloat()) ||
+           (e.kind == ExprKind::StrLit && t.IsString());
   }
 
   // ---- Expressions (precedence climbing over the operator table) ----

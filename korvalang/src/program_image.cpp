@@ -123,11 +123,10 @@ class ImageWriter {
     std::vector<const Stmt*> stmtRoots(p_.ast.main.begin(), p_.ast.main.end());
     stmtRoots.insert(stmtRoots.end(), p_.mainCollections.begin(), p_.mainCollections.end());
     WriteSection(w_, stmtRoots, exprRoots, [&] { WriteMainRoots(); });
-    const std::vector<std::string>& written = p_.ast.writtenSections;
     for (size_t k = 0; k < p_.procs.size(); ++k) {
       if (!p_.procs[k].defined) continue;
       std::string fresh;
-      std::string_view section = k < written.size() ? std::string_view(written[k]) : "";
+      std::string_view section = p_.ast.WrittenSection(k);
       if (section.empty())
         section = fresh = Section(p_.procs[k].body ? *p_.procs[k].body : noBody_);
       w_.Unsigned(section.size());

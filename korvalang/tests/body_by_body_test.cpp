@@ -29,7 +29,8 @@ Outcome Compile(const std::map<std::string, std::string>& sources, bool onlyImag
     out.messages += d.file + ":" + std::to_string(d.line) + ": " + d.message + "\n";
   if (!program) return out;
   out.image = kl::SaveProgramImage(*program);
-  for (const std::string& section : program->ast.writtenSections) out.written += !section.empty();
+  for (size_t k = 0; k < program->procs.size(); ++k)
+    out.written += !program->ast.WrittenSection(k).empty();
   return out;
 }
 
