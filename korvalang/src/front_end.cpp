@@ -128,6 +128,9 @@ class BodyByBody {
       bool alone = checker_.CheckNew(ast.main[checked_++]);
       if (fresh && alone && checker_.Ok()) Write();
     }
+    // A body written later may take a default value made here: its nodes are final now, and
+    // written as the whole program's would be.
+    FinishNodes(ast, mark_.exprs);
     started_ = true;
     mark_ = ast.Here();
     data_ = ast.data.size();

@@ -48,7 +48,7 @@ class Parser {
     const std::string* type = nullptr;
     Expr* node = nullptr;
   };
-  std::array<DataLiteral, 64> dataLiterals_;  // by a hash of the value and type
+  std::array<DataLiteral, 256> dataLiterals_;  // by a hash of the value and type
 
   void Fill(size_t index) {
     while (more_ && t_.size() <= index) {
@@ -726,11 +726,12 @@ class Parser {
     if (!UnchangedByCheck(*e, *type) || e->id + 1 != ast_.exprs.size()) return e;
     uint64_t bits;
     std::memcpy(&bits, &e->fval, sizeof bits);
-    size_t hash = std::hash<uint64_t>{}(static_cast<uint64_t>(e->ival) ^ bits * 31 ^
-                                        reinterpret_cast<uintptr_t>(e->sval) * 17 ^
-                                        reinterpret_cast<uintptr_t>(type) * 7) ^
-                  static_cast<size_t>(e->kind);
-    DataLiteral& seen = dataLiterals_[hash % dataLiterals_.size()];
+    uint64_t hash = static_cast<uint64_t>(e->ival) ^ bits * 0x9E3779B97F4A7C15 ^
+                    reinterpret_cast<uintptr_t>(e->sval) * 0xC2B2AE3D27D4EB4F ^
+                    reinterpret_cast<uintptr_t>(type) * 0x165667B19E3779F9 ^
+                    static_cast<uint64_t>(e->kind);
+    hash = (hash ^ hash >> 31) * 0xBF58476D1CE4E5B9;  // every bit counts in the slot
+    DataLiteral& seen = dataLiterals_[(hash ^ hash >> 32) % dataLiterals_.size()];
     if (seen.type == type && seen.node->kind == e->kind && seen.node->ival == e->ival &&
         std::memcmp(&seen.node->fval, &e->fval, sizeof bits) == 0 && seen.node->sval == e->sval) {
       ast_.exprs.Truncate(e->id);

@@ -86,6 +86,10 @@ TEST(BodyByBody, ComesOutAsTheWholeProgram) {
        "Procedure Three()\n  Restore Names\n  Two()\nEndProcedure\n"
        "Procedure Four()\n  Global g.d = 1.5\n  Dim a(3)\n  a(1) = g\nEndProcedure\n",
        true},
+      {"default values computed, taken by calls in later bodies", Start() + End(),
+       "Procedure F(a = 7 % 3, b.d = 2)\n  Debug a + b\nEndProcedure\n"
+       "Procedure One()\n  F()\nEndProcedure\nProcedure Two()\n  F(1)\nEndProcedure\n",
+       true},
       {"structures, prototypes and collections of the test file", Start() + End(),
        "Structure P\n  x.i\nEndStructure\nPrototype.i Fn(n)\n"
        "Procedure Two(n)\n  ProcedureReturn n * 2\nEndProcedure\n"
