@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "names.h"
@@ -153,17 +155,21 @@ struct Expr {
   double fval = 0;
   Expr* left = nullptr;  // args[0] and args[1], copied after checking
   Expr* right = nullptr;
-  const std::string* sval = &kNoText;  // a string literal's value (Ast::names)
+  // A string literal's value; a named node's name as written (Ast::names).
+  const std::string* sval = &kNoText;
   ExprList args;
 };
 
-/// A node as the front end makes it: the node and its place and names, for messages.
+/// A node as the front end makes it: the node and its place and name, for messages. A file of
+/// many tests has some twenty per test: what few nodes carry is kept aside (Ast::DeclTypeName),
+/// or in a field their kind leaves free.
 struct FrontExpr : Expr {
   Pos pos;
-  // Texts are shared strings of the compile (Ast::names).
-  const std::string* name = &kNoText;          // lower-cased name, operator text
-  const std::string* text = &kNoText;          // name as written, for messages
-  const std::string* declTypeName = &kNoText;  // `.type` suffix written on a name
+  const std::string* name = &kNoText;  // lower-cased name, operator text (Ast::names)
+
+  /// The name as written, for messages: a named node is no string literal, so its `sval` is free.
+  const std::string& Text() const { return *sval; }
+  void SetText(const std::string* text) { sval = text; }
 };
 
 /// The front end's part of a node of a parsed program (every one is a FrontExpr).
@@ -257,7 +263,10 @@ struct ParamDecl {
 
 struct ProcAst {
   Pos pos;
-  std::string key, text, retTypeName;
+  // Shared strings of the compile (Ast::names): a file of tests defines many procedures.
+  const std::string* key = &kNoText;
+  const std::string* text = &kNoText;
+  const std::string* retTypeName = &kNoText;
   std::vector<ParamDecl> params;
   Block body;
   bool isDeclare = false;
@@ -293,10 +302,14 @@ template <typename Node>
 class NodePool {
  public:
   Node& Add() {
-    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<Node[]>(kBlock));
+    if (size_ / kBlock == blocks_.size()) blocks_.push_back(std::make_unique<Node[]>(kBlock));
     return (*this)[size_++];
   }
   size_t size() const { return size_; }
+  /// Drops the nodes from number `n` on; their places are used again, cleared.
+  void Truncate(size_t n) {
+    for (; size_ > n; --size_) (*this)[size_ - 1] = Node{};
+  }
   Node& operator[](size_t k) { return blocks_[k / kBlock][k % kBlock]; }
   const Node& operator[](size_t k) const { return const_cast<NodePool&>(*this)[k]; }
 
@@ -317,6 +330,51 @@ struct Ast {
   std::vector<ProtoAst> protos;
   std::vector<DataItem> data;
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
+  // The `.type` suffixes written on names, by node number: few names carry one.
+  std::map<uint32_t, const std::string*> declTypes;
+  // Of a program written body by body (see StatementChecker): the executable lines of the
+  // bodies written and freed as soon as they were checked, as (file, line).
+  std::vector<std::pair<int, int>> writtenLines;
+
+  /// The section of procedure `proc` when its body was written as soon as it was checked, else
+  /// empty.
+  std::string_view WrittenSection(size_t proc) const {
+    if (proc >= writtenAt_.size()) return {};
+    return std::string_view(written_).substr(writtenAt_[proc].first, writtenAt_[proc].second);
+  }
+  void AddWrittenSection(size_t proc, std::string_view section) {
+    if (writtenAt_.size() <= proc) writtenAt_.resize(proc + 1);
+    writtenAt_[proc] = {written_.size(), section.size()};
+    written_ += section;
+  }
+
+  /// How far the tree reaches: what FreeFrom keeps.
+  struct Mark {
+    size_t exprs = 0, stmts = 0, listBlocks = 0, listLeft = 0;
+    Expr** listFree = nullptr;
+  };
+  Mark Here() const {
+    return {exprs.size(), stmts.size(), listBlocks_.size(), listLeft_, listFree_};
+  }
+  /// Frees the nodes and operand lists made since `m`; nothing made before may refer to them.
+  void FreeFrom(const Mark& m) {
+    exprs.Truncate(m.exprs);
+    stmts.Truncate(m.stmts);
+    declTypes.erase(declTypes.lower_bound(static_cast<uint32_t>(m.exprs)), declTypes.end());
+    listBlocks_.resize(m.listBlocks);
+    listLeft_ = m.listLeft;
+    listFree_ = m.listFree;
+  }
+
+  /// The `.type` suffix written on name `e`, "" for none.
+  const std::string& DeclTypeName(const Expr* e) const {
+    auto it = declTypes.find(e->id);
+    return it == declTypes.end() ? kNoText : *it->second;
+  }
+  void SetDeclTypeName(Expr* e, const std::string* typeName) {
+    e->hasDeclType = !typeName->empty();
+    if (e->hasDeclType) declTypes[e->id] = typeName;
+  }
 
   /// Gives `e` these operands, in the storage of its old ones when they fit.
   void SetArgs(Expr* e, Expr* const* first, size_t n) { SetList(e->args, first, n); }
@@ -349,6 +407,9 @@ struct Ast {
   // Operand lists are cut from large blocks: no allocation of its own per node.
   static constexpr size_t kListBlock = 1 << 14;
   std::vector<std::unique_ptr<Expr*[]>> listBlocks_;
+  // The written sections back to back, and where each procedure's is.
+  std::string written_;
+  std::vector<std::pair<size_t, size_t>> writtenAt_;
   Expr** listFree_ = nullptr;
   size_t listLeft_ = 0;
 

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "builtins.h"
 
@@ -23,7 +25,17 @@ class Checker {
   Checker(Program& p, Diagnostics& d) : p_(p), ast_(p.ast), diags_(d) {}
 
   void Run() {
-    for (ProtoAst& pr : ast_.protos) {
+    DeclareNew();
+    CheckBlock(ast_.main);
+    Finish();
+  }
+
+  // What the tree declares beyond what was declared before: prototypes' names first (a field
+  // may have a prototype's type), structures, prototypes' signatures, procedures.
+  void DeclareNew() {
+    size_t protosFrom = protosDeclared_;
+    for (size_t k = protosFrom; k < ast_.protos.size(); ++k) {
+      const ProtoAst& pr = ast_.protos[k];
       if (protos_.count(pr.key)) {
         Error(pr.pos, "Prototype already declared: " + pr.text);
         continue;
@@ -31,30 +43,86 @@ class Checker {
       protos_[pr.key] = static_cast<int>(p_.protos.size());
       p_.protos.push_back({pr.key, pr.text, {}});
     }
+    protosDeclared_ = ast_.protos.size();
     DeclareStructures();
     protoSigs_.resize(p_.protos.size());
-    for (ProtoAst& pr : ast_.protos) {
+    for (size_t k = protosFrom; k < ast_.protos.size(); ++k) {
+      const ProtoAst& pr = ast_.protos[k];
       protoSigs_[protos_[pr.key]] = SignatureOf(pr.params, pr.retTypeName, pr.pos);
       p_.protos[protos_[pr.key]].sig = protoSigs_[protos_[pr.key]];
     }
     DeclareProcedures();
-    CheckBlock(ast_.main);
-    CheckData();
-    for (size_t k = 0; k < p_.procs.size(); ++k)
-      if (!p_.procs[k].defined && called_.count(firstDeclared_[k]->key))
-        Error(firstDeclared_[k]->pos,
-              "Procedure declared but not defined: " + firstDeclared_[k]->text);
   }
+
+  // The main code's statement `s`, checked in its place.
+  void CheckMain(Stmt*& s) {
+    try {
+      s = CheckStmt(s);
+    } catch (const CheckError&) {}
+  }
+
+  void Finish() {
+    for (Stmt* s : laterRestores_) CheckMain(s);
+    byStatement_ = false;
+    CheckData();
+    for (size_t k = 0; k < p_.procs.size(); ++k) {
+      ProcInfo& info = p_.procs[k];
+      if (!info.defined && called_[k])
+        Error(ast_.procs[firstDeclared_[k]].pos,
+              "Procedure declared but not defined: " + *ast_.procs[firstDeclared_[k]].text);
+      bool written = !ast_.WrittenSection(k).empty();
+      if (info.defined) info.body = written ? nullptr : &ast_.procs[definedAt_[k]].body;
+    }
+  }
+
+  // Whether checking statements as they are parsed came out as checking the whole program
+  // would: no procedure declared later has a name that resolved to something else before, and
+  // no call took the default value of a procedure not defined yet.
+  bool SameAsWhole() const { return sameAsWhole_; }
+
+  // Checks the main code one statement at a time (StatementChecker): a Restore of a label
+  // not read yet is resolved at the end.
+  void CheckByStatement() { byStatement_ = true; }
+
+  // Nodes that the program refers to beyond their statement: Static variables' initial values
+  // and Restore statements resolved at the end.
+  size_t Kept() const { return p_.staticInits.size() + laterRestores_.size(); }
+
+  // Whether the body of procedure statement `s`, just checked, may be written and its nodes
+  // freed: it is that procedure's definition, and nothing kept refers to its nodes (a
+  // parameter's default value, Kept).
+  bool BodyStandsAlone(const Stmt* s, size_t keptBefore) const {
+    if (s->kind != StmtKind::Procedure) return false;
+    const ProcAst& pa = ast_.procs[s->index];
+    auto it = procs_.find(pa.key);
+    return it != procs_.end() && definedAt_[it->second] == static_cast<size_t>(s->index) &&
+           std::ranges::none_of(pa.params, [](const ParamDecl& p) { return p.def; }) &&
+           Kept() == keptBefore;
+  }
+
+  // The procedure number of definition statement `s`.
+  size_t ProcedureOf(const Stmt* s) const { return procs_.at(ast_.procs[s->index].key); }
 
  private:
   Program& p_;
   Ast& ast_;
   Diagnostics& diags_;
-  std::map<std::string, int> structs_, protos_, procs_;
+  std::map<std::string, int> structs_, protos_;
+  // Keyed by the shared strings of the compile (Ast::names): one entry per procedure of a file
+  // of tests.
+  std::unordered_map<const std::string*, int> procs_;
   std::map<std::string, Var> mainVars_;
   std::map<std::string, Var> locals_;
-  std::map<std::string, bool> called_;
-  std::vector<const ProcAst*> firstDeclared_;  // per procedure, for messages
+  std::vector<bool> called_;           // per procedure
+  std::vector<size_t> firstDeclared_;  // per procedure: its first ProcAst, for messages
+  std::vector<size_t> definedAt_;      // per procedure: the ProcAst of its definition
+  size_t protosDeclared_ = 0, structsDeclared_ = 0, procsDeclared_ = 0;  // ASTs declared
+  // Names a call resolved to no procedure: a procedure declared later by such a name would
+  // have made the call another, in a check of the whole program.
+  std::unordered_set<const std::string*> notProcedures_;
+  bool sameAsWhole_ = true;
+  bool byStatement_ = false;
+  std::vector<Stmt*> laterRestores_;
   std::vector<FrontSignature> procSigs_, protoSigs_;
   ProcInfo* proc_ = nullptr;
   bool explicit_ = false;
@@ -86,7 +154,10 @@ class Checker {
   }
 
   void DeclareStructures() {
-    for (const StructAst& s : ast_.structs) {
+    size_t from = structsDeclared_;
+    structsDeclared_ = ast_.structs.size();
+    for (size_t k = from; k < ast_.structs.size(); ++k) {
+      const StructAst& s = ast_.structs[k];
       if (structs_.count(s.key)) {
         Error(s.pos, "Structure already declared: " + s.text);
         continue;
@@ -97,7 +168,7 @@ class Checker {
       structs_[s.key] = static_cast<int>(p_.structs.size());
       p_.structs.push_back({s.key, s.text, {}});
     }
-    for (size_t k = 0; k < ast_.structs.size() && k < p_.structs.size(); ++k) {
+    for (size_t k = from; k < ast_.structs.size() && k < p_.structs.size(); ++k) {
       for (const FieldAst& f : ast_.structs[k].fields) {
         Type t = VarType(f.key, f.typeName, f.pos);
         if (t.IsStruct() && t.id >= static_cast<int>(k)) {
@@ -132,29 +203,34 @@ class Checker {
   }
 
   void DeclareProcedures() {
-    for (ProcAst& pa : ast_.procs) {
-      FrontSignature sig = SignatureOf(pa.params, pa.retTypeName, pa.pos);
+    for (size_t k = procsDeclared_; k < ast_.procs.size(); ++k) {
+      const ProcAst& pa = ast_.procs[k];
+      FrontSignature sig = SignatureOf(pa.params, *pa.retTypeName, pa.pos);
       auto it = procs_.find(pa.key);
       if (it == procs_.end()) {
         procs_[pa.key] = static_cast<int>(p_.procs.size());
+        called_.push_back(false);
+        definedAt_.push_back(0);
+        if (notProcedures_.count(pa.key)) sameAsWhole_ = false;
         ProcInfo info;
         info.sig = sig;
         p_.procs.push_back(info);
-        firstDeclared_.push_back(&pa);
+        firstDeclared_.push_back(k);
         procSigs_.push_back(sig);
         it = procs_.find(pa.key);
       } else if (!SameSignature(procSigs_[it->second], sig)) {
-        Error(pa.pos, "Declare does not match the procedure: " + pa.text);
+        Error(pa.pos, "Declare does not match the procedure: " + *pa.text);
       }
       ProcInfo& info = p_.procs[it->second];
       if (pa.hasBody) {
-        if (info.defined) Error(pa.pos, "Procedure already declared: " + pa.text);
+        if (info.defined) Error(pa.pos, "Procedure already declared: " + *pa.text);
         info.defined = true;
-        info.body = &pa.body;
+        definedAt_[it->second] = k;
         info.sig = sig;  // the definition is what runs, even when a Declare disagreed
         procSigs_[it->second] = sig;
       }
     }
+    procsDeclared_ = ast_.procs.size();
   }
 
   // ---- Variables ----
@@ -225,19 +301,19 @@ class Checker {
   Expr* NameRef(Expr* e) {
     Var* v = FindVar(*Front(e)->name);
     Type declared =
-        e->hasDeclType ? VarType(*Front(e)->name, *Front(e)->declTypeName, Front(e)->pos) : Type{};
+        e->hasDeclType ? VarType(*Front(e)->name, ast_.DeclTypeName(e), Front(e)->pos) : Type{};
     if (v) {
       if (v->coll != kScalar)
-        Fail(Front(e)->pos,
-             "'" + *Front(e)->text + "' is an array, list or map: write " + *Front(e)->text + "()");
+        Fail(Front(e)->pos, "'" + Front(e)->Text() + "' is an array, list or map: write " +
+                                Front(e)->Text() + "()");
       if (e->hasDeclType && !(declared == v->type))
-        Fail(Front(e)->pos, "Variable already declared with another type: " + *Front(e)->text);
+        Fail(Front(e)->pos, "Variable already declared with another type: " + Front(e)->Text());
       return AsVariable(e, *v);
     }
-    if (explicit_) Fail(Front(e)->pos, "Variable not declared: " + *Front(e)->text);
+    if (explicit_) Fail(Front(e)->pos, "Variable not declared: " + Front(e)->Text());
     Type t = e->hasDeclType ? declared : VarType(*Front(e)->name, "", Front(e)->pos);
     return AsVariable(
-        e, Declare(*Front(e)->name, *Front(e)->text, t, kScalar, false, false, Front(e)->pos));
+        e, Declare(*Front(e)->name, Front(e)->Text(), t, kScalar, false, false, Front(e)->pos));
   }
 
   // ---- Statements ----
@@ -294,6 +370,10 @@ class Checker {
       case StmtKind::NewMap: NewCollection(s); break;
       case StmtKind::Restore: {
         auto it = ast_.dataLabels.find(*s->word);
+        if (it == ast_.dataLabels.end() && byStatement_) {
+          laterRestores_.push_back(s);  // a data section often comes at the end
+          break;
+        }
         if (it == ast_.dataLabels.end()) Fail(s->pos, "Label not found: " + *s->word);
         s->index = static_cast<int>(it->second);
         break;
@@ -441,7 +521,7 @@ class Checker {
                          : want == kArray ? "Array"
                          : want == kMap   ? "Map"
                                           : "List or map";
-      Fail(Front(e)->pos, std::string(kind) + " not found: " + *Front(e)->text + "()");
+      Fail(Front(e)->pos, std::string(kind) + " not found: " + Front(e)->Text() + "()");
     }
     Expr* r = VarExpr(*v, Front(e)->pos);
     r->kind = ExprKind::CollectionRef;
@@ -571,8 +651,7 @@ class Checker {
       // Read.d v creates an undeclared v with the type read.
       if (e->kind == ExprKind::Name && !e->hasDeclType && !s->typeName->empty() &&
           !FindVar(*Front(e)->name)) {
-        e->hasDeclType = true;
-        Front(e)->declTypeName = s->typeName;
+        ast_.SetDeclTypeName(e, s->typeName);
       }
       e = Lvalue(e);
       if (e->type.IsStruct()) Fail(Front(e)->pos, "Read needs a number or string variable");
@@ -588,7 +667,9 @@ class Checker {
     ProcAst& pa = ast_.procs[s->index];
     ProcInfo& info = p_.procs[procs_[pa.key]];
     std::vector<Expr*>& defaults = procSigs_[procs_[pa.key]].defaults;
-    if (info.body != &pa.body || info.sig.params.size() != pa.params.size()) return;
+    if (definedAt_[procs_[pa.key]] != static_cast<size_t>(s->index) ||
+        info.sig.params.size() != pa.params.size())
+      return;
     proc_ = &info;
     locals_.clear();
     bool savedExplicit = explicit_;
@@ -710,17 +791,17 @@ class Checker {
       case ExprKind::IntLit: e->type = IntType(); return e;
       case ExprKind::FloatLit: e->type = DoubleType(); return e;
       case ExprKind::StrLit: e->type = StringType(); return e;
-      case ExprKind::ConstName: Fail(Front(e)->pos, "Constant not found: " + *Front(e)->text);
+      case ExprKind::ConstName: Fail(Front(e)->pos, "Constant not found: " + Front(e)->Text());
       case ExprKind::Name: return NameRef(e);
       case ExprKind::Call: return Call(e, statement);
       case ExprKind::Field: return Field(e);
       case ExprKind::Unary: return Unary(e);
       case ExprKind::Binary: return Binary(e);
       case ExprKind::AddrOf: {
-        auto it = procs_.find(*Front(e)->name);
+        auto it = procs_.find(Front(e)->name);
         if (it == procs_.end())
-          Fail(Front(e)->pos, "Procedure not found: " + *Front(e)->text + "()");
-        called_[*Front(e)->name] = true;
+          Fail(Front(e)->pos, "Procedure not found: " + Front(e)->Text() + "()");
+        called_[it->second] = true;
         e->kind = ExprKind::ProcAddress;
         e->slot = it->second;
         e->ival = kProcAddressBase + kProcAddressStep * it->second;
@@ -805,7 +886,7 @@ class Checker {
   Expr* Field(Expr* e) {
     Expr* base = CheckExpr(e->args[0]);
     if (!base->type.IsStruct())
-      Fail(Front(e)->pos, "'\\" + *Front(e)->text + "' needs a structure");
+      Fail(Front(e)->pos, "'\\" + Front(e)->Text() + "' needs a structure");
     const StructInfo& st = p_.structs[base->type.id];
     for (size_t k = 0; k < st.fields.size(); ++k) {
       if (st.fields[k].key != *Front(e)->name) continue;
@@ -816,12 +897,13 @@ class Checker {
       std::vector<Expr*> args(e->args.begin() + 1, e->args.end());
       return PointerCall(e, f, args);
     }
-    Fail(Front(e)->pos, "Structure field not found: " + *Front(e)->text + " (in " + st.text + ")");
+    Fail(Front(e)->pos, "Structure field not found: " + Front(e)->Text() + " (in " + st.text + ")");
   }
 
   Expr* Call(Expr* e, bool statement) {
     if (Var* v = FindVar(*Front(e)->name + "()")) return Element(e, *v);
-    if (auto it = procs_.find(*Front(e)->name); it != procs_.end()) return ProcCall(e, it->second);
+    if (auto it = procs_.find(Front(e)->name); it != procs_.end()) return ProcCall(e, it->second);
+    notProcedures_.insert(Front(e)->name);
     if (Var* v = FindVar(*Front(e)->name); v && v->type.id >= 0 && !v->type.IsStruct())
       return PointerCall(e, VarExpr(*v, Front(e)->pos), e->args.span());
     int b = FindBuiltin(*Front(e)->name);
@@ -831,9 +913,9 @@ class Checker {
         "callfunctionfast", "callcfunction", "callcfunctionfast", "openlibrary", "createmutex"};
     if (outside.count(*Front(e)->name))
       Fail(Front(e)->pos,
-           *Front(e)->text +
+           Front(e)->Text() +
                " is not supported (threads and imported functions are outside the language)");
-    Fail(Front(e)->pos, "Procedure, array, list or map not found: " + *Front(e)->text + "()");
+    Fail(Front(e)->pos, "Procedure, array, list or map not found: " + Front(e)->Text() + "()");
   }
 
   Expr* Element(Expr* e, const Var& v) {
@@ -842,18 +924,18 @@ class Checker {
     base->ival = v.global ? 1 : 0;
     if (v.coll == kList) {
       if (!e->args.empty())
-        Fail(Front(e)->pos, "A list element is written " + *Front(e)->text + "()");
+        Fail(Front(e)->pos, "A list element is written " + Front(e)->Text() + "()");
       return Retyped(e, ExprKind::ListCur, {base}, v.type);
     }
     if (v.coll == kMap) {
       if (e->args.size() > 1)
-        Fail(Front(e)->pos, "A map element is written " + *Front(e)->text + "(key$)");
+        Fail(Front(e)->pos, "A map element is written " + Front(e)->Text() + "(key$)");
       if (e->args.empty()) return Retyped(e, ExprKind::MapElem, {base}, v.type);
       return Retyped(e, ExprKind::MapElem,
                      {base, Coerce(CheckExpr(e->args[0]), StringType(), "map key")}, v.type);
     }
     if (e->args.empty())
-      Fail(Front(e)->pos, "An array element needs an index: " + *Front(e)->text + "(i)");
+      Fail(Front(e)->pos, "An array element needs an index: " + Front(e)->Text() + "(i)");
     std::vector<Expr*> args = {base};
     for (Expr* a : e->args) args.push_back(Coerce(CheckExpr(a), IntType(), "array index"));
     return Retyped(e, ExprKind::ArrayElem, args, v.type);
@@ -885,20 +967,21 @@ class Checker {
 
   Expr* ProcCall(Expr* e, int index) {
     const ProcInfo& info = p_.procs[index];
-    const ProcAst& declared = *firstDeclared_[index];
-    called_[declared.key] = true;
+    const ProcAst& declared = ast_.procs[firstDeclared_[index]];
+    called_[index] = true;
+    if (!info.defined && e->args.size() < procSigs_[index].params.size()) sameAsWhole_ = false;
     Expr* c = Retyped(e, ExprKind::CallProc,
-                      Arguments(e, e->args.span(), procSigs_[index], declared.text), info.sig.ret);
+                      Arguments(e, e->args.span(), procSigs_[index], *declared.text), info.sig.ret);
     c->slot = index;
     return c;
   }
 
   Expr* PointerCall(Expr* e, Expr* callee, std::span<Expr* const> given) {
     if (callee->type.id < 0 || callee->type.IsStruct())
-      Fail(Front(e)->pos, "'" + *Front(e)->text + "' is not a prototype");
+      Fail(Front(e)->pos, "'" + Front(e)->Text() + "' is not a prototype");
     const ProtoInfo& pr = p_.protos[callee->type.id];
     std::vector<Expr*> args = {callee};
-    for (Expr* a : Arguments(e, given, protoSigs_[callee->type.id], *Front(e)->text))
+    for (Expr* a : Arguments(e, given, protoSigs_[callee->type.id], Front(e)->Text()))
       args.push_back(a);
     Expr* c = Retyped(e, ExprKind::CallPtr, args, pr.sig.ret);
     c->slot = callee->type.id;
@@ -917,22 +1000,22 @@ class Checker {
         continue;
       }
       if (k >= e->args.size()) {
-        if (!optional) Fail(Front(e)->pos, "Missing parameter for " + *Front(e)->text + "()");
+        if (!optional) Fail(Front(e)->pos, "Missing parameter for " + Front(e)->Text() + "()");
         break;
       }
-      args.push_back(BuiltinArg(e->args[k], *c, *Front(e)->text));
+      args.push_back(BuiltinArg(e->args[k], *c, Front(e)->Text()));
       if (*c == 'n' && args.back()->type.IsFloat()) floats |= 1ULL << k;
       ++k;
     }
     if (k < e->args.size())
-      Fail(Front(e)->pos, "Too many parameters for " + *Front(e)->text + "()");
+      Fail(Front(e)->pos, "Too many parameters for " + Front(e)->Text() + "()");
     Type ret = b.ret == 's'             ? StringType()
                : b.ret == 'd'           ? DoubleType()
                : b.ret == 'v'           ? VoidType()
                : b.ret == 'n' && floats ? DoubleType()
                                         : IntType();
     if (ret.base == Base::Void && !statement)
-      Fail(Front(e)->pos, *Front(e)->text + "() does not return a value");
+      Fail(Front(e)->pos, Front(e)->Text() + "() does not return a value");
     Expr* c = Retyped(e, ExprKind::CallBuiltin, args, ret);
     c->slot = index;
     c->ival = static_cast<int64_t>(floats);
@@ -1004,16 +1087,49 @@ void Fuse(Expr& e) {
 
 }  // namespace
 
-bool Check(Program& program, Diagnostics& diags) {
-  Checker c(program, diags);
-  c.Run();
-  for (size_t k = 0; k < program.ast.exprs.size(); ++k) {
-    Expr& e = program.ast.exprs[k];
+void FinishNodes(Ast& ast, size_t from) {
+  for (size_t k = from; k < ast.exprs.size(); ++k) {
+    Expr& e = ast.exprs[k];
     e.left = e.args.size() > 0 ? e.args[0] : nullptr;
     e.right = e.args.size() > 1 ? e.args[1] : nullptr;
     Fuse(e);
   }
+}
+
+bool Check(Program& program, Diagnostics& diags) {
+  Checker c(program, diags);
+  c.Run();
+  FinishNodes(program.ast, 0);
   return !diags.Any();
+}
+
+struct StatementChecker::State {
+  Checker checker;
+};
+
+StatementChecker::StatementChecker(Program& program, Diagnostics& diags)
+    : program_(program), diags_(diags), state_(new State{Checker(program, diags)}) {
+  state_->checker.CheckByStatement();
+}
+StatementChecker::~StatementChecker() = default;
+
+bool StatementChecker::CheckNew(Stmt*& s) {
+  Checker& checker = state_->checker;
+  checker.DeclareNew();
+  size_t kept = checker.Kept();
+  checker.CheckMain(s);
+  return checker.BodyStandsAlone(s, kept);
+}
+
+size_t StatementChecker::ProcedureOf(const Stmt* s) const { return state_->checker.ProcedureOf(s); }
+
+bool StatementChecker::Ok() const { return !diags_.Any() && state_->checker.SameAsWhole(); }
+
+bool StatementChecker::Finish() {
+  state_->checker.DeclareNew();
+  state_->checker.Finish();
+  FinishNodes(program_.ast, 0);
+  return Ok();
 }
 
 }  // namespace kl

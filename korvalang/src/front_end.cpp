@@ -8,6 +8,7 @@
 #include "line_coverage.h"
 #include "parser.h"
 #include "preprocessor.h"
+#include "program_image.h"
 
 namespace kl {
 
@@ -102,11 +103,97 @@ void CopyNodes(const Ast& from, Ast& to) {
   to.data = from.data;
   for (DataItem& d : to.data) d.value = expr(d.value);
   to.dataLabels = from.dataLabels;
+  to.declTypes = from.declTypes;
 }
 
-bool ParseFrom(Preprocessor& pre, Program& program, Diagnostics& parseErrors) {
-  return Parse([&pre](Tokens& out) { return pre.Next(out); }, program.table, program.ast,
-               parseErrors);
+// Checks the main code while it is parsed, and writes each procedure body that stands alone
+// as soon as it is checked, then frees its nodes: a file of many tests is never held whole. It
+// stops at the first error, or where the check could come out otherwise than a check of the
+// whole program (see StatementChecker): the program is then compiled whole.
+class BodyByBody {
+ public:
+  explicit BodyByBody(Program& p) : p_(p), checker_(p, errors_), sections_(p) {}
+
+  bool Stopped() const { return stopped_; }
+
+  // Before each statement of the main code is parsed, and at the end; `clean`: no error so far.
+  void Between(bool clean) {
+    stopped_ = stopped_ || !clean || !checker_.Ok();
+    if (stopped_) return;
+    Ast& ast = p_.ast;
+    // What was parsed since the last call is one procedure's definition, with nothing else.
+    bool fresh = started_ && ast.main.size() == checked_ + 1 && ast.data.size() == data_ &&
+                 ast.protos.size() == protos_ && ast.procs.size() == procs_ + 1;
+    while (checked_ < ast.main.size()) {
+      bool alone = checker_.CheckNew(ast.main[checked_++]);
+      if (fresh && alone && checker_.Ok()) Write();
+    }
+    // A body written later may take a default value made here: its nodes are final now, and
+    // written as the whole program's would be.
+    FinishNodes(ast, mark_.exprs);
+    started_ = true;
+    mark_ = ast.Here();
+    data_ = ast.data.size();
+    protos_ = ast.protos.size();
+    procs_ = ast.procs.size();
+    stopped_ = !checker_.Ok();
+  }
+
+  // Checks what is left; false when the program must be compiled whole.
+  bool Finish() { return !stopped_ && checker_.Finish(); }
+
+ private:
+  Program& p_;
+  Diagnostics errors_;
+  StatementChecker checker_;
+  SectionWriter sections_;
+  bool stopped_ = false, started_ = false;
+  size_t checked_ = 0;  // statements of the main code checked
+  // How far the tree reached before the statement being parsed.
+  Ast::Mark mark_;
+  size_t data_ = 0, protos_ = 0, procs_ = 0;
+
+  // The procedure defined by the last statement, just checked: its section, its lines, and
+  // none of its nodes (they all come after the mark).
+  void Write() {
+    Ast& ast = p_.ast;
+    Stmt* s = ast.main.back();
+    size_t proc = checker_.ProcedureOf(s);
+    Block& body = ast.procs[static_cast<size_t>(s->index)].body;
+    FinishNodes(ast, mark_.exprs);
+    NoteExecutableLines(p_, body);
+    ast.AddWrittenSection(proc, sections_.Write(body));
+    Block().swap(body);
+    ast.main.pop_back();
+    --checked_;
+    ast.FreeFrom(mark_);
+  }
+};
+
+// With `byBody`, the main code is checked as it is parsed; once it stopped, the rest of the
+// input is not read. `found`: the preprocessor's errors.
+bool ParseFrom(Preprocessor& pre, Program& program, Diagnostics& parseErrors,
+               BodyByBody* byBody = nullptr, const Diagnostics* found = nullptr) {
+  if (!byBody)
+    return Parse([&pre](Tokens& out) { return pre.Next(out); }, program.table, program.ast,
+                 parseErrors);
+  auto next = [&](Tokens& out) {
+    if (!byBody->Stopped()) return pre.Next(out);
+    out.emplace_back().kind = Tok::End;
+    return false;
+  };
+  auto between = [&] { byBody->Between(!parseErrors.Any() && !found->Any()); };
+  return Parse(next, program.table, program.ast, parseErrors, between);
+}
+
+// A checked program that only runs now.
+std::unique_ptr<Program> Finished(std::unique_ptr<Program> program) {
+  // The checked data values are the program's now; a file of many tests holds several items
+  // per test.
+  std::vector<DataItem>().swap(program->ast.data);
+  std::map<std::string, size_t>().swap(program->ast.dataLabels);
+  MarkExecutableLines(*program);
+  return program;
 }
 
 // The parser pulls statements from the preprocessor as it goes. The preprocessor's errors
@@ -120,12 +207,14 @@ std::unique_ptr<Program> Checked(std::unique_ptr<Program> program, bool parsed,
     return nullptr;
   }
   if (!Check(*program, diags)) return nullptr;
-  // The checked data values are the program's now; a file of many tests holds several items
-  // per test.
-  std::vector<DataItem>().swap(program->ast.data);
-  std::map<std::string, size_t>().swap(program->ast.dataLabels);
-  MarkExecutableLines(*program);
-  return program;
+  return Finished(std::move(program));
+}
+
+// A program checked as it was parsed (see BodyByBody); null when it must be compiled whole.
+std::unique_ptr<Program> CheckedByBody(std::unique_ptr<Program> program, bool parsed,
+                                       BodyByBody& byBody) {
+  if (!parsed || !byBody.Finish()) return nullptr;
+  return Finished(std::move(program));
 }
 
 }  // namespace
@@ -164,6 +253,11 @@ std::unique_ptr<Program> GoOn(const std::shared_ptr<const PrefixCache::Entry>& e
   DecodeSourceText(main);
   pre.GoOn(std::move(main), entry->pause, request.mainFile, request.includePath);
   Diagnostics parseErrors;
+  if (request.onlyImage) {
+    BodyByBody byBody(*program);
+    bool parsed = ParseFrom(pre, *program, parseErrors, &byBody, &diags);
+    return diags.Any() ? nullptr : CheckedByBody(std::move(program), parsed, byBody);
+  }
   bool parsed = ParseFrom(pre, *program, parseErrors);
   return Checked(std::move(program), parsed, parseErrors, diags);
 }
@@ -185,8 +279,30 @@ std::shared_ptr<const PrefixCache::Entry> Kept(const CompileRequest& request, St
 
 }  // namespace
 
+// One attempt at a request: for a request with onlyImage, null when the program must be
+// compiled whole (see BodyByBody).
+struct OneCompile {
+  static std::unique_ptr<Program> Run(const CompileRequest& request, SourceProvider& files,
+                                      Diagnostics& diags, PrefixCache* cache);
+};
+
 std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProvider& files,
                                        Diagnostics& diags, PrefixCache* cache) {
+  if (request.onlyImage) {
+    // The start (a test program's framework) is parsed before the rest is checked body by
+    // body: its procedures may call each other in any order.
+    PrefixCache once;
+    Diagnostics ignored;  // a whole compile reports them
+    if (auto program = OneCompile::Run(request, files, ignored, cache ? cache : &once))
+      return program;
+  }
+  CompileRequest whole = request;
+  whole.onlyImage = false;
+  return OneCompile::Run(whole, files, diags, cache);
+}
+
+std::unique_ptr<Program> OneCompile::Run(const CompileRequest& request, SourceProvider& files,
+                                         Diagnostics& diags, PrefixCache* cache) {
   StartFiles start;
   if (cache && ReadStart(request, files, start)) {
     auto& entries = cache->entries_;
@@ -205,21 +321,27 @@ std::unique_ptr<Program> CompileSource(const CompileRequest& request, SourceProv
   SourceProvider& source = cache ? static_cast<SourceProvider&>(served) : files;
   bool bom = std::string_view(start.main).starts_with(kByteOrderMark);
   Diagnostics found;
-  Preprocessor pre(source, program->table, program->ast.names, found, request.options);
-  if (cache) pre.PauseBeforeInclude();
-  if (!pre.begin(request.residents, request.mainFile, request.includePath)) {
+  auto pre = std::make_unique<Preprocessor>(source, program->table, program->ast.names, found,
+                                            request.options);
+  if (cache) pre->PauseBeforeInclude();
+  if (!pre->begin(request.residents, request.mainFile, request.includePath)) {
     for (const Diagnostic& d : found.List()) diags.Add(d);
     return nullptr;
   }
   Diagnostics parseErrors;
-  bool parsed = ParseFrom(pre, *program, parseErrors);
-  if (pre.Paused()) {
+  bool parsed = ParseFrom(*pre, *program, parseErrors);
+  if (pre->Paused()) {
     // Errors before the pause are reported as a compile without the cache finds them, with
     // what comes after them.
-    if (!parsed || found.Any()) return CompileSource(request, files, diags);
+    if (!parsed || found.Any()) {
+      CompileRequest whole = request;
+      whole.onlyImage = false;
+      return Run(whole, files, diags, nullptr);
+    }
     auto& entries = cache->entries_;
-    entries.insert(entries.begin(), Kept(request, start, bom, pre, std::move(program)));
+    entries.insert(entries.begin(), Kept(request, start, bom, *pre, std::move(program)));
     if (entries.size() > kKeptPrefixes) entries.pop_back();
+    pre.reset();  // and the copy of the main source it reads
     return GoOn(entries.front(), request, files, std::move(start.main), diags);
   }
   for (const Diagnostic& d : found.List()) diags.Add(d);

@@ -16,6 +16,9 @@ struct CompileRequest {
   std::string includePath;
   std::vector<std::string> residents;
   CompileOptions options;
+  // The program is only written to an image (not run, not looked at): procedure bodies are
+  // written as they are checked, and their nodes freed (Ast::WrittenSection).
+  bool onlyImage = false;
 };
 
 /// The preprocessed and parsed start that the compiles of one standby session share: the
@@ -33,8 +36,7 @@ class PrefixCache {
   struct Entry;
 
  private:
-  friend std::unique_ptr<Program> CompileSource(const CompileRequest&, SourceProvider&,
-                                                Diagnostics&, PrefixCache*);
+  friend struct OneCompile;
   std::vector<std::shared_ptr<const Entry>> entries_;  // the one used last first
 };
 

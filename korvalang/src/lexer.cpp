@@ -22,6 +22,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A spot that starts no token becomes a Bad token carrying the message, and lexing goes
 // on after it: whether it is an error depends on whether its statement is compiled.
 Token Lexer::Next() {
+  Forget();
   have_ = false;
   while (!have_) {
     if (pos_ >= s_.size()) {
@@ -34,6 +35,17 @@ Token Lexer::Next() {
     if (pos_ < s_.size() && Peek() != '\n' && Peek() != '\r') ++pos_;
   }
   return made_;
+}
+
+// Lets the text before the last character read go (AtLineStart looks at it) once it is the
+// larger part: each byte is moved a few times at most.
+void Lexer::Forget() {
+  constexpr size_t kKeptAtLeast = 1 << 20;
+  if (keepText_ || pos_ < kKeptAtLeast || pos_ < s_.size() / 2) return;
+  size_t n = pos_ - 1;
+  s_ = s_.substr(n);
+  forgotten_ += n;
+  pos_ -= n;
 }
 
 Token& Lexer::Push(Tok kind, std::string_view text) {

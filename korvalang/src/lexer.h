@@ -19,15 +19,19 @@ class Lexer {
   /// The next token; End once the text is used up, and End again after that.
   Token Next();
 
+  /// The whole text, for a lexer that keeps it (KeepText).
   std::string_view Text() const { return s_; }
+  /// Keeps the text read: otherwise it is let go as lexing goes on (a generated program's
+  /// tables are megabytes long).
+  void KeepText() { keepText_ = true; }
   /// Where the next token's text begins or the space before it, and its line.
-  size_t Offset() const { return pos_; }
+  size_t Offset() const { return forgotten_ + pos_; }
   int Line() const { return line_; }
   /// True at the start of a line: lexing from here needs nothing read before.
-  bool AtLineStart() const { return pos_ == 0 || s_[pos_ - 1] == '\n' || s_[pos_ - 1] == '\r'; }
+  bool AtLineStart() const { return Offset() == 0 || s_[pos_ - 1] == '\n' || s_[pos_ - 1] == '\r'; }
   /// Goes on from `offset`, the start of line `line` of the text.
   void StartAt(size_t offset, int line) {
-    pos_ = offset;
+    pos_ = offset - forgotten_;
     line_ = line;
   }
 
@@ -36,6 +40,8 @@ class Lexer {
   int file_;
   Names* names_;
   size_t pos_ = 0;
+  size_t forgotten_ = 0;  // bytes let go before s_
+  bool keepText_ = false;
   int line_ = 1;
   bool space_ = false;
   bool ended_ = false;
@@ -48,6 +54,7 @@ class Lexer {
 
   char Peek(size_t k = 0) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
   Token& Push(Tok kind, std::string_view text);
+  void Forget();
   bool AfterOperand() const;
   bool Step();
   bool LineEnd(char c);

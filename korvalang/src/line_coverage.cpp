@@ -105,6 +105,15 @@ sigset_t TermSignal() {
 
 }  // namespace
 
+void NoteExecutableLines(Program& program, Block& body) {
+  bool debugger = program.options.debugger;
+  auto note = [&](Block& b, const Pos* outer) {
+    for (size_t k : LineStarts(b, outer, debugger))
+      program.ast.writtenLines.emplace_back(b[k]->pos.file, b[k]->pos.line);
+  };
+  ForEachBlock(body, nullptr, note);
+}
+
 void MarkExecutableLines(Program& program) {
   std::vector<ExecutableLines> files(program.table.paths.size());
   for (size_t k = 0; k < files.size(); ++k) files[k].path = AbsolutePath(program.table.paths[k]);
@@ -113,6 +122,8 @@ void MarkExecutableLines(Program& program) {
     for (size_t k : LineStarts(b, outer, debugger))
       files[static_cast<size_t>(b[k]->pos.file)].lines.push_back(b[k]->pos.line);
   });
+  for (auto [file, line] : program.ast.writtenLines)
+    files[static_cast<size_t>(file)].lines.push_back(line);
   for (ExecutableLines& file : files) {
     std::sort(file.lines.begin(), file.lines.end());
     file.lines.erase(std::unique(file.lines.begin(), file.lines.end()), file.lines.end());

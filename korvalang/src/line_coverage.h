@@ -14,6 +14,10 @@ namespace kl {
 /// it (Program::executableLines), with each file's path made absolute.
 void MarkExecutableLines(Program& program);
 
+/// Keeps the executable lines of procedure body `body` (Ast::writtenLines), for a body that is
+/// freed before MarkExecutableLines runs.
+void NoteExecutableLines(Program& program, Block& body);
+
 /// How often each executable line of a program ran, kept for a run started with the
 /// environment variable KORVALANG_COVERAGE naming a file, and written there when it ends.
 class LineCounts {

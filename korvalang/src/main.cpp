@@ -1,6 +1,7 @@
 // klcompiler: the substitute Korvalang toolchain. By hand it compiles or runs a
 // source; with /STANDBY it serves the compile protocol. The executables it writes are copies
 // of the runtime it carries (runtime_main.cpp), not of itself.
+#include <malloc.h>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -88,8 +89,8 @@ int ByHand(const CommandLine& cl) {
   std::error_code ec;
   std::string source = std::filesystem::absolute(cl.source, ec).string();
   if (ec) source = cl.source;
-  CompileRequest request{source, DirectoryOf(source), FindResidents(InstallationHome()),
-                         cl.options};
+  CompileRequest request{source, DirectoryOf(source), FindResidents(InstallationHome()), cl.options,
+                         !cl.run};
   DiskSources files;
   Diagnostics diags;
   auto program = CompileSource(request, files, diags);
@@ -115,6 +116,9 @@ int ByHand(const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large blocks (the text of a source as it is let go, the tables of a file of many tests)
+  // go back to the system when freed, instead of staying in the heap once a larger one was.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   CommandLine cl = ParseCommandLine(argc, argv);
   if (cl.version) {
     std::printf("%s\n", VersionText().c_str());

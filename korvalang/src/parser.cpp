@@ -1,5 +1,7 @@
 #include "parser.h"
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <set>
 
@@ -20,11 +22,13 @@ class Parser {
   Parser(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& d)
       : source_(source), table_(table), ast_(ast), diags_(d) {}
 
-  void ParseProgram() {
+  void ParseProgram(const std::function<void()>& between) {
     while (Peek().kind != Tok::End) {
+      if (between) between();
       Stmt* s = StatementOrRecover({});
       if (s) ast_.main.push_back(s);
     }
+    if (between) between();
   }
 
  private:
@@ -40,6 +44,11 @@ class Parser {
   size_t pos_ = 0;
   int nesting_ = 0;
   bool inProcedure_ = false;
+  struct DataLiteral {
+    const std::string* type = nullptr;
+    Expr* node = nullptr;
+  };
+  std::array<DataLiteral, 256> dataLiterals_;  // by a hash of the value and type
 
   void Fill(size_t index) {
     while (more_ && t_.size() <= index) {
@@ -268,14 +277,14 @@ class Parser {
       VarDecl d;
       d.pos = p;
       d.key = *Front(lhs)->name;
-      d.text = *Front(lhs)->text;
-      d.typeName = *Front(lhs)->declTypeName;
+      d.text = Front(lhs)->Text();
+      d.typeName = ast_.DeclTypeName(lhs);
       s->decls.push_back(d);
       EndOfStatement();
       return s;
     }
     if (lhs->kind != ExprKind::Call && lhs->kind != ExprKind::Field)
-      Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + *Front(lhs)->text + "'"
+      Fail(Peek(), AtEos() ? "Syntax error: '=' or '(' expected after '" + Front(lhs)->Text() + "'"
                            : "Syntax error at '" + Peek().Text() + "'");
     Stmt* s = ast_.NewStmt(StmtKind::ExprStmt, p);
     ast_.SetExprs(s, {lhs});
@@ -588,10 +597,10 @@ class Parser {
     if (inProcedure_) Fail(opener, "A procedure cannot be defined inside another procedure");
     ProcAst proc;
     proc.pos = PosOf(opener);
-    proc.retTypeName = TypeSuffix();
+    proc.retTypeName = ast_.names.Intern(TypeSuffix());
     const Token& n = Name("Procedure name");
-    proc.key = n.Key();
-    proc.text = n.Text();
+    proc.key = ast_.names.Intern(n.Key());
+    proc.text = ast_.names.Intern(n.Text());
     proc.pos = PosOf(n);
     proc.params = Parameters();
     EndOfStatement();
@@ -615,10 +624,10 @@ class Parser {
   Stmt* Declare() {
     const Token& w = Advance();
     ProcAst proc;
-    proc.retTypeName = TypeSuffix();
+    proc.retTypeName = ast_.names.Intern(TypeSuffix());
     const Token& n = Name("Procedure name");
-    proc.key = n.Key();
-    proc.text = n.Text();
+    proc.key = ast_.names.Intern(n.Key());
+    proc.text = ast_.names.Intern(n.Text());
     proc.pos = PosOf(w);
     proc.params = Parameters();
     proc.isDeclare = true;
@@ -700,13 +709,45 @@ class Parser {
       if (!AcceptWord("data")) Fail(t, "Only Data and labels are allowed inside a DataSection");
       const std::string* type = ast_.names.Intern(TypeSuffix());
       if (type->empty()) Fail(Peek(), "Data needs a type: Data.i, Data.s, Data.d ...");
-      do ast_.data.push_back({Here(), type, Expression()});
+      do ast_.data.push_back({Here(), type, DataValue(type)});
       while (AcceptOp(","));
       EndOfStatement();
     }
     Advance();
     EndOfStatement();
     return Nop();
+  }
+
+  // A data value of type `type`. The tables of a generated program repeat the same kinds and
+  // file names for every test: a literal that checking leaves as it is, equal to one read lately
+  // for the same type, is that node (an image stores each constant once anyway).
+  Expr* DataValue(const std::string* type) {
+    Expr* e = Expression();
+    if (!UnchangedByCheck(*e, *type) || e->id + 1 != ast_.exprs.size()) return e;
+    uint64_t bits;
+    std::memcpy(&bits, &e->fval, sizeof bits);
+    uint64_t hash = static_cast<uint64_t>(e->ival) ^ bits * 0x9E3779B97F4A7C15 ^
+                    reinterpret_cast<uintptr_t>(e->sval) * 0xC2B2AE3D27D4EB4F ^
+                    reinterpret_cast<uintptr_t>(type) * 0x165667B19E3779F9 ^
+                    static_cast<uint64_t>(e->kind);
+    hash = (hash ^ hash >> 31) * 0xBF58476D1CE4E5B9;  // every bit counts in the slot
+    DataLiteral& seen = dataLiterals_[(hash ^ hash >> 32) % dataLiterals_.size()];
+    if (seen.type == type && seen.node->kind == e->kind && seen.node->ival == e->ival &&
+        std::memcmp(&seen.node->fval, &e->fval, sizeof bits) == 0 && seen.node->sval == e->sval) {
+      ast_.exprs.Truncate(e->id);
+      return seen.node;
+    }
+    seen = {type, e};
+    return e;
+  }
+
+  // A literal that needs no conversion to `typeName`: checking it only sets its type again.
+  static bool UnchangedByCheck(const Expr& e, const std::string& typeName) {
+    Type t;
+    if (!e.args.empty() || e.collection != 0 || !BasicTypeFromSuffix(typeName, t)) return false;
+    return (e.kind == ExprKind::IntLit && t.IsInt()) ||
+           (e.kind == ExprKind::FloatLit && t.IsFloat()) ||
+           (e.kind == ExprKind::StrLit && t.IsString());
   }
 
   // ---- Expressions (precedence climbing over the operator table) ----
@@ -783,7 +824,7 @@ class Parser {
       case Tok::Const: {
         Advance();
         Expr* e = ast_.NewExpr(ExprKind::ConstName, p);
-        Front(e)->text = ast_.names.Intern("#" + t.Text());
+        Front(e)->SetText(ast_.names.Intern("#" + t.Text()));
         return e;
       }
       case Tok::Ident: return NameExpression("");
@@ -830,9 +871,8 @@ class Parser {
     if (IsKeyword(n.Key())) Fail(n, "Syntax error at '" + n.Text() + "'");
     Expr* e = ast_.NewExpr(ExprKind::Name, PosOf(n));
     Front(e)->name = ast_.names.Intern(prefix + n.Key());
-    Front(e)->text = ast_.names.Intern(prefix + n.Text());
-    Front(e)->declTypeName = ast_.names.Intern(TypeSuffix());
-    e->hasDeclType = !Front(e)->declTypeName->empty();
+    Front(e)->SetText(ast_.names.Intern(prefix + n.Text()));
+    ast_.SetDeclTypeName(e, ast_.names.Intern(TypeSuffix()));
     if (Peek().IsOp("(")) {
       Advance();
       e->kind = ExprKind::Call;
@@ -866,7 +906,7 @@ class Parser {
     const Token& n = Advance();
     Expr* e = ast_.NewExpr(ExprKind::AddrOf, PosOf(n));
     Front(e)->name = ast_.names.Intern(n.Key());
-    Front(e)->text = ast_.names.Intern(n.Text());
+    Front(e)->SetText(ast_.names.Intern(n.Text()));
     if (!AcceptOp("(")) Fail(at, "Address of a variable is not supported");
     ExpectOp(")");
     return e;
@@ -879,7 +919,7 @@ class Parser {
       const Token& f = Name("Field name");
       Expr* field = ast_.NewExpr(ExprKind::Field, PosOf(f));
       Front(field)->name = ast_.names.Intern(f.Key());
-      Front(field)->text = ast_.names.Intern(f.Text());
+      Front(field)->SetText(ast_.names.Intern(f.Text()));
       ast_.SetArgs(field, {e});
       if (Peek().IsOp("(")) {
         Advance();
@@ -894,9 +934,10 @@ class Parser {
 
 }  // namespace
 
-bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags) {
+bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags,
+           const std::function<void()>& between) {
   Parser p(source, table, ast, diags);
-  p.ParseProgram();
+  p.ParseProgram(between);
   return !diags.Any();
 }
 

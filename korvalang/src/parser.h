@@ -15,6 +15,9 @@ using TokenSource = std::function<bool(Tokens&)>;
 /// Builds the syntax tree from the preprocessed statement stream, which it pulls as it
 /// goes. Recovers at the next statement after an error, so one pass reports as many errors
 /// as it can. Returns false when any error was reported.
-bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags);
+/// Parses the whole program into `ast`. `between`, when given, is called before each statement
+/// of the main code is read and once at the end: whatever came since its last call is there.
+bool Parse(const TokenSource& source, const SourceTable& table, Ast& ast, Diagnostics& diags,
+           const std::function<void()>& between = {});
 
 }  // namespace kl

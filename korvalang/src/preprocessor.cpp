@@ -209,6 +209,7 @@ bool Preprocessor::LoadFile(const std::string& path, const Token* includer, bool
   }
   Source src;
   src.lexer = std::make_unique<Lexer>(std::move(text), index, names_);
+  if (isMain && pauseWanted_) src.lexer->KeepText();  // what comes before a pause is kept
   src.leadLine = isMain ? -1 : leadLine;
   stack_.push_back(std::move(src));
   return true;

@@ -103,8 +103,14 @@ class Reader {
 // on its own, on its first call, and a run pays for the procedures it calls, not for all.
 class ImageWriter {
  public:
-  explicit ImageWriter(const Program& p)
-      : p_(p), exprMark_(p.ast.exprs.size()), stmtMark_(p.ast.stmts.size()) {}
+  explicit ImageWriter(const Program& p) : p_(p) {}
+
+  // The section of a procedure with this body, without its size.
+  std::string Section(const Block& body) {
+    Writer out;
+    WriteSection(out, {body.begin(), body.end()}, {}, [&] { WriteBlock(body); });
+    return std::move(out.out);
+  }
 
   // False when a node lies outside the program's tree: what was sent is then no image.
   bool Write(const ImageSink& sink) {
@@ -117,13 +123,14 @@ class ImageWriter {
     std::vector<const Stmt*> stmtRoots(p_.ast.main.begin(), p_.ast.main.end());
     stmtRoots.insert(stmtRoots.end(), p_.mainCollections.begin(), p_.mainCollections.end());
     WriteSection(w_, stmtRoots, exprRoots, [&] { WriteMainRoots(); });
-    for (const ProcInfo& proc : p_.procs) {
-      if (!proc.defined) continue;
-      const Block& body = proc.body ? *proc.body : noBody_;
-      section_.out.clear();
-      WriteSection(section_, {body.begin(), body.end()}, {}, [&] { WriteBlock(body); });
-      w_.Unsigned(section_.out.size());
-      w_.out += section_.out;
+    for (size_t k = 0; k < p_.procs.size(); ++k) {
+      if (!p_.procs[k].defined) continue;
+      std::string fresh;
+      std::string_view section = p_.ast.WrittenSection(k);
+      if (section.empty())
+        section = fresh = Section(p_.procs[k].body ? *p_.procs[k].body : noBody_);
+      w_.Unsigned(section.size());
+      w_.out += section;
       Flush(kPart);
     }
     Flush(0);
@@ -136,11 +143,11 @@ class ImageWriter {
   const Program& p_;
   const ImageSink* sink_ = nullptr;
   Writer w_;
-  Writer section_;    // a procedure's section, which follows its size
   Writer* to_ = &w_;  // where the nodes and references go
   bool complete_ = true;
   const Block noBody_;
-  // Per node of the tree: its number in the section being written + 1 (0: not in it).
+  // Per node of the tree: its number in the section being written + 1 (0: not in it). They
+  // grow with the tree, which may grow between sections.
   std::vector<uint32_t> exprMark_, stmtMark_;
   std::vector<const Expr*> exprs_;  // the section's nodes, by their number in it
   std::vector<const Stmt*> stmts_;
@@ -257,7 +264,9 @@ class ImageWriter {
   // cannot be written.
   template <typename Node>
   void Reach(const Node* n, std::vector<uint32_t>& marks, std::vector<const Node*>& nodes) {
-    if (!n || !InTree(n) || marks[n->id] != 0 || Skipped(n)) return;
+    if (!n || !InTree(n)) return;
+    if (marks.size() <= n->id) marks.resize(std::max<size_t>(n->id + 1, 2 * marks.size()));
+    if (marks[n->id] != 0 || Skipped(n)) return;
     nodes.push_back(n);
     marks[n->id] = static_cast<uint32_t>(nodes.size());
   }
@@ -289,7 +298,7 @@ class ImageWriter {
   void WriteNode(const Node* n, const std::vector<uint32_t>& marks) {
     bool inTree = !n || InTree(n);
     complete_ = complete_ && inTree;
-    to_->Unsigned(n && inTree ? marks[n->id] : 0);
+    to_->Unsigned(n && inTree && n->id < marks.size() ? marks[n->id] : 0);
   }
   void WriteRef(const Expr* e) { WriteNode(e, exprMark_); }
   void WriteRef(const Stmt* s) { WriteNode(s, stmtMark_); }
@@ -681,6 +690,15 @@ class ImageReader : public ProcedureBodies {
 bool SaveProgramImage(const Program& program, const ImageSink& sink) {
   return ImageWriter(program).Write(sink);
 }
+
+struct SectionWriter::State {
+  ImageWriter writer;
+};
+
+SectionWriter::SectionWriter(const Program& program) : state_(new State{ImageWriter(program)}) {}
+SectionWriter::~SectionWriter() = default;
+
+std::string SectionWriter::Write(const Block& body) { return state_->writer.Section(body); }
 
 std::string SaveProgramImage(const Program& program) {
   std::string image;

@@ -22,6 +22,24 @@ using ImageSink = std::function<void(std::string_view part)>;
 /// cannot be stored (what was sent is then no image).
 bool SaveProgramImage(const Program& program, const ImageSink& sink);
 
+/// Writes the sections of a program's procedures one at a time, while the program is checked:
+/// a body written as soon as it is checked needs its nodes no more (Ast::WrittenSection, which
+/// SaveProgramImage then takes as they are).
+class SectionWriter {
+ public:
+  explicit SectionWriter(const Program& program);
+  ~SectionWriter();
+  SectionWriter(const SectionWriter&) = delete;
+  SectionWriter& operator=(const SectionWriter&) = delete;
+
+  /// The section of a procedure with this checked body (whose nodes are final), without its size.
+  std::string Write(const Block& body);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 /// When a loaded program's procedure bodies are decoded: all before it runs, or each on its
 /// first call (then `bytes` must outlive the program, and a body whose part of the image
 /// does not hold together is found only when it is called: Program::bodies).

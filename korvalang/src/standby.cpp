@@ -90,6 +90,7 @@ int RunStandby(const CompileOptions& options, const std::string& subsystem,
   Send("READY");
   CompileRequest request;
   request.options = options;
+  request.onlyImage = true;
   // The framework and the residents are the same from file to file.
   PrefixCache cache;
   std::string target, line;

@@ -24,4 +24,32 @@ TEST(NodePool, EveryNodeIsFoundByItsNumberAndStaysInPlace) {
   }
 }
 
+// What a body written at once frees (Ast::FreeFrom): the nodes made since the mark, whose
+// numbers and places are used again, cleared; what came before keeps its operands.
+TEST(NodePool, NodesFreedFromAMarkAreUsedAgainCleared) {
+  kl::Ast ast;
+  kl::Expr* kept = ast.NewExpr(kl::ExprKind::Binary, kl::Pos{});
+  kl::Expr* a = ast.NewExpr(kl::ExprKind::IntLit, kl::Pos{});
+  ast.SetArgs(kept, {a, a});
+  const kl::Ast::Mark mark = ast.Here();
+  for (int round = 0; round < 3; ++round) {
+    std::vector<kl::Expr*> made;
+    for (size_t k = 0; k < 2500; ++k) {
+      kl::Expr* e = ast.NewExpr(kl::ExprKind::Unary, kl::Pos{});
+      EXPECT_EQ(0, e->ival);
+      EXPECT_TRUE(e->args.empty());
+      e->ival = 7;
+      ast.SetArgs(e, {kept, a, kept});
+      ast.SetDeclTypeName(e, ast.names.Intern("d"));
+      made.push_back(e);
+    }
+    for (size_t k = 0; k < made.size(); ++k) ASSERT_EQ(made[k], &ast.exprs[mark.exprs + k]);
+    ast.FreeFrom(mark);
+    ASSERT_EQ(mark.exprs, ast.exprs.size());
+    ASSERT_EQ((std::vector<kl::Expr*>{a, a}),
+              std::vector<kl::Expr*>(kept->args.begin(), kept->args.end()));
+  }
+  EXPECT_EQ("", ast.DeclTypeName(ast.NewExpr(kl::ExprKind::Name, kl::Pos{})));
+}
+
 }  // namespace
