@@ -72,14 +72,15 @@ class Usage:
             sys.exit(f"{' '.join(command[:3])} ... ended with {ended}, not {code}")
 
 
-def run_test_program(command, env, directory):
+def run_test_program(command, env, directory, code=0):
     """A test program started as Vorantis starts it (`command`: the executable, or a command
-    that runs it, which gets the option), its messages going to /dev/null."""
+    that runs it, which gets the option), its messages going to /dev/null; it must end with
+    `code`."""
     command = [command] if isinstance(command, str) else command
     with open(os.devnull, "wb") as sink:
         return Usage([*command, "--Vorantis"],
-                     dict(env, VORANTIS_COMMUNICATION_PIPE=str(sink.fileno())), cwd=directory,
-                     pass_fds=(sink.fileno(),))
+                     dict(env, VORANTIS_COMMUNICATION_PIPE=str(sink.fileno())), code,
+                     cwd=directory, pass_fds=(sink.fileno(),))
 
 
 class Bench:
@@ -157,12 +158,18 @@ class Bench:
                         "<= 1.5x" if aimed else "-", ratio <= 1.5 if aimed else None,
                         "" if aimed else "no aim of its own: kept within its figure")
 
-    def generated(self, tests, name):
-        """The program Vorantis generates for a file of `tests` passing tests."""
-        source = many_tests_file(f"{self.work}/{name}.kl", tests, False)
+    def generated(self, tests, name, failing=False):
+        """The program Vorantis generates for a file of `tests` tests, passing or failing."""
+        source = many_tests_file(f"{self.work}/{name}.kl", tests, failing)
         program = f"{self.work}/{name}.generated.kl"
-        self.run(["/DEBUG", program, source])
+        self.run(["/DEBUG", program, source], 1 if failing else 0)
         return program
+
+    def compiled(self, program):
+        """The executable of generated program `program`."""
+        executable = program[:-3]
+        Usage([self.compiler, program, "-o", executable], self.env)
+        return executable
 
     def own_peak_kb(self, command, run):
         """Peak kilobytes of `command` alone, as /usr/bin/time reports it: the peak that a
@@ -224,16 +231,20 @@ class Bench:
     def ignore_relaunch(self):
         """(g): /IGNORE over one file whose tests all fail, the larger count against the
         smaller in the same rounds; a relaunch that cost only the tests it runs would make the
-        ratio that of the counts."""
+        ratio that of the counts. Beside it, in the same rounds, the test program alone, as
+        its first launch runs (every test there): how much a launch grows with the file
+        without Vorantis."""
         low, high = self.args.failing
-        files = [many_tests_file(f"{self.work}/failing{n}.kl", n, True) for n in (low, high)]
-        times = {low: [], high: []}
-        faults = {low: [], high: []}
+        counts = (low, high)
+        programs = {n: self.generated(n, f"failing{n}", True) for n in counts}
+        executables = {n: self.compiled(programs[n]) for n in counts}
+        times, faults, alone = ({n: [] for n in counts} for _ in range(3))
         for _ in range(self.args.rounds):
-            for n, path in zip((low, high), files):
-                usage = self.run(["/IGNORE", path], 1)
+            for n in counts:
+                usage = self.run(["/IGNORE", f"{self.work}/failing{n}.kl"], 1)
                 times[n].append(usage.seconds)
                 faults[n].append(usage.faults)
+                alone[n].append(run_test_program(executables[n], self.env, self.work, 1).seconds)
         g = statistics.median(times[high]) / statistics.median(times[low])
         linear = high / low
         # One launch per failing test: what a launch costs at each count tells where the
@@ -241,11 +252,12 @@ class Bench:
         per_launch = ", ".join(
             f"{statistics.median(times[n]) / n * 1000:.1f} ms and "
             f"{statistics.median(faults[n]) / n:.0f} page faults per launch at {n}"
-            for n in (low, high))
+            for n in counts)
+        program_alone = " and ".join(f"{statistics.median(alone[n]) * 1000:.1f} ms at {n}"
+                                     for n in counts)
         self.report(f"/IGNORE, {high} failing tests / {low}", f"{g:.2f}x", f"<= {linear:.0f}x",
                     g <= linear, f"the ratio of the counts: each relaunch costs the tests it runs; "
-                    f"{per_launch}")
-
+                    f"{per_launch}; the test program alone, one launch: {program_alone}")
 
 def main():
     args = parse_arguments()
