@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -332,22 +331,6 @@ struct Ast {
   std::map<std::string, size_t> dataLabels;  // label key -> first item index
   // The `.type` suffixes written on names, by node number: few names carry one.
   std::map<uint32_t, const std::string*> declTypes;
-  // Of a program written body by body (see StatementChecker): the executable lines of the
-  // bodies written and freed as soon as they were checked, as (file, line).
-  std::vector<std::pair<int, int>> writtenLines;
-
-  /// The section of procedure `proc` when its body was written as soon as it was checked, else
-  /// empty.
-  std::string_view WrittenSection(size_t proc) const {
-    if (proc >= writtenAt_.size()) return {};
-    return std::string_view(written_).substr(writtenAt_[proc].first, writtenAt_[proc].second);
-  }
-  void AddWrittenSection(size_t proc, std::string_view section) {
-    if (writtenAt_.size() <= proc) writtenAt_.resize(proc + 1);
-    writtenAt_[proc] = {written_.size(), section.size()};
-    written_ += section;
-  }
-
   /// How far the tree reaches: what FreeFrom keeps.
   struct Mark {
     size_t exprs = 0, stmts = 0, listBlocks = 0, listLeft = 0;
@@ -407,9 +390,6 @@ struct Ast {
   // Operand lists are cut from large blocks: no allocation of its own per node.
   static constexpr size_t kListBlock = 1 << 14;
   std::vector<std::unique_ptr<Expr*[]>> listBlocks_;
-  // The written sections back to back, and where each procedure's is.
-  std::string written_;
-  std::vector<std::pair<size_t, size_t>> writtenAt_;
   Expr** listFree_ = nullptr;
   size_t listLeft_ = 0;
 

@@ -70,7 +70,7 @@ class Checker {
       if (!info.defined && called_[k])
         Error(ast_.procs[firstDeclared_[k]].pos,
               "Procedure declared but not defined: " + *ast_.procs[firstDeclared_[k]].text);
-      bool written = !ast_.WrittenSection(k).empty();
+      bool written = !p_.written.Section(k).empty();
       if (info.defined) info.body = written ? nullptr : &ast_.procs[definedAt_[k]].body;
     }
   }

@@ -162,7 +162,7 @@ class BodyByBody {
     Block& body = ast.procs[static_cast<size_t>(s->index)].body;
     FinishNodes(ast, mark_.exprs);
     NoteExecutableLines(p_, body);
-    ast.AddWrittenSection(proc, sections_.Write(body));
+    p_.written.Add(proc, sections_.Write(body));
     Block().swap(body);
     ast.main.pop_back();
     --checked_;

@@ -17,7 +17,7 @@ struct CompileRequest {
   std::vector<std::string> residents;
   CompileOptions options;
   // The program is only written to an image (not run, not looked at): procedure bodies are
-  // written as they are checked, and their nodes freed (Ast::WrittenSection).
+  // written as they are checked, and their nodes freed (Program::written).
   bool onlyImage = false;
 };
 

@@ -109,7 +109,7 @@ void NoteExecutableLines(Program& program, Block& body) {
   bool debugger = program.options.debugger;
   auto note = [&](Block& b, const Pos* outer) {
     for (size_t k : LineStarts(b, outer, debugger))
-      program.ast.writtenLines.emplace_back(b[k]->pos.file, b[k]->pos.line);
+      program.written.lines.emplace_back(b[k]->pos.file, b[k]->pos.line);
   };
   ForEachBlock(body, nullptr, note);
 }
@@ -122,7 +122,7 @@ void MarkExecutableLines(Program& program) {
     for (size_t k : LineStarts(b, outer, debugger))
       files[static_cast<size_t>(b[k]->pos.file)].lines.push_back(b[k]->pos.line);
   });
-  for (auto [file, line] : program.ast.writtenLines)
+  for (auto [file, line] : program.written.lines)
     files[static_cast<size_t>(file)].lines.push_back(line);
   for (ExecutableLines& file : files) {
     std::sort(file.lines.begin(), file.lines.end());

@@ -14,7 +14,7 @@ namespace kl {
 /// it (Program::executableLines), with each file's path made absolute.
 void MarkExecutableLines(Program& program);
 
-/// Keeps the executable lines of procedure body `body` (Ast::writtenLines), for a body that is
+/// Keeps the executable lines of procedure body `body` (WrittenBodies::lines), for a body that is
 /// freed before MarkExecutableLines runs.
 void NoteExecutableLines(Program& program, Block& body);
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ast.h"
@@ -81,6 +83,28 @@ class ProcedureBodies {
   virtual void Drop(size_t proc) = 0;
 };
 
+/// Of a program compiled body by body (see StatementChecker): the procedure bodies written to
+/// their sections and freed as soon as they were checked.
+class WrittenBodies {
+ public:
+  /// The section of procedure `proc` when its body was written so, else empty.
+  std::string_view Section(size_t proc) const {
+    if (proc >= at_.size()) return {};
+    return std::string_view(bytes_).substr(at_[proc].first, at_[proc].second);
+  }
+  void Add(size_t proc, std::string_view section) {
+    if (at_.size() <= proc) at_.resize(proc + 1);
+    at_[proc] = {bytes_.size(), section.size()};
+    bytes_ += section;
+  }
+
+  std::vector<std::pair<int, int>> lines;  // their executable lines, as (file, line)
+
+ private:
+  std::string bytes_;                          // the sections back to back
+  std::vector<std::pair<size_t, size_t>> at_;  // where each procedure's is
+};
+
 /// A checked program, ready to run.
 struct Program {
   CompileOptions options;
@@ -97,6 +121,7 @@ struct Program {
   // NewList and NewMap statements of the main code: their collections exist before it runs.
   std::vector<const Stmt*> mainCollections;
   std::vector<ExecutableLines> executableLines;  // one per file of `table`
+  WrittenBodies written;
   // A program loaded from an image: a defined procedure without a body has it here.
   std::unique_ptr<ProcedureBodies> bodies;
 };

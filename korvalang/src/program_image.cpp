@@ -126,7 +126,7 @@ class ImageWriter {
     for (size_t k = 0; k < p_.procs.size(); ++k) {
       if (!p_.procs[k].defined) continue;
       std::string fresh;
-      std::string_view section = p_.ast.WrittenSection(k);
+      std::string_view section = p_.written.Section(k);
       if (section.empty())
         section = fresh = Section(p_.procs[k].body ? *p_.procs[k].body : noBody_);
       w_.Unsigned(section.size());

@@ -23,7 +23,7 @@ using ImageSink = std::function<void(std::string_view part)>;
 bool SaveProgramImage(const Program& program, const ImageSink& sink);
 
 /// Writes the sections of a program's procedures one at a time, while the program is checked:
-/// a body written as soon as it is checked needs its nodes no more (Ast::WrittenSection, which
+/// a body written as soon as it is checked needs its nodes no more (Program::written, which
 /// SaveProgramImage then takes as they are).
 class SectionWriter {
  public:

@@ -30,7 +30,7 @@ Outcome Compile(const std::map<std::string, std::string>& sources, bool onlyImag
   if (!program) return out;
   out.image = kl::SaveProgramImage(*program);
   for (size_t k = 0; k < program->procs.size(); ++k)
-    out.written += !program->ast.WrittenSection(k).empty();
+    out.written += !program->written.Section(k).empty();
   return out;
 }
 
