@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "builtins.h"
 
@@ -62,8 +63,9 @@ class Checker {
   }
 
   void Finish() {
-    for (Stmt* s : laterRestores_) CheckMain(s);
+    // A label still missing now is an error, as in a check of the whole program.
     byStatement_ = false;
+    for (Stmt* s : std::exchange(laterRestores_, {})) CheckMain(s);
     CheckData();
     for (size_t k = 0; k < p_.procs.size(); ++k) {
       ProcInfo& info = p_.procs[k];

@@ -76,6 +76,8 @@ TEST(BodyByBody, ComesOutAsTheWholeProgram) {
        "Procedure One()\n  x = \"a\" + 1\nEndProcedure\nProcedure Two()\n  Nowhere()\n"
        "EndProcedure\nProcedure Three()\n  Restore Missing\nEndProcedure\n",
        false},
+      {"a Restore of a label never defined, the only error", Start() + End(),
+       "Restore Nowhere\nProcedure One()\n  Debug 1\nEndProcedure\n", false},
       {"a later procedure by the name of a library function", Start() + End(),
        "Procedure One()\n  PrintN(Str(1))\nEndProcedure\nProcedure.s Str(n)\n"
        "  ProcedureReturn \"s\"\nEndProcedure\n",

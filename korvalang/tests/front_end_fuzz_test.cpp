@@ -68,6 +68,40 @@ TEST(FrontEndFuzz, MutatedProgramsNeverCrash) {
   }
 }
 
+// The image and messages of `text`, included by a main source as a test file is, compiled as
+// for an executable (body by body) or whole.
+std::string CompiledAsIncluded(const std::string& text, bool onlyImage) {
+  kl::MemorySources files(
+      {{"/fuzz/main.kl", "XIncludeFile \"tests.kli\"\n"}, {"/fuzz/tests.kli", text}});
+  kl::CompileRequest request{"/fuzz/main.kl", "/fuzz/", {}, {}, onlyImage};
+  kl::Diagnostics diags;
+  auto program = kl::CompileSource(request, files, diags);
+  std::string out;
+  for (const kl::Diagnostic& d : diags.List())
+    out += d.file + ":" + std::to_string(d.line) + ": " + d.message + "\n";
+  return program ? out + kl::SaveProgramImage(*program) : out;
+}
+
+// Checking and writing each body as soon as it is parsed must come out as checking the whole
+// program, whatever the program: every corpus program, and mutants of them.
+TEST(FrontEndFuzz, ProgramsCheckedBodyByBodyComeOutAsCheckedWhole) {
+  std::mt19937 rng(Seed(2468));
+  std::vector<std::string> corpus;
+  for (const auto& e : fs::recursive_directory_iterator(KORVALANG_TESTS))
+    if (e.path().extension() == ".kl") {
+      std::ifstream in(e.path(), std::ios::binary);
+      corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  ASSERT_FALSE(corpus.empty());
+  for (size_t round = 0; round < corpus.size() + 1500; ++round) {
+    std::string text =
+        round < corpus.size() ? corpus[round] : Mutate(corpus[rng() % corpus.size()], rng);
+    ASSERT_EQ(CompiledAsIncluded(text, false), CompiledAsIncluded(text, true))
+        << "round " << round << "\n"
+        << text;
+  }
+}
+
 std::vector<std::string> Corpus() {
   std::vector<std::string> corpus;
   for (const auto& e : fs::recursive_directory_iterator(KORVALANG_TESTS))
