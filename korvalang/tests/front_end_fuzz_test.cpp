@@ -68,6 +68,16 @@ TEST(FrontEndFuzz, MutatedProgramsNeverCrash) {
   }
 }
 
+std::vector<std::string> Corpus() {
+  std::vector<std::string> corpus;
+  for (const auto& e : fs::recursive_directory_iterator(KORVALANG_TESTS))
+    if (e.path().extension() == ".kl") {
+      std::ifstream in(e.path(), std::ios::binary);
+      corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  return corpus;
+}
+
 // The image and messages of `text`, included by a main source as a test file is, compiled as
 // for an executable (body by body) or whole.
 std::string CompiledAsIncluded(const std::string& text, bool onlyImage) {
@@ -86,12 +96,7 @@ std::string CompiledAsIncluded(const std::string& text, bool onlyImage) {
 // program, whatever the program: every corpus program, and mutants of them.
 TEST(FrontEndFuzz, ProgramsCheckedBodyByBodyComeOutAsCheckedWhole) {
   std::mt19937 rng(Seed(2468));
-  std::vector<std::string> corpus;
-  for (const auto& e : fs::recursive_directory_iterator(KORVALANG_TESTS))
-    if (e.path().extension() == ".kl") {
-      std::ifstream in(e.path(), std::ios::binary);
-      corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+  std::vector<std::string> corpus = Corpus();
   ASSERT_FALSE(corpus.empty());
   for (size_t round = 0; round < corpus.size() + 1500; ++round) {
     std::string text =
@@ -100,16 +105,6 @@ TEST(FrontEndFuzz, ProgramsCheckedBodyByBodyComeOutAsCheckedWhole) {
         << "round " << round << "\n"
         << text;
   }
-}
-
-std::vector<std::string> Corpus() {
-  std::vector<std::string> corpus;
-  for (const auto& e : fs::recursive_directory_iterator(KORVALANG_TESTS))
-    if (e.path().extension() == ".kl") {
-      std::ifstream in(e.path(), std::ios::binary);
-      corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-  return corpus;
 }
 
 // Runs a checked program in a child process with a time limit; returns the wait status.
